@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quindle needs, only those that are missing, so that a machine that
+# has everything builds without touching the network.
+# Usage: scripts/deps.sh [build|test|bench]...   (build is always included)
+set -euo pipefail
+
+build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
+       libgtest-dev libgmock-dev)
+test=(xvfb xauth x11-utils xdotool xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
+      imagemagick)
+bench=(libbenchmark-dev ripgrep hyperfine linux-source-6.1 xz-utils)
+
+wanted=("${build[@]}")
+for set in "$@"; do
+    case "$set" in
+        build) ;;
+        test) wanted+=("${test[@]}") ;;
+        bench) wanted+=("${bench[@]}") ;;
+        *) echo "deps.sh: unknown set '$set'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$pkg")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

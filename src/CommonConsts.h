@@ -1,0 +1,32 @@
+// Names and defaults shared between the search engine, the settings store and the window.
+#pragma once
+
+#include <cstdint>
+
+namespace CommonConsts {
+
+// Registered message names; sender and receiver each register them on their own.
+inline constexpr const char* SEARCH_COMPLETED = "SEARCH_COMPLETED";
+inline constexpr const char* SEARCH_ERROR = "SEARCH_ERROR";
+inline constexpr const char* SEARCH_RESULT = "SEARCH_RESULT";
+
+// The one key under HKEY_CURRENT_USER that holds every persisted value.
+inline constexpr const char* SettingsKey = "Software\\Tarnwick Technologies\\Quindle";
+
+inline constexpr const char* WindowStateValue = "Window State";
+inline constexpr const char* WindowHeightValue = "Window Height";
+inline constexpr const char* WindowWidthValue = "Window Width";
+inline constexpr const char* TargetDirectoryValue = "Target Directory";
+inline constexpr const char* TextFileSizeLimitValue = "Text File Size Limit";
+inline constexpr const char* TextHitLimitValue = "Text Hit Limit";
+inline constexpr const char* ResultCountLimitValue = "Result Count Limit";
+
+inline constexpr std::int32_t DefaultWindowState = -1;
+inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;
+inline constexpr std::int32_t DefaultTextHitLimit = 250;
+inline constexpr std::int32_t DefaultResultCountLimit = 4096;
+
+// "*.*" is the fragment that lets every name through the name filter.
+inline constexpr const char16_t* AllFilesFragment = u"*.*";
+
+} // namespace CommonConsts

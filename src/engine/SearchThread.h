@@ -1,0 +1,51 @@
+// The search worker: walks a folder tree on its own thread and reports each matching file to a
+// window through the message layer.
+#pragma once
+
+#include "platform/Messages.h"
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class TSearchThread final : public platform::TThread {
+public:
+    // sPathName is the folder as bytes (with or without a trailing "/"); sFileName is the name
+    // fragment, or exactly "*.*" for every name; sTextToSearch may be empty.
+    TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle, std::int32_t iResultLimit,
+                  std::int32_t iSearchTextFileLimit, std::string sPathName,
+                  std::u16string sFileName, std::u16string sTextToSearch, bool bInDir,
+                  bool bCaseSensitive);
+    ~TSearchThread() override;
+
+    // Set by the window to stop the walk, and by the worker when its walk has ended.
+    bool Completed() const { return fSearchCompleted.load(); }
+    void SetCompleted(bool value) { fSearchCompleted.store(value); }
+
+    // Results reported by the current run; meaningful once the run has posted its final message.
+    std::int32_t ResultCount() const { return fResultCount.load(); }
+
+protected:
+    void Execute() override;
+
+private:
+    void SearchDirectory(std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
+                         const std::string& sPathName, const std::u16string& sFileName,
+                         const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive);
+
+    std::string fPathName;
+    std::u16string fFileName;
+    std::u16string fTextToSearch;
+    bool fInDir;
+    bool fCaseSensitive;
+    std::int32_t fParentHandle;
+    platform::UINT WM_SEARCH_COMPLETED;
+    platform::UINT WM_SEARCH_ERROR;
+    platform::UINT WM_SEARCH_RESULT;
+    std::atomic<bool> fSearchCompleted{false}; // written by the GUI thread (stop) and the worker
+    std::int32_t fResultLimit;
+    std::int32_t fSearchTextFileLimit;
+    // Written by the worker only; atomic so that a test may read it after the final message.
+    std::atomic<std::int32_t> fResultCount{0};
+};

@@ -1,0 +1,36 @@
+// Reading a file as lines and matching the text in a line; shared by the walk and the preview.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A file that cannot be opened or read. The message is UTF-8:
+// Cannot open file "<path>". <the system's reason>
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text of a file's bytes: byte-order mark detection, strict UTF-8 after EF BB BF (any fault
+// empties the text), UTF-16 LE/BE after their marks (an odd last byte dropped), lenient UTF-8
+// otherwise (each maximal invalid subsequence becomes U+FFFD).
+std::u16string DecodeText(std::string_view bytes);
+
+// Splits at CR, LF and CR LF; the text ends at its first U+0000; a final break adds no line.
+std::vector<std::u16string> SplitLines(std::u16string_view text);
+
+// Reads the whole file as lines (throws EFileError). Only regular files are read: a FIFO,
+// socket or device fails with EFileError instead of blocking.
+std::vector<std::u16string> ReadFileAsLines(const std::string& path);
+
+// ASCII-only upper-casing: a-z become A-Z, every other code unit stays.
+std::u16string UpperCaseAscii(std::u16string_view text);
+
+// True when the line holds the text (an empty text occurs in no line).
+bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSensitive);
+
+// True when some line of the file holds the text; true without opening the file when the text
+// is empty. Throws EFileError when the file cannot be opened or read.
+bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive);

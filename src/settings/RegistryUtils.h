@@ -1,0 +1,19 @@
+// The program's only access to the settings hive. Each call opens the key, acts and closes it
+// again; nothing is cached. Failures raise platform::ERegistryException.
+#pragma once
+
+#include "platform/registry/Registry.h"
+
+#include <cstdint>
+#include <string>
+
+// Texts are UTF-8. A read of an absent value stores the default and returns it (except under
+// HKEY_LOCAL_MACHINE, where nothing is written).
+std::string ReadRegString(platform::HKEY RootKey, const std::string& KeyPath,
+                          const std::string& ValueName, const std::string& Default);
+std::int32_t ReadRegInteger(platform::HKEY RootKey, const std::string& KeyPath,
+                            const std::string& ValueName, std::int32_t Default);
+void WriteRegString(platform::HKEY RootKey, const std::string& KeyPath,
+                    const std::string& ValueName, const std::string& Value);
+void WriteRegInteger(platform::HKEY RootKey, const std::string& KeyPath,
+                     const std::string& ValueName, std::int32_t Value);

@@ -1,6 +1,8 @@
 // Reading a file as lines and matching the text in a line; shared by the walk and the preview.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,3 +36,24 @@ bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSe
 // True when some line of the file holds the text; true without opening the file when the text
 // is empty. Throws EFileError when the file cannot be opened or read.
 bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive);
+
+// The walk's form of FileContainsText: the text is prepared once per search and one read buffer
+// is reused for every file. Not thread-safe: one matcher per thread.
+class TTextMatcher {
+public:
+    TTextMatcher(const std::u16string& text, bool caseSensitive);
+    ~TTextMatcher();
+    TTextMatcher(const TTextMatcher&) = delete;
+    TTextMatcher& operator=(const TTextMatcher&) = delete;
+
+    // Opens name relative to the folder descriptor dirFd without blocking. A file that is not
+    // regular, or whose size is greater than sizeLimit, is passed over unread (false). Throws
+    // EFileError when the file cannot be opened or read.
+    bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit);
+    // The same for a full path, with no size limit.
+    bool FileContains(const std::string& path);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> fState;
+};

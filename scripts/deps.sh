@@ -7,7 +7,7 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
        libgtest-dev libgmock-dev)
 test=(xvfb xauth x11-utils xdotool xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
-      imagemagick)
+      imagemagick openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dpkg-dev file)
 bench=(libbenchmark-dev ripgrep hyperfine linux-source-6.1 xz-utils)
 
 wanted=("${build[@]}")

@@ -1,0 +1,140 @@
+"""A virtual desktop for driving build/quindle as a user would.
+
+Xvfb gives the display, openbox the window manager (focus, Alt+F4), the accessibility bus lets
+the driver read what the window shows, and xdotool types and clicks. Every wait polls a condition
+with a deadline; nothing sleeps for a fixed time to let work happen.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class Timeout(Exception):
+    pass
+
+
+def wait_for(condition, what, seconds=60.0, interval=0.05):
+    """Polls condition() until it returns something truthy; returns that value."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Timeout("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Desktop:
+    """Xvfb + openbox + the accessibility bus; must run inside dbus-run-session."""
+
+    def __init__(self, width=1280, height=1024):
+        self.runtime = tempfile.mkdtemp(prefix="quindle-xdg-runtime-")
+        os.chmod(self.runtime, 0o700)
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        read_fd, write_fd = os.pipe()
+        # -noreset: the server would otherwise reset when the accessibility bus launcher
+        # disconnects, and the program could then not connect to the display.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            os.environ.pop(name, None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        # Qt watches for the accessibility bus but never starts it: ask for its address first.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
+                       stdout=subprocess.DEVNULL, timeout=30)
+        wait_for(lambda: self._wm_ready(), "the window manager")
+        import pyatspi  # only once DISPLAY and the bus exist
+        self.atspi = pyatspi
+
+    def _wm_ready(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True).stdout
+        return "window id" in out
+
+    def close(self):
+        for proc in (self.wm, self.xvfb):
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    # --- the program -------------------------------------------------------------------------
+
+    def start(self, program, env_extra):
+        env = dict(os.environ)
+        env.update(env_extra)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return subprocess.Popen([program], env=env)
+
+    def application(self, name="quindle"):
+        def find():
+            desktop = self.atspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.name == name:
+                    return app
+            return None
+
+        return wait_for(find, "the application on the accessibility bus")
+
+    def find(self, root, predicate, what, seconds=60.0):
+        return wait_for(lambda: self.atspi.findDescendant(root, predicate), what, seconds)
+
+    def find_named(self, root, name, role=None, seconds=60.0):
+        def matches(acc):
+            return acc is not None and acc.name == name and (
+                role is None or acc.getRoleName() == role)
+
+        return self.find(root, matches, f"'{name}'", seconds)
+
+    # --- real input ----------------------------------------------------------------------------
+
+    def centre(self, acc):
+        box = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def click(self, acc):
+        x, y = self.centre(acc)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       check=True)
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", *keys], check=True)
+
+    def clipboard(self):
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                              timeout=30).stdout
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], check=True)
+
+
+def stop(proc, seconds=30):
+    """Waits for the program to end; kills it when it does not."""
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        proc.send_signal(signal.SIGKILL)
+        proc.wait()
+        raise

@@ -1,0 +1,63 @@
+#include "engine/FileReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace textio {
+
+EFileError FileError(const std::string& path, const std::string& reason) {
+    return EFileError("Cannot open file \"" + path + "\". " + reason);
+}
+
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept
+    : Fd(other.Fd), Regular(other.Regular), Size(other.Size) {
+    other.Fd = -1;
+}
+
+TFileHandle::~TFileHandle() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+TFileHandle OpenRegularFile(int dirFd, const char* name, const std::string& label) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw FileError(label, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError(label, std::strerror(error));
+    }
+    return TFileHandle(fd, S_ISREG(st.st_mode), st.st_size);
+}
+
+std::size_t ReadSome(int fd, const std::string& label, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw FileError(label, std::strerror(errno));
+    }
+}
+
+void ReadAll(int fd, const std::string& label, std::int64_t sizeHint, std::string& out) {
+    // One byte beyond the expected size, so that the end is seen without growing the buffer.
+    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const std::size_t got = ReadSome(fd, label, out.data() + used, out.size() - used);
+        if (got == 0)
+            break;
+        used += got;
+    }
+    out.resize(used);
+}
+
+} // namespace textio

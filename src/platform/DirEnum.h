@@ -1,0 +1,75 @@
+// Folder listing straight from the kernel, one entry at a time, in the FindFirst / FindNext /
+// FindClose manner: a request of attribute bits decides which entries a pass sees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::uint32_t faReadOnly = 0x01;
+inline constexpr std::uint32_t faHidden = 0x02;
+inline constexpr std::uint32_t faSysFile = 0x04;
+inline constexpr std::uint32_t faDirectory = 0x10;
+
+// One open folder. Entries are taken from the kernel's listing in its order; the type comes
+// from the listing and a stat is made only for a link or an unknown type. "." and ".." are
+// never yielded. Closed by its destructor on every path.
+class TDirEnum {
+public:
+    TDirEnum() = default;
+    ~TDirEnum();
+    TDirEnum(TDirEnum&& other) noexcept;
+    TDirEnum& operator=(TDirEnum&& other) noexcept;
+    TDirEnum(const TDirEnum&) = delete;
+    TDirEnum& operator=(const TDirEnum&) = delete;
+
+    // Opens the folder name relative to the folder descriptor parentFd (AT_FDCWD for a path
+    // relative to the working folder), following links. Returns 0 or the errno value; on
+    // failure nothing is left open.
+    int Open(int parentFd, const char* name);
+    // The next pass starts again from the first entry.
+    void Restart();
+    // Moves to the next entry of this pass that the request accepts: an entry is passed over
+    // when its bits meet ~attr & (faHidden | faSysFile | faDirectory). False at the end of the
+    // listing, or when the folder can no longer be read (it vanished).
+    bool FindNext(std::uint32_t attr);
+    void Close();
+
+    bool IsOpen() const { return fFd >= 0; }
+    // The folder's descriptor, for opening its entries relative to it.
+    int Fd() const { return fFd; }
+    std::uint64_t Device() const { return fDevice; }
+    std::uint64_t Inode() const { return fInode; }
+
+    // The current entry: its name, and its bits (faDirectory: a folder after following links;
+    // faHidden: the name starts with ".").
+    std::string_view Name() const { return fName; }
+    const char* NameZ() const { return fName.data(); }
+    std::uint32_t Attr() const { return fAttr; }
+
+private:
+    bool Fill();
+    std::uint32_t EntryAttr(const char* name, unsigned char type) const;
+
+    int fFd = -1;
+    std::uint64_t fDevice = 0;
+    std::uint64_t fInode = 0;
+    std::unique_ptr<char[]> fBuffer;
+    std::size_t fLength = 0;    // bytes of listing in fBuffer
+    std::size_t fPosition = 0;  // next record in fBuffer
+    int fFills = 0;             // kernel reads since the listing started
+    bool fWholeListing = false; // fBuffer holds the complete listing from its first entry
+    bool fAtEnd = false;        // the kernel has nothing more for this pass
+    bool fRewind = false;       // the next fill must start the listing again
+    std::string_view fName;
+    std::uint32_t fAttr = 0;
+};
+
+// Raises the soft limit of open descriptors to the hard limit, once per process: a walk holds
+// one descriptor per level of folders.
+void RaiseOpenFileLimit();
+
+} // namespace platform

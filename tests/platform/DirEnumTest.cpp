@@ -1,0 +1,113 @@
+#include "platform/DirEnum.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+class DirEnumTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fRoot = fs::temp_directory_path() /
+                ("quindle-direnum-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(fRoot);
+        fs::create_directories(fRoot);
+    }
+    void TearDown() override { fs::remove_all(fRoot); }
+
+    void Touch(const fs::path& relative) { std::ofstream(fRoot / relative) << "x"; }
+
+    // Every entry of one pass, with its bits.
+    static std::map<std::string, std::uint32_t> Pass(TDirEnum& dir, std::uint32_t attr) {
+        std::map<std::string, std::uint32_t> entries;
+        while (dir.FindNext(attr)) {
+            entries.emplace(std::string(dir.Name()), dir.Attr());
+        }
+        return entries;
+    }
+
+    fs::path fRoot;
+};
+
+TEST_F(DirEnumTest, PassesSeeFilesOrEverythingWithLinksFollowed) {
+    fs::create_directory(fRoot / "sub");
+    fs::create_directory(fRoot / ".hiddendir");
+    Touch("plain.txt");
+    Touch(".hidden");
+    fs::create_directory_symlink(fRoot / "sub", fRoot / "linkdir");
+    fs::create_symlink(fRoot / "plain.txt", fRoot / "linkfile");
+    fs::create_symlink(fRoot / "missing", fRoot / "dangling");
+    ASSERT_EQ(mkfifo((fRoot / "fifo").c_str(), 0600), 0);
+
+    TDirEnum dir;
+    ASSERT_EQ(dir.Open(AT_FDCWD, fRoot.c_str()), 0);
+    const std::map<std::string, std::uint32_t> files = {
+        {".hidden", faHidden}, {"dangling", 0}, {"fifo", 0}, {"linkfile", 0}, {"plain.txt", 0}};
+    EXPECT_EQ(Pass(dir, 0x206), files);
+
+    dir.Restart();
+    auto all = files;
+    all.emplace(".hiddendir", faHidden | faDirectory);
+    all.emplace("linkdir", faDirectory);
+    all.emplace("sub", faDirectory);
+    EXPECT_EQ(Pass(dir, 0x17), all);
+
+    // Without the hidden bit requested, hidden entries are passed over.
+    dir.Restart();
+    EXPECT_EQ(Pass(dir, 0x204).count(".hidden"), 0u);
+}
+
+TEST_F(DirEnumTest, SecondPassOfALargeFolderSeesEveryEntryAgain) {
+    // More names than one kernel read returns, so the second pass must read the folder again.
+    for (int i = 0; i < 3000; ++i) {
+        Touch("entry-with-a-long-enough-name-" + std::to_string(i));
+    }
+    TDirEnum dir;
+    ASSERT_EQ(dir.Open(AT_FDCWD, fRoot.c_str()), 0);
+    const auto first = Pass(dir, 0x206);
+    dir.Restart();
+    EXPECT_EQ(first.size(), 3000u);
+    EXPECT_EQ(Pass(dir, 0x17), first);
+}
+
+TEST_F(DirEnumTest, OpenFailsCleanlyOnNonFolders) {
+    Touch("file");
+    ASSERT_EQ(mkfifo((fRoot / "fifo").c_str(), 0600), 0);
+    TDirEnum dir;
+    EXPECT_EQ(dir.Open(AT_FDCWD, (fRoot / "missing").c_str()), ENOENT);
+    EXPECT_EQ(dir.Open(AT_FDCWD, (fRoot / "file").c_str()), ENOTDIR);
+    EXPECT_EQ(dir.Open(AT_FDCWD, (fRoot / "fifo").c_str()), ENOTDIR);
+    EXPECT_FALSE(dir.IsOpen());
+    EXPECT_FALSE(dir.FindNext(0x17));
+}
+
+TEST_F(DirEnumTest, FolderRemovedWhileListedEndsTheListing) {
+    fs::create_directory(fRoot / "gone");
+    for (int i = 0; i < 3000; ++i) {
+        std::ofstream(fRoot / "gone" / ("entry-with-a-long-enough-name-" + std::to_string(i)));
+    }
+    TDirEnum dir;
+    ASSERT_EQ(dir.Open(AT_FDCWD, (fRoot / "gone").c_str()), 0);
+    ASSERT_TRUE(dir.FindNext(0x206));
+    fs::remove_all(fRoot / "gone");
+    int more = 0;
+    while (dir.FindNext(0x206)) {
+        ++more;
+    }
+    EXPECT_LT(more, 3000);
+    dir.Restart();
+    EXPECT_FALSE(dir.FindNext(0x17));
+}
+
+} // namespace

@@ -13,7 +13,7 @@ EFileError FileError(const std::string& path, const std::string& reason) {
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : Fd(other.Fd), Regular(other.Regular), Size(other.Size) {
+    : Fd(other.Fd), Regular(other.Regular), Directory(other.Directory), Size(other.Size) {
     other.Fd = -1;
 }
 
@@ -32,7 +32,7 @@ TFileHandle OpenRegularFile(int dirFd, const char* name, const std::string& labe
         ::close(fd);
         throw FileError(label, std::strerror(error));
     }
-    return TFileHandle(fd, S_ISREG(st.st_mode), st.st_size);
+    return TFileHandle(fd, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), st.st_size);
 }
 
 std::size_t ReadSome(int fd, const std::string& label, char* buffer, std::size_t size) {

@@ -16,7 +16,8 @@ EFileError FileError(const std::string& path, const std::string& reason);
 class TFileHandle {
 public:
     TFileHandle() = default;
-    TFileHandle(int fd, bool regular, std::int64_t size) : Fd(fd), Regular(regular), Size(size) {}
+    TFileHandle(int fd, bool regular, bool directory, std::int64_t size)
+        : Fd(fd), Regular(regular), Directory(directory), Size(size) {}
     TFileHandle(TFileHandle&& other) noexcept;
     TFileHandle& operator=(TFileHandle&&) = delete;
     TFileHandle(const TFileHandle&) = delete;
@@ -25,6 +26,7 @@ public:
 
     int Fd = -1;
     bool Regular = false;
+    bool Directory = false;
     std::int64_t Size = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "engine/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 std::u16string DecodeText(std::string_view bytes) {
     auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
@@ -50,7 +52,8 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 std::vector<std::u16string> ReadFileAsLines(const std::string& path) {
     textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
     if (!file.Regular)
-        throw textio::FileError(path, "Not a regular file");
+        throw textio::FileError(path,
+                                file.Directory ? std::strerror(EISDIR) : "Not a regular file");
     std::string bytes;
     textio::ReadAll(file.Fd, path, file.Size, bytes);
     return SplitLines(DecodeText(bytes));

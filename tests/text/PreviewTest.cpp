@@ -1,0 +1,124 @@
+#include "engine/Preview.h"
+#include "TempDir.h"
+#include "engine/TextSearch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TPreviewCase {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Text;
+    bool CaseSensitive;
+    int HitLimit;
+    std::vector<std::pair<int, std::u16string>> Hits;
+    bool LimitExceeded;
+};
+
+class PreviewHits : public testing::TestWithParam<TPreviewCase> {};
+
+TEST_P(PreviewHits, NumbersAndLimits) {
+    const TPreviewCase& c = GetParam();
+    TTempDir dir;
+    const TPreview preview =
+        BuildPreview(dir.Write("f", c.Bytes), c.Text, c.CaseSensitive, c.HitLimit);
+    std::vector<std::pair<int, std::u16string>> hits;
+    for (const TPreviewHit& hit : preview.Hits)
+        hits.emplace_back(hit.LineNumber, hit.Text);
+    EXPECT_EQ(hits, c.Hits);
+    EXPECT_EQ(preview.LimitExceeded, c.LimitExceeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewHits,
+    testing::Values(
+        TPreviewCase{"NoMatchingLine", "a\nb", u"x", true, 250, {}, false},
+        TPreviewCase{"ExactlyTheLimit", "x1\nx2", u"x", true, 2, {{1, u"x1"}, {2, u"x2"}}, false},
+        TPreviewCase{"OverTheLimit", "x1\nx2\nx3", u"x", true, 2, {{1, u"x1"}, {2, u"x2"}}, true},
+        TPreviewCase{"LimitZero", "a\nx1", u"x", true, 0, {}, true},
+        TPreviewCase{"LimitZeroNoMatch", "a", u"x", true, 0, {}, false},
+        TPreviewCase{"NegativeLimitNeverWarns",
+                     "x1\nx2\nx3",
+                     u"x",
+                     true,
+                     -1,
+                     {{1, u"x1"}, {2, u"x2"}, {3, u"x3"}},
+                     false},
+        TPreviewCase{"BlankOnlyMatchingLine", "a\n \t \nb", u" ", true, 250, {{2, u""}}, false},
+        TPreviewCase{"NumberingAcrossEmptyLines",
+                     "\n\nfoo\r\n\r\nfoo",
+                     u"foo",
+                     true,
+                     250,
+                     {{3, u"foo"}, {5, u"foo"}},
+                     false},
+        TPreviewCase{
+            "LfCrMakesAnEmptyLine", "x\n\rx", u"x", true, 250, {{1, u"x"}, {3, u"x"}}, false},
+        TPreviewCase{"TrimsControlsAndBlanks",
+                     "\x01 \tfoo bar \x1f",
+                     u"foo",
+                     true,
+                     250,
+                     {{1, u"foo bar"}},
+                     false},
+        TPreviewCase{
+            "CaseIgnored", "ABC\nabc", u"aBc", false, 250, {{1, u"ABC"}, {2, u"abc"}}, false},
+        TPreviewCase{"CaseSensitive", "ABC\nabc", u"aBc", true, 250, {}, false},
+        TPreviewCase{"AccentNotFolded", "\xC3\x89", u"\u00E9", false, 250, {}, false},
+        TPreviewCase{"InvalidAfterMarkHasNoLines",
+                     "\xEF\xBB\xBF"
+                     "x\xFF",
+                     u"x",
+                     true,
+                     250,
+                     {},
+                     false}),
+    [](const testing::TestParamInfo<TPreviewCase>& info) { return info.param.Name; });
+
+TEST(PreviewLines, LayoutOfThePane) {
+    TPreview preview;
+    preview.Hits = {{2, u"foo"}, {7, u""}};
+    const std::vector<std::u16string> expected{u"/d/caf\u00E9\uFFFD",
+                                               u"",
+                                               u"2 line(s) found containing: fo",
+                                               u"",
+                                               u"Line 2:",
+                                               u"foo",
+                                               u"",
+                                               u"Line 7:",
+                                               u"",
+                                               u""};
+    EXPECT_EQ(PreviewLines("/d/caf\xC3\xA9\xFF", u"fo", preview), expected);
+}
+
+TEST(PreviewLines, NoTextShowsOnlyThePath) {
+    EXPECT_EQ(PreviewLines("/missing", u"", BuildPreview("/missing", u"", true, 250)),
+              (std::vector<std::u16string>{u"/missing", u"", u""}));
+}
+
+TEST(PreviewLines, NoHitGivesACountOfZero) {
+    EXPECT_EQ(PreviewLines("/p", u"x", TPreview{}),
+              (std::vector<std::u16string>{u"/p", u"", u"0 line(s) found containing: x", u""}));
+}
+
+TEST(PreviewTexts, Formats) {
+    EXPECT_EQ(PreviewSummary(12, u"a b"), u"12 line(s) found containing: a b");
+    EXPECT_EQ(PreviewHitLabel(1), u"Line 1:");
+    EXPECT_EQ(PreviewLimitWarning(0), u"The results returned more than 0 text hits. Only the "
+                                      u"first 0 will be displayed.");
+}
+
+TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {
+    TTempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(BuildPreview(fifo, u"a", true, 250), EFileError);
+    EXPECT_THROW(BuildPreview(dir.Path("gone"), u"a", true, 250), EFileError);
+}
+
+} // namespace

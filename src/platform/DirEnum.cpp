@@ -47,6 +47,7 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
         fRewind = other.fRewind;
         fName = other.fName;
         fAttr = other.fAttr;
+        fRegular = other.fRegular;
     }
     return *this;
 }
@@ -113,19 +114,21 @@ bool TDirEnum::Fill() {
     return true;
 }
 
-std::uint32_t TDirEnum::EntryAttr(const char* name, unsigned char type) const {
-    std::uint32_t attr = name[0] == '.' ? faHidden : 0;
-    if (type == DT_DIR) {
-        return attr | faDirectory;
-    }
+void TDirEnum::Classify(const char* name, unsigned char type) {
+    fAttr = name[0] == '.' ? faHidden : 0;
+    fRegular = type == DT_REG;
     if (type == DT_LNK || type == DT_UNKNOWN) {
-        // Following the link; a dangling link, or an entry gone since the listing, is a file.
+        // Following the link; a dangling link, or an entry gone since the listing, is a file
+        // that cannot be read.
         struct stat st;
-        if (fstatat(fFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-            return attr | faDirectory;
+        if (fstatat(fFd, name, &st, 0) == 0) {
+            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            fRegular = S_ISREG(st.st_mode);
         }
     }
-    return attr;
+    if (type == DT_DIR) {
+        fAttr |= faDirectory;
+    }
 }
 
 bool TDirEnum::FindNext(std::uint32_t attr) {
@@ -146,12 +149,11 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         if (IsDotOrDotDot(name)) {
             continue;
         }
-        const std::uint32_t entryAttr = EntryAttr(name, entry->d_type);
-        if ((entryAttr & excluded) != 0) {
+        Classify(name, entry->d_type);
+        if ((fAttr & excluded) != 0) {
             continue;
         }
         fName = std::string_view(name);
-        fAttr = entryAttr;
         return true;
     }
 }

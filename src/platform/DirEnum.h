@@ -49,10 +49,13 @@ public:
     std::string_view Name() const { return fName; }
     const char* NameZ() const { return fName.data(); }
     std::uint32_t Attr() const { return fAttr; }
+    // A regular file after following links: the only kind worth opening to read. FIFOs,
+    // sockets and devices are never opened, so reading them can neither block nor disturb them.
+    bool IsRegularFile() const { return fRegular; }
 
 private:
     bool Fill();
-    std::uint32_t EntryAttr(const char* name, unsigned char type) const;
+    void Classify(const char* name, unsigned char type);
 
     int fFd = -1;
     std::uint64_t fDevice = 0;
@@ -66,6 +69,7 @@ private:
     bool fRewind = false;       // the next fill must start the listing again
     std::string_view fName;
     std::uint32_t fAttr = 0;
+    bool fRegular = false;
 };
 
 // Raises the soft limit of open descriptors to the hard limit, once per process: a walk holds

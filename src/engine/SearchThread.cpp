@@ -1,0 +1,318 @@
+#include "engine/SearchThread.h"
+
+#include "CommonConsts.h"
+#include "engine/TextSearch.h"
+#include "engine/Utf8.h"
+#include "platform/DirEnum.h"
+
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The attribute requests of the two passes over a folder.
+constexpr std::uint32_t kFilesPass = 0x206;
+constexpr std::uint32_t kSubfoldersPass = 0x17;
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+// UTF-8 of well-formed UTF-16; nothing when the text holds an unpaired surrogate.
+std::optional<std::string> EncodeUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 ||
+                text[i + 1] > 0xDFFF) {
+                return std::nullopt;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The name filter: the fragment, upper-cased in ASCII only, must occur in the name decoded as
+// lenient UTF-8 and upper-cased the same way; "*.*" lets every name through.
+//
+// Decoding every name would cost more than the rest of a name-only walk, so a fragment is
+// matched as UTF-8 bytes wherever that gives the same answer: folding touches ASCII bytes only,
+// and a well-formed fragment's bytes start at a lead byte, where the lenient decoder, which
+// replaces each maximal invalid subsequence, always begins a character of its own. Only a
+// fragment holding U+FFFD, which stands for invalid bytes, needs the decoded name.
+class TNameFilter {
+public:
+    explicit TNameFilter(const std::u16string& fragment) {
+        if (fragment == CommonConsts::AllFilesFragment) {
+            fMode = TMode::All;
+            return;
+        }
+        std::optional<std::string> bytes = EncodeUtf8(fragment);
+        if (fragment.empty() || !bytes) {
+            // An empty text occurs nowhere; an unpaired surrogate never appears in a name
+            // decoded from UTF-8.
+            fMode = TMode::None;
+        } else if (fragment.find(u'\uFFFD') != std::u16string::npos) {
+            fMode = TMode::Decoded;
+            fUpper = UpperCaseAscii(fragment);
+        } else {
+            fMode = TMode::Bytes;
+            for (char& c : *bytes) {
+                c = UpperAscii(c);
+            }
+            fBytes = std::move(*bytes);
+        }
+    }
+
+    bool Matches(std::string_view name) const {
+        switch (fMode) {
+        case TMode::All:
+            return true;
+        case TMode::None:
+            return false;
+        case TMode::Bytes:
+            return ContainsFolded(name);
+        case TMode::Decoded:
+            break;
+        }
+        std::u16string decoded;
+        textio::DecodeUtf8(name, decoded, false);
+        return UpperCaseAscii(decoded).find(fUpper) != std::u16string::npos;
+    }
+
+private:
+    enum class TMode { All, None, Bytes, Decoded };
+
+    bool ContainsFolded(std::string_view name) const {
+        const std::size_t m = fBytes.size();
+        if (m > name.size()) {
+            return false;
+        }
+        const char first = fBytes[0];
+        const char firstLower =
+            first >= 'A' && first <= 'Z' ? static_cast<char>(first + 0x20) : first;
+        for (std::size_t i = 0; i + m <= name.size(); ++i) {
+            if (name[i] != first && name[i] != firstLower) {
+                continue;
+            }
+            std::size_t k = 1;
+            while (k < m && UpperAscii(name[i + k]) == fBytes[k]) {
+                ++k;
+            }
+            if (k == m) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TMode fMode = TMode::None;
+    std::string fBytes;    // the fragment's UTF-8, upper-cased
+    std::u16string fUpper; // the fragment upper-cased, for decoded names
+};
+
+// What the walk needs of its worker; the walk's own state lives here.
+struct TWalkTarget {
+    std::atomic<std::int32_t>& ResultCount;
+    const std::atomic<bool>& SearchCompleted; // set by the window to stop
+    platform::HWND ParentHandle;
+    platform::UINT ResultMessage;
+};
+
+// The folder walk, kept on the heap instead of the call stack: one frame per folder whose
+// subfolders are being walked, each holding that folder's open listing. A tree of any depth
+// therefore costs heap, not stack, and a link that leads back to a folder already on the walk
+// path is recognised by its device and inode and not entered again.
+class TFolderWalk {
+public:
+    TFolderWalk(const TWalkTarget& target, std::int32_t iResultLimit,
+                std::int32_t iSearchTextFileLimit, const std::u16string& sFileName,
+                const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive)
+        : fTarget(target), fResultLimit(iResultLimit),
+          // Widened with its sign: a negative limit lets no file be read.
+          fSizeLimit(static_cast<std::int64_t>(iSearchTextFileLimit)), fFilter(sFileName),
+          fInDir(bInDir) {
+        if (!sTextToSearch.empty()) {
+            fMatcher.emplace(sTextToSearch, bCaseSensitive);
+        }
+    }
+
+    void Run(const std::string& sPathName) {
+        fPath = sPathName;
+        if (fPath.empty() || fPath.back() != '/') {
+            fPath.push_back('/');
+        }
+        Visit(AT_FDCWD, sPathName.c_str());
+        while (!fStack.empty()) {
+            TFrame& top = fStack.back();
+            // Each pass handles its first entry whatever the stop flag says; the flag is read
+            // only after a further entry has been fetched.
+            const bool more = top.Dir.FindNext(kSubfoldersPass) && (!top.Started || !Stopped());
+            top.Started = true;
+            if (!more) {
+                fStack.pop_back();
+                continue;
+            }
+            if ((top.Dir.Attr() & platform::faDirectory) == 0) {
+                continue;
+            }
+            fPath.resize(top.PrefixLength);
+            fPath.append(top.Dir.Name());
+            fPath.push_back('/');
+            Visit(top.Dir.Fd(), top.Dir.NameZ());
+        }
+    }
+
+private:
+    struct TFrame {
+        platform::TDirEnum Dir;
+        std::size_t PrefixLength;
+        bool Started = false;
+    };
+
+    bool Stopped() const { return fTarget.SearchCompleted.load(std::memory_order_relaxed); }
+
+    // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
+    // later from the stack. A folder that cannot be listed contributes nothing.
+    void Visit(int parentFd, const char* name) {
+        platform::TDirEnum dir;
+        if (dir.Open(parentFd, name) != 0) {
+            return;
+        }
+        for (const TFrame& frame : fStack) {
+            if (frame.Dir.Device() == dir.Device() && frame.Dir.Inode() == dir.Inode()) {
+                return;
+            }
+        }
+        const std::size_t prefixLength = fPath.size();
+        bool more = dir.FindNext(kFilesPass);
+        while (more) {
+            HandleFile(dir, prefixLength);
+            more = dir.FindNext(kFilesPass) && !Stopped();
+        }
+        if (fInDir) {
+            dir.Restart();
+            fStack.push_back(TFrame{std::move(dir), prefixLength});
+        }
+    }
+
+    void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
+        // Once the limit is reached no name is tested and no file is read.
+        if (fTarget.ResultCount.load(std::memory_order_relaxed) >= fResultLimit ||
+            !fFilter.Matches(dir.Name())) {
+            return;
+        }
+        if (fMatcher) {
+            bool found = false;
+            try {
+                found = dir.IsRegularFile() &&
+                        fMatcher->FileContainsAt(dir.Fd(), dir.NameZ(), fSizeLimit);
+            } catch (...) {
+                // A file that cannot be read or decoded is passed over; the walk goes on.
+            }
+            if (!found) {
+                return;
+            }
+        }
+        fPath.resize(prefixLength);
+        fPath.append(dir.Name());
+        Report();
+    }
+
+    void Report() {
+        const platform::ATOM atom = platform::GlobalAddAtom(fPath);
+        platform::PostMessage(fTarget.ParentHandle, fTarget.ResultMessage, atom, 0);
+        fTarget.ResultCount.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const TWalkTarget& fTarget;
+    const std::int32_t fResultLimit;
+    const std::int64_t fSizeLimit;
+    const TNameFilter fFilter;
+    const bool fInDir;
+    std::optional<TTextMatcher> fMatcher;
+    std::string fPath; // the current folder's prefix, and the hit being reported
+    std::vector<TFrame> fStack;
+};
+
+} // namespace
+
+TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
+                             std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
+                             std::string sPathName, std::u16string sFileName,
+                             std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive)
+    : TThread(bCreateSuspended) {
+    WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
+    WM_SEARCH_ERROR = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
+    WM_SEARCH_RESULT = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+    FreeOnTerminate = false;
+    fParentHandle = iParentHandle;
+    fResultLimit = iResultLimit;
+    fSearchTextFileLimit = iSearchTextFileLimit;
+    fPathName = std::move(sPathName);
+    fFileName = std::move(sFileName);
+    fTextToSearch = std::move(sTextToSearch);
+    fInDir = bInDir;
+    fCaseSensitive = bCaseSensitive;
+    fSearchCompleted.store(false);
+    AfterConstruction();
+}
+
+TSearchThread::~TSearchThread() {
+    StopAndJoin();
+}
+
+void TSearchThread::Execute() {
+    if (Terminated()) {
+        return;
+    }
+    fResultCount.store(0);
+    // One descriptor stays open per level of folders being walked.
+    platform::RaiseOpenFileLimit();
+    bool failed = false;
+    try {
+        SearchDirectory(fResultLimit, fSearchTextFileLimit, fPathName, fFileName, fTextToSearch,
+                        fInDir, fCaseSensitive);
+    } catch (...) {
+        failed = true;
+    }
+    // Posted outside the try, so that a failure while posting the completion cannot be
+    // followed by a second, contradicting notification.
+    if (failed) {
+        platform::PostMessage(fParentHandle, WM_SEARCH_ERROR, 0, 0);
+    } else {
+        platform::PostMessage(fParentHandle, WM_SEARCH_COMPLETED, 0, 0);
+        fSearchCompleted.store(true);
+    }
+    WaitForTerminateRequest();
+}
+
+void TSearchThread::SearchDirectory(std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
+                                    const std::string& sPathName, const std::u16string& sFileName,
+                                    const std::u16string& sTextToSearch, bool bInDir,
+                                    bool bCaseSensitive) {
+    const TWalkTarget target{fResultCount, fSearchCompleted, fParentHandle, WM_SEARCH_RESULT};
+    TFolderWalk walk(target, iResultLimit, iSearchTextFileLimit, sFileName, sTextToSearch, bInDir,
+                     bCaseSensitive);
+    walk.Run(sPathName);
+}

@@ -1,0 +1,121 @@
+#include "gui/hit/GioApps.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace GioApps {
+
+namespace {
+
+struct TUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using TRef = std::unique_ptr<T, TUnref>;
+
+struct TGFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using TGString = std::unique_ptr<gchar, TGFree>;
+
+struct TListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using TAppList = std::unique_ptr<GList, TListFree>;
+
+// Follows links and sniffs the content where the name alone does not tell, as file managers
+// do. Empty when the file cannot be examined.
+std::string ContentType(GFile* file) {
+    TRef<GFileInfo> info(g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                           G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    if (!info)
+        return {};
+    const char* type = g_file_info_get_content_type(info.get());
+    return type ? type : "";
+}
+
+bool LaunchOn(GAppInfo* app, GFile* file) {
+    GList files{file, nullptr, nullptr};
+    return g_app_info_launch(app, &files, nullptr, nullptr);
+}
+
+TApplication Describe(GAppInfo* app, bool recommended) {
+    TApplication entry;
+    const char* id = g_app_info_get_id(app);
+    entry.Id = id ? id : "";
+    entry.Name = g_app_info_get_display_name(app);
+    entry.Recommended = recommended;
+    GIcon* icon = g_app_info_get_icon(app);
+    if (icon && G_IS_THEMED_ICON(icon)) {
+        for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name; ++name)
+            entry.IconNames.emplace_back(*name);
+    } else if (icon && G_IS_FILE_ICON(icon)) {
+        TGString iconPath(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
+        if (iconPath)
+            entry.IconFile = iconPath.get();
+    }
+    return entry;
+}
+
+bool Contains(const std::vector<TApplication>& list, const std::string& id) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const TApplication& app) { return app.Id == id; });
+}
+
+} // namespace
+
+TOpenResult OpenWithDefault(const std::string& path) {
+    TRef<GFile> file(g_file_new_for_path(path.c_str()));
+    const std::string type = ContentType(file.get());
+    if (type.empty())
+        return TOpenResult::Failed;
+    TRef<GAppInfo> app(g_app_info_get_default_for_type(type.c_str(), FALSE));
+    if (!app)
+        return TOpenResult::NoApplication;
+    return LaunchOn(app.get(), file.get()) ? TOpenResult::Launched : TOpenResult::Failed;
+}
+
+std::vector<TApplication> ApplicationsFor(const std::string& path) {
+    TRef<GFile> file(g_file_new_for_path(path.c_str()));
+    const std::string type = ContentType(file.get());
+    std::vector<TApplication> result;
+    if (!type.empty()) {
+        TAppList recommended(g_app_info_get_recommended_for_type(type.c_str()));
+        for (GList* node = recommended.get(); node; node = node->next)
+            result.push_back(Describe(G_APP_INFO(node->data), true));
+    }
+    const std::size_t recommendedCount = result.size();
+    TAppList all(g_app_info_get_all());
+    for (GList* node = all.get(); node; node = node->next) {
+        GAppInfo* app = G_APP_INFO(node->data);
+        const char* id = g_app_info_get_id(app);
+        if (g_app_info_should_show(app) && id && !Contains(result, id))
+            result.push_back(Describe(app, false));
+    }
+    std::sort(result.begin() + static_cast<std::ptrdiff_t>(recommendedCount), result.end(),
+              [](const TApplication& a, const TApplication& b) {
+                  return g_utf8_collate(a.Name.c_str(), b.Name.c_str()) < 0;
+              });
+    return result;
+}
+
+bool Launch(const std::string& appId, const std::string& path) {
+    TRef<GDesktopAppInfo> app(g_desktop_app_info_new(appId.c_str()));
+    if (!app)
+        return false;
+    TRef<GFile> file(g_file_new_for_path(path.c_str()));
+    return LaunchOn(G_APP_INFO(app.get()), file.get());
+}
+
+std::string TypeDescription(const std::string& path) {
+    TRef<GFile> file(g_file_new_for_path(path.c_str()));
+    const std::string type = ContentType(file.get());
+    if (type.empty())
+        return {};
+    TGString description(g_content_type_get_description(type.c_str()));
+    return description ? description.get() : type;
+}
+
+} // namespace GioApps

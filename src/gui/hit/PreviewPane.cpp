@@ -1,0 +1,104 @@
+#include "gui/hit/PreviewPane.h"
+
+#include "engine/Preview.h"
+#include "engine/TextSearch.h"
+#include "engine/Utf8.h"
+
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+QString FromU16(const std::u16string& text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+// Lenient: a name or message that is not valid UTF-8 is still shown, with U+FFFD for bad bytes.
+QString FromBytes(std::string_view bytes) {
+    std::u16string text;
+    textio::DecodeUtf8(bytes, text, false);
+    return FromU16(text);
+}
+
+// Each hit adds to the format and never takes a flag away, so after the first hit's text every
+// later addition, the labels included, is bold, italic and underlined.
+void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const TPreviewHit& hit) {
+    format.setFontItalic(true);
+    format.setFontUnderline(true);
+    cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(FromU16(PreviewHitLabel(hit.LineNumber)), format);
+    // No explicit brush: the text follows the pane's own text colour, also when the palette
+    // changes later.
+    format.clearForeground();
+    format.setFontWeight(QFont::Bold);
+    cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(FromU16(hit.Text), format);
+    cursor.insertBlock(QTextBlockFormat(), format);
+}
+
+// The line with index 2, between the two empty lines drawn with the path.
+void FillThirdLine(QTextDocument* document, const QString& text) {
+    QTextCursor cursor(document->findBlockByNumber(2));
+    cursor.beginEditBlock();
+    cursor.insertText(text, QTextCharFormat());
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, bool caseSensitive,
+                 int iHitLimit, const std::function<void()>& onLimitExceeded) {
+    pane->clear();
+    QTextDocument* document = pane->document();
+    {
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.insertText(FromBytes(std::string_view(path.constData(), path.size())),
+                          QTextCharFormat());
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.endEditBlock();
+    }
+    if (text.isEmpty())
+        return;
+
+    const std::u16string wanted = text.toStdU16String();
+    TPreview preview;
+    try {
+        preview = BuildPreview(path.toStdString(), wanted, caseSensitive, iHitLimit);
+    } catch (const EFileError& error) {
+        // A file deleted or made unreadable since the search is an ordinary event: say why
+        // instead of ending the program, and keep only the path and one empty line above.
+        QTextCursor cursor(document->findBlockByNumber(2));
+        cursor.insertText(FromBytes(error.what()), QTextCharFormat());
+        return;
+    }
+
+    {
+        // One edit block: the document lays itself out once, not once per line.
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        QTextCharFormat format;
+        for (const TPreviewHit& hit : preview.Hits)
+            AppendHit(cursor, format, hit);
+        cursor.endEditBlock();
+    }
+
+    if (preview.LimitExceeded && onLimitExceeded) {
+        // The warning runs its own event loop, during which the pane may be cleared or refilled,
+        // or even destroyed with its window.
+        const QPointer<QTextEdit> guard(pane);
+        const int revision = document->revision();
+        onLimitExceeded();
+        if (!guard || document->revision() != revision)
+            return;
+    }
+    FillThirdLine(document, FromU16(PreviewSummary(static_cast<int>(preview.Hits.size()), wanted)));
+}

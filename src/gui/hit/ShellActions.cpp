@@ -1,0 +1,93 @@
+#include "gui/hit/ShellActions.h"
+
+#include "gui/hit/FileManagerBus.h"
+#include "gui/hit/GioApps.h"
+#include "gui/hit/OpenWithDialog.h"
+#include "gui/hit/PropertiesDialog.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace ShellActions {
+
+namespace {
+
+constexpr const char* kFileManagerService = "org.freedesktop.FileManager1";
+constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
+
+// Errors that mean nobody on the bus can do it, as opposed to a file manager that tried.
+bool NoFileManager(const QDBusError& error) {
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Asynchronous: a file manager started on demand may take seconds, and one served by this very
+// thread would never answer a blocking call.
+void CallFileManager(const QDBusConnection& bus, const char* method, const QByteArray& path,
+                     const std::function<void()>& fallback) {
+    if (!bus.isConnected()) {
+        fallback();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
+                                                       kFileManagerService, method);
+    call << QStringList{FileUri(path)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallback] {
+        if (watcher->isError() && NoFileManager(watcher->error()))
+            fallback();
+        watcher->deleteLater();
+    });
+}
+
+QByteArray ContainingFolder(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+QString FileUri(const QByteArray& path) {
+    return QString::fromLatin1("file://" + path.toPercentEncoding("/"));
+}
+
+void ShowInFileManagerOn(const QDBusConnection& bus, QWidget*, const QByteArray& path) {
+    CallFileManager(bus, "ShowItems", path,
+                    [path] { GioApps::OpenWithDefault(ContainingFolder(path).toStdString()); });
+}
+
+void ShowPropertiesOn(const QDBusConnection& bus, QWidget* parent, const QByteArray& path) {
+    const QPointer<QWidget> owner(parent);
+    CallFileManager(bus, "ShowItemProperties", path,
+                    [owner, path] { PropertiesDialog::ShowFor(owner.data(), path); });
+}
+
+void OpenFile(QWidget* parent, const QByteArray& path) {
+    const std::string file = path.toStdString();
+    if (GioApps::OpenWithDefault(file) != GioApps::TOpenResult::NoApplication)
+        return;
+    auto* dialog = new OpenWithDialog(parent, path, GioApps::ApplicationsFor(file));
+    dialog->open();
+}
+
+void ShowInFileManager(QWidget* parent, const QByteArray& path) {
+    ShowInFileManagerOn(QDBusConnection::sessionBus(), parent, path);
+}
+
+void ShowProperties(QWidget* parent, const QByteArray& path) {
+    ShowPropertiesOn(QDBusConnection::sessionBus(), parent, path);
+}
+
+} // namespace ShellActions

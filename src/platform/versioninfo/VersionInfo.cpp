@@ -1,0 +1,241 @@
+#include "platform/versioninfo/VersionInfo.h"
+
+#include "platform/versioninfo/BlockLayout.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform::versioninfo {
+
+bool MemorySource::Read(std::uint64_t Offset, void* Buffer, std::size_t Count) const {
+    if (Offset > fData.size() || Count > fData.size() - Offset)
+        return false;
+    if (Count > 0)
+        std::memcpy(Buffer, fData.data() + Offset, Count);
+    return true;
+}
+
+namespace {
+
+// Reads with pread, so a file that changes while it is read gives a failed read, not a signal
+// as a mapping would.
+class FileSource final : public ImageSource {
+public:
+    explicit FileSource(const std::string& FileName) {
+        // O_NONBLOCK: a FIFO named as the executable must not hang the caller.
+        fFd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fFd >= 0 && ::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode))
+            fSize = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~FileSource() override {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::uint64_t Size() const override { return fSize; }
+    bool Read(std::uint64_t Offset, void* Buffer, std::size_t Count) const override {
+        if (Offset > fSize || Count > fSize - Offset)
+            return false;
+        auto* out = static_cast<char*>(Buffer);
+        while (Count > 0) {
+            const ssize_t n = ::pread(fFd, out, Count, static_cast<off_t>(Offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out += n;
+            Offset += static_cast<std::uint64_t>(n);
+            Count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fFd = -1;
+    std::uint64_t fSize = 0;
+};
+
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+bool KeyEquals(std::span<const std::uint8_t> Block, const NodeLayout& Node,
+               const std::u16string& Name) {
+    if (Node.KeyEnd - Node.KeyBegin != Name.size() * 2)
+        return false;
+    for (std::size_t i = 0; i < Name.size(); ++i) {
+        if (FoldAscii(ReadU16(Block, Node.KeyBegin + 2 * i)) != FoldAscii(Name[i]))
+            return false;
+    }
+    return true;
+}
+
+bool FindChild(std::span<const std::uint8_t> Block, const NodeLayout& Parent,
+               const std::u16string& Name, NodeLayout& Found) {
+    std::size_t pos = Parent.ChildrenBegin;
+    // Fewer than a header's bytes left over is trailing padding, not a child.
+    while (pos < Parent.End && Parent.End - pos >= kHeaderSize) {
+        NodeLayout child;
+        if (!ParseNode(Block, pos, Parent.End, child))
+            return false;
+        if (KeyEquals(Block, child, Name)) {
+            Found = child;
+            return true;
+        }
+        pos = Align4(child.End);
+    }
+    return false;
+}
+
+} // namespace
+
+bool ParseNode(std::span<const std::uint8_t> Block, std::size_t Offset, std::size_t Limit,
+               NodeLayout& Node) {
+    Limit = std::min(Limit, Block.size());
+    if (Offset > Limit || Limit - Offset < kHeaderSize)
+        return false;
+    const std::size_t length = ReadU16(Block, Offset);
+    if (length < kHeaderSize || length > Limit - Offset)
+        return false;
+    Node.Begin = Offset;
+    Node.End = Offset + length;
+    Node.ValueLength = ReadU16(Block, Offset + 2);
+    Node.Type = ReadU16(Block, Offset + 4);
+    Node.KeyBegin = Offset + kHeaderSize;
+    std::size_t k = Node.KeyBegin;
+    while (k + 2 <= Node.End && ReadU16(Block, k) != 0)
+        k += 2;
+    if (k + 2 > Node.End)
+        return false; // the key runs past the node
+    Node.KeyEnd = k;
+    Node.ValueBegin = std::min(Align4(k + 2), Node.End);
+    std::size_t valueBytes = Node.Type == 1 ? std::size_t(Node.ValueLength) * 2 : Node.ValueLength;
+    if (valueBytes > Node.End - Node.ValueBegin) {
+        // Some resource compilers count a text value in bytes rather than in 16-bit units, so a
+        // text value is cut to its node; binary data that does not fit is a broken node.
+        if (Node.Type != 1)
+            return false;
+        valueBytes = Node.End - Node.ValueBegin;
+    }
+    Node.ValueEnd = Node.ValueBegin + valueBytes;
+    Node.ChildrenBegin = std::min(Align4(Node.ValueEnd), Node.End);
+    return true;
+}
+
+bool QueryValue(std::span<const std::uint8_t> Block, std::string_view SubBlock,
+                std::span<const std::uint8_t>& Value) {
+    NodeLayout node;
+    if (!ParseNode(Block, 0, Block.size(), node))
+        return false;
+    std::size_t pos = 0;
+    while (pos < SubBlock.size()) {
+        const std::size_t next = std::min(SubBlock.find('\\', pos), SubBlock.size());
+        if (next > pos) {
+            NodeLayout child;
+            if (!FindChild(Block, node, Utf8ToUtf16(SubBlock.substr(pos, next - pos)), child))
+                return false;
+            node = child;
+        }
+        pos = next + 1;
+    }
+    Value = Block.subspan(node.ValueBegin, node.ValueEnd - node.ValueBegin);
+    return true;
+}
+
+std::uint32_t GetFileVersionInfoSize(const std::string& FileName) {
+    Bytes block;
+    return GetFileVersionInfo(FileName, block) ? static_cast<std::uint32_t>(block.size()) : 0;
+}
+
+bool GetFileVersionInfo(const std::string& FileName, Bytes& Block) {
+    return BlockFromImage(FileSource(FileName), Block);
+}
+
+std::string Utf16LeToUtf8(std::span<const std::uint8_t> Text) {
+    std::string out;
+    auto put = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    const std::size_t units = Text.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t u = ReadU16(Text, 2 * i);
+        if (u == 0)
+            break;
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+            const char16_t low = ReadU16(Text, 2 * (i + 1));
+            if (low >= 0xDC00 && low < 0xE000) {
+                put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        put((u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view Text) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < Text.size()) {
+        const auto b = static_cast<unsigned char>(Text[i]);
+        std::size_t extra = 0;
+        char32_t c = 0, min = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            extra = 1, c = b & 0x1F, min = 0x80;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            extra = 2, c = b & 0x0F, min = 0x800;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            extra = 3, c = b & 0x07, min = 0x10000;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        std::size_t n = 1;
+        for (; n <= extra && i + n < Text.size(); ++n) {
+            const auto t = static_cast<unsigned char>(Text[i + n]);
+            if ((t & 0xC0) != 0x80)
+                break;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (n <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+            out += u'\uFFFD';
+            i += std::max<std::size_t>(n, 1);
+            continue;
+        }
+        i += n;
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+} // namespace platform::versioninfo

@@ -1,11 +1,24 @@
 #include "engine/TextSearch.h"
 
 #include "engine/FileReader.h"
+#include "engine/StreamScan.h"
 #include "engine/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// From the last line to the first, as the walk has always tested them.
+bool AnyLineMatches(const std::vector<std::u16string>& lines, const std::u16string& text,
+                    bool caseSensitive) {
+    return std::any_of(lines.rbegin(), lines.rend(), [&](const std::u16string& line) {
+        return LineMatches(line, text, caseSensitive);
+    });
+}
+
+} // namespace
 
 std::u16string DecodeText(std::string_view bytes) {
     auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
@@ -79,34 +92,41 @@ bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSe
 bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive) {
     if (text.empty())
         return true;
-    const std::vector<std::u16string> lines = ReadFileAsLines(path);
-    return std::any_of(lines.rbegin(), lines.rend(), [&](const std::u16string& line) {
-        return LineMatches(line, text, caseSensitive);
-    });
+    return AnyLineMatches(ReadFileAsLines(path), text, caseSensitive);
 }
 
 struct TTextMatcher::TState {
     std::u16string Text;
     bool CaseSensitive;
-    std::string Bytes;
+    textio::TPreparedText Prepared;
+    textio::TStreamScanner Scanner;
 };
 
-TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive)
-    : fState(std::make_unique<TState>(TState{text, caseSensitive, {}})) {}
+TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
+    : fState(std::make_unique<TState>(
+          TState{text, caseSensitive, {text, caseSensitive}, textio::TStreamScanner(chunkSize)})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
-    if (fState->Text.empty())
+    using EKind = textio::TPreparedText::EKind;
+    const EKind kind = fState->Prepared.Kind();
+    if (kind == EKind::Always)
         return true;
-    textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, name);
-    if (!file.Regular || file.Size > sizeLimit)
+    const std::string label = name;
+    textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
+    if (!file.Regular || file.Size > sizeLimit || kind == EKind::Never)
         return false;
-    textio::ReadAll(file.Fd, name, file.Size, fState->Bytes);
-    const std::vector<std::u16string> lines = SplitLines(DecodeText(fState->Bytes));
-    return std::any_of(lines.rbegin(), lines.rend(), [&](const std::u16string& line) {
-        return LineMatches(line, fState->Text, fState->CaseSensitive);
-    });
+    if (kind == EKind::Plain) {
+        std::string bytes;
+        textio::ReadAll(file.Fd, label, file.Size, bytes);
+        return AnyLineMatches(SplitLines(DecodeText(bytes)), fState->Text, fState->CaseSensitive);
+    }
+    const int fd = file.Fd;
+    const textio::TReadFn read = [fd, &label](char* buffer, std::size_t size) {
+        return textio::ReadSome(fd, label, buffer, size);
+    };
+    return fState->Scanner.Contains(fState->Prepared, read, file.Size);
 }
 
 bool TTextMatcher::FileContains(const std::string& path) {

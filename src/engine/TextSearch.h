@@ -1,6 +1,7 @@
 // Reading a file as lines and matching the text in a line; shared by the walk and the preview.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -41,7 +42,9 @@ bool FileContainsText(const std::string& path, const std::u16string& text, bool 
 // is reused for every file. Not thread-safe: one matcher per thread.
 class TTextMatcher {
 public:
-    TTextMatcher(const std::u16string& text, bool caseSensitive);
+    // chunkSize: the bytes asked of each read (small values only serve tests of the seams).
+    TTextMatcher(const std::u16string& text, bool caseSensitive,
+                 std::size_t chunkSize = 256 * 1024);
     ~TTextMatcher();
     TTextMatcher(const TTextMatcher&) = delete;
     TTextMatcher& operator=(const TTextMatcher&) = delete;

@@ -1,0 +1,66 @@
+// The fast answer to "does some line of this file hold the text": the file's bytes are searched
+// as they are read, in one reused buffer, without decoding them or splitting them into lines.
+#pragma once
+
+#include "engine/ByteSearch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace textio {
+
+// The text as the scan needs it, prepared once per search.
+class TPreparedText {
+public:
+    TPreparedText(const std::u16string& text, bool caseSensitive);
+
+    enum class EKind {
+        Always, // empty: every file holds it, unread
+        Never,  // holds CR, LF or U+0000: no line can hold it
+        Plain,  // holds U+FFFD or an unpaired surrogate: the decoded text must be searched
+        Fast,   // the bytes can be searched
+    };
+    EKind Kind() const { return fKind; }
+
+private:
+    friend class TStreamScanner;
+    EKind fKind = EKind::Fast;
+    bool fCaseSensitive;
+    std::optional<TByteFinder> fUtf8; // the text's UTF-8 bytes
+    std::u16string fUnits;            // the text's code units, upper-cased when folding
+};
+
+// Reads up to size bytes into buffer; returns how many, 0 at the end. Throws on failure.
+using TReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// Not thread-safe: one scanner per thread; its buffers are reused from file to file.
+class TStreamScanner {
+public:
+    static constexpr std::size_t kDefaultChunk = 256 * 1024;
+    explicit TStreamScanner(std::size_t chunkSize = kDefaultChunk);
+
+    // The answer for a text of kind Fast. knownSize, when greater than 0, is the size fstat
+    // gave: reading stops there instead of asking once more for the end.
+    bool Contains(const TPreparedText& text, const TReadFn& read, std::int64_t knownSize);
+
+private:
+    bool ScanUtf8(const TPreparedText& text, std::size_t have, std::size_t start, bool strict);
+    bool ScanUtf16(const TPreparedText& text, std::size_t have, bool littleEndian);
+    std::size_t ReadMore(std::size_t at, std::size_t size);
+
+    std::size_t fChunk;
+    std::unique_ptr<char[]> fBuffer; // left uninitialised: every byte is read before it is used
+    std::size_t fCapacity = 0;
+    std::u16string fUnits;
+    // The file being scanned.
+    const TReadFn* fRead = nullptr;
+    std::int64_t fKnownSize = 0;
+    std::int64_t fTotal = 0;
+    bool fEnd = false;
+};
+
+} // namespace textio

@@ -239,9 +239,20 @@ private:
         Report();
     }
 
+    // The count grows whether or not the window got the message. An atom whose message was
+    // not delivered has no receiver to delete it, so it is deleted here instead of leaking.
     void Report() {
         const platform::ATOM atom = platform::GlobalAddAtom(fPath);
-        platform::PostMessage(fTarget.ParentHandle, fTarget.ResultMessage, atom, 0);
+        bool posted = false;
+        try {
+            posted = platform::PostMessage(fTarget.ParentHandle, fTarget.ResultMessage, atom, 0);
+        } catch (...) {
+            platform::GlobalDeleteAtom(atom);
+            throw;
+        }
+        if (!posted) {
+            platform::GlobalDeleteAtom(atom);
+        }
         fTarget.ResultCount.fetch_add(1, std::memory_order_relaxed);
     }
 

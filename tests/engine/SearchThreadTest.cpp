@@ -1,0 +1,405 @@
+#include "engine/SearchThread.h"
+
+#include "CommonConsts.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct TSearchArgs {
+    std::string Path;
+    std::u16string FileName = u"*.*";
+    std::u16string Text;
+    bool InDir = true;
+    bool CaseSensitive = false;
+    std::int32_t ResultLimit = 4096;
+    std::int32_t SizeLimit = 31457280;
+};
+
+// What one search sent, as the window would decode it.
+struct TRun {
+    std::vector<std::string> Paths;
+    int Completions = 0;
+    int Errors = 0;
+    bool FinalWasLast = false; // nothing followed the final notification
+    bool Completed = false;
+    std::int32_t ResultCount = 0;
+};
+
+// Called on the worker's thread for every message, before it is recorded.
+using TOnMessage = std::function<void(TSearchThread&, platform::UINT message)>;
+
+const platform::UINT kCompleted = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
+const platform::UINT kError = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
+const platform::UINT kResult = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+
+// Runs one worker through a registered receiver, as the window does: each result's path is read
+// from its atom, which is then deleted. Checks that no atom is left behind.
+TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
+            bool stopBeforeStart = false) {
+    const std::size_t atomsBefore = platform::GlobalAtomCount();
+    std::mutex m;
+    std::condition_variable finalSeen;
+    std::vector<platform::UINT> messages;
+    TRun run;
+    TSearchThread* worker = nullptr;
+    const platform::HWND window = platform::RegisterReceiver(
+        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
+            if (onMessage) {
+                onMessage(*worker, message);
+            }
+            std::lock_guard lock(m);
+            messages.push_back(message);
+            if (message == kResult) {
+                const auto atom = static_cast<platform::ATOM>(wParam);
+                run.Paths.push_back(platform::GlobalGetAtomName(atom).value_or("<no atom>"));
+                platform::GlobalDeleteAtom(atom);
+            }
+            finalSeen.notify_all();
+        });
+    auto thread =
+        std::make_unique<TSearchThread>(true, window, args.ResultLimit, args.SizeLimit, args.Path,
+                                        args.FileName, args.Text, args.InDir, args.CaseSensitive);
+    worker = thread.get();
+    if (stopBeforeStart) {
+        thread->SetCompleted(true);
+    }
+    thread->Start();
+    {
+        std::unique_lock lock(m);
+        const bool ended = finalSeen.wait_for(
+            lock, 60s, [&] { return !messages.empty() && messages.back() != kResult; });
+        EXPECT_TRUE(ended) << "the search sent no final notification";
+    }
+    thread->Terminate();
+    thread->WaitFor();
+    platform::UnregisterReceiver(window);
+    for (platform::UINT message : messages) {
+        run.Completions += message == kCompleted;
+        run.Errors += message == kError;
+    }
+    run.FinalWasLast =
+        !messages.empty() && messages.back() != kResult && run.Completions + run.Errors == 1;
+    run.Completed = thread->Completed();
+    run.ResultCount = thread->ResultCount();
+    thread.reset();
+    EXPECT_EQ(platform::GlobalAtomCount(), atomsBefore) << "atoms left in the table";
+    return run;
+}
+
+class SearchThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fRoot = fs::temp_directory_path() /
+                ("quindle-search-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(fRoot);
+        fs::create_directories(fRoot);
+    }
+    void TearDown() override { fs::remove_all(fRoot); }
+
+    void Write(const fs::path& relative, const std::string& content = "x") {
+        fs::create_directories((fRoot / relative).parent_path());
+        std::ofstream(fRoot / relative, std::ios::binary) << content;
+    }
+    TSearchArgs Args() const {
+        TSearchArgs args;
+        args.Path = fRoot.string();
+        return args;
+    }
+
+    fs::path fRoot;
+};
+
+// The walk's order, rebuilt from the listing order: a folder's files, then each subfolder's
+// whole results in turn.
+void ExpectedOrder(const fs::path& folder, std::vector<std::string>& out) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            out.push_back(entry.path().string());
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory()) {
+            ExpectedOrder(entry.path(), out);
+        }
+    }
+}
+
+TEST_F(SearchThreadTest, FilesPassThenSubfoldersDepthFirst) {
+    for (const char* name : {"b.txt", "a/c.txt", "a/deep/d.txt", "e.txt", "f/g.txt", "f/h.txt",
+                             "a/i.txt", ".hidden/j.txt", "empty/"}) {
+        if (std::string(name).back() == '/') {
+            fs::create_directories(fRoot / name);
+        } else {
+            Write(name);
+        }
+    }
+    std::vector<std::string> expected;
+    ExpectedOrder(fRoot, expected);
+
+    const TRun run = Search(Args());
+    EXPECT_EQ(run.Paths, expected);
+    EXPECT_TRUE(run.FinalWasLast);
+    EXPECT_EQ(run.Completions, 1);
+    EXPECT_TRUE(run.Completed);
+    EXPECT_EQ(run.ResultCount, static_cast<std::int32_t>(expected.size()));
+
+    // A trailing delimiter changes nothing; without subfolders only the start folder's files.
+    TSearchArgs args = Args();
+    args.Path += "/";
+    EXPECT_EQ(Search(args).Paths, expected);
+    args.InDir = false;
+    const std::vector<std::string> own(expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(Search(args).Paths, own);
+}
+
+TEST_F(SearchThreadTest, FolderThatCannotBeListedSendsOnlyCompletion) {
+    Write("file.txt");
+    for (const fs::path& start : {fRoot / "missing", fRoot / "file.txt", fs::path()}) {
+        TSearchArgs args = Args();
+        args.Path = start.string();
+        const TRun run = Search(args);
+        EXPECT_TRUE(run.Paths.empty()) << start;
+        EXPECT_TRUE(run.FinalWasLast);
+        EXPECT_EQ(run.Completions, 1);
+    }
+}
+
+TEST_F(SearchThreadTest, ResultLimitEndsReportingNotTheWalk) {
+    for (int i = 0; i < 5; ++i) {
+        Write("f" + std::to_string(i));
+        Write("sub/g" + std::to_string(i));
+    }
+    for (std::int32_t limit : {2, 7, 0, -1}) {
+        TSearchArgs args = Args();
+        args.ResultLimit = limit;
+        const TRun run = Search(args);
+        EXPECT_EQ(run.Paths.size(), static_cast<std::size_t>(std::max(limit, 0))) << limit;
+        EXPECT_EQ(run.ResultCount, std::max(limit, 0));
+        EXPECT_TRUE(run.FinalWasLast);
+        EXPECT_EQ(run.Completions, 1);
+    }
+}
+
+TEST_F(SearchThreadTest, StopBeforeStartStillHandlesEachPassesFirstEntry) {
+    for (int i = 0; i < 5; ++i) {
+        Write("f" + std::to_string(i));
+    }
+    const TRun run = Search(Args(), {}, true);
+    EXPECT_EQ(run.Paths.size(), 1u);
+    EXPECT_TRUE(run.FinalWasLast);
+    EXPECT_EQ(run.Completions, 1);
+    EXPECT_TRUE(run.Completed);
+}
+
+TEST_F(SearchThreadTest, StopDuringTheWalkEndsItWithOneCompletion) {
+    for (int i = 0; i < 200; ++i) {
+        Write("f" + std::to_string(i));
+        Write("sub/g" + std::to_string(i));
+    }
+    const TRun run = Search(Args(), [](TSearchThread& worker, platform::UINT message) {
+        if (message == kResult) {
+            worker.SetCompleted(true);
+        }
+    });
+    // The flag is read after the next fetch, so the first report ends the files pass; the
+    // subfolders pass then enters its first folder only for that folder's first entry.
+    EXPECT_LE(run.Paths.size(), 2u);
+    EXPECT_TRUE(run.FinalWasLast);
+    EXPECT_EQ(run.Completions, 1);
+    EXPECT_EQ(run.ResultCount, static_cast<std::int32_t>(run.Paths.size()));
+}
+
+TEST_F(SearchThreadTest, FailureEscapingTheWalkSendsOneErrorAndNothingElse) {
+    Write("a");
+    Write("b");
+    Write("sub/c");
+    // A receiver that runs out of memory while queueing a result: the failure reaches the walk.
+    const TRun run = Search(Args(), [](TSearchThread&, platform::UINT message) {
+        if (message == kResult) {
+            throw std::bad_alloc();
+        }
+    });
+    EXPECT_TRUE(run.Paths.empty());
+    EXPECT_EQ(run.Errors, 1);
+    EXPECT_EQ(run.Completions, 0);
+    EXPECT_TRUE(run.FinalWasLast);
+    EXPECT_FALSE(run.Completed);
+}
+
+struct TNameCase {
+    const char* Name; // file name bytes
+    std::u16string Fragment;
+    bool Passes;
+};
+
+class NameFilterTest : public SearchThreadTest, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(NameFilterTest, FragmentAgainstName) {
+    const TNameCase& c = GetParam();
+    Write(c.Name);
+    TSearchArgs args = Args();
+    args.FileName = c.Fragment;
+    const TRun run = Search(args);
+    EXPECT_EQ(!run.Paths.empty(), c.Passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, NameFilterTest,
+    ::testing::Values(TNameCase{"notes.txt", u"*.*", true}, TNameCase{".hidden", u"*.*", true},
+                      TNameCase{"a.txt", u"*.txt", false}, TNameCase{"a.txt", u"?.txt", false},
+                      TNameCase{"x*.txt", u"*.txt", true}, TNameCase{"a.txt", u"*.TXT", false},
+                      TNameCase{"a.txt", u"", false}, TNameCase{"notes.txt", u"TXT", true},
+                      TNameCase{"TXTfile.doc", u"txt", true}, TNameCase{"a.txt.bak", u"Txt", true},
+                      TNameCase{"a.doc", u"txt", false}, TNameCase{"\xC3\x89t\xC3\xA9", u"é", true},
+                      TNameCase{"\xC3\x89t\xC3\x89", u"é", false},
+                      TNameCase{"bad\xFF.txt", u"\uFFFD.TXT", true},
+                      TNameCase{"bad\xEF\xBF\xBD", u"d\uFFFD", true},
+                      TNameCase{"bad\xC0\xAF", u"/", false},
+                      TNameCase{"\xEF\xBB\xBFmark", u"\uFEFFMARK", true},
+                      TNameCase{"half", std::u16string(1, u'\xD800'), false},
+                      TNameCase{"\xF0\x9F\x98\x80.txt", u"\U0001F600.", true}));
+
+struct TSizeCase {
+    std::int32_t Limit;
+    std::string Content;
+    bool Reported;
+};
+
+class SizeLimitTest : public SearchThreadTest, public ::testing::WithParamInterface<TSizeCase> {};
+
+TEST_P(SizeLimitTest, FileOfTheLimitIsReadOneByteMoreIsNot) {
+    const TSizeCase& c = GetParam();
+    Write("file", c.Content);
+    TSearchArgs args = Args();
+    args.Text = u"needle";
+    args.SizeLimit = c.Limit;
+    EXPECT_EQ(Search(args).Paths.size(), c.Reported ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SizeLimitTest,
+    ::testing::Values(TSizeCase{9, "a needle!", true}, TSizeCase{8, "a needle!", false},
+                      TSizeCase{10, "a needle!", true}, TSizeCase{0, "a needle!", false},
+                      TSizeCase{0, "", false}, TSizeCase{-1, "needle", false}));
+
+TEST_F(SearchThreadTest, SpecialFilesNeverBlockAndLinkLoopsEnd) {
+    Write("sub/needle.txt", "needle");
+    ASSERT_EQ(mkfifo((fRoot / "pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(fRoot, fRoot / "sub" / "up");
+    fs::create_directory_symlink(".", fRoot / "self");
+    fs::create_symlink(fRoot / "nowhere", fRoot / "dangling");
+    fs::create_symlink(fRoot / "sub" / "needle.txt", fRoot / "link.txt");
+
+    // Names only: every non-folder is listed, the FIFO and the dangling link included; the
+    // links back up the tree are not entered again.
+    TRun run = Search(Args());
+    std::sort(run.Paths.begin(), run.Paths.end());
+    const std::vector<std::string> all = {(fRoot / "dangling").string(),
+                                          (fRoot / "link.txt").string(), (fRoot / "pipe").string(),
+                                          (fRoot / "sub" / "needle.txt").string()};
+    EXPECT_EQ(run.Paths, all);
+    EXPECT_EQ(run.Completions, 1);
+
+    // With a text, only readable regular files are opened.
+    TSearchArgs args = Args();
+    args.Text = u"NEEDLE";
+    run = Search(args);
+    std::sort(run.Paths.begin(), run.Paths.end());
+    EXPECT_EQ(run.Paths, std::vector<std::string>({all[1], all[3]}));
+    EXPECT_EQ(run.Completions, 1);
+}
+
+TEST_F(SearchThreadTest, UnusualPathsArriveWhole) {
+    // Longer than an atom once allowed, and a name made of every byte a name may hold.
+    const std::string longFolder(200, 'l');
+    Write(longFolder + "/" + longFolder + "/file");
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) {
+        if (c != '/') {
+            everyByte.push_back(static_cast<char>(c));
+        }
+    }
+    Write(everyByte);
+    TRun run = Search(Args());
+    std::sort(run.Paths.begin(), run.Paths.end());
+    const std::string longPath = (fRoot / longFolder / longFolder / "file").string();
+    ASSERT_GT(longPath.size(), 255u);
+    EXPECT_EQ(run.Paths, std::vector<std::string>({(fRoot / everyByte).string(), longPath}));
+}
+
+TEST_F(SearchThreadTest, NamesDifferingInCaseArriveAsThemselves) {
+    Write("readme.txt");
+    Write("README.txt");
+    TRun run = Search(Args());
+    std::sort(run.Paths.begin(), run.Paths.end());
+    EXPECT_EQ(run.Paths, std::vector<std::string>(
+                             {(fRoot / "README.txt").string(), (fRoot / "readme.txt").string()}));
+}
+
+TEST_F(SearchThreadTest, TreeNestedThousandDeep) {
+    // Built through descriptors: the whole path is longer than the system allows in one call.
+    int fd = open(fRoot.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string level(8, 'd');
+    constexpr int kDepth = 1000;
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fd, level.c_str(), 0700), 0);
+        const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(openat(fd, "bottom", O_WRONLY | O_CREAT, 0600));
+    close(fd);
+
+    TSearchArgs args = Args();
+    args.FileName = u"bottom";
+    const TRun run = Search(args);
+    ASSERT_EQ(run.Paths.size(), 1u);
+    EXPECT_EQ(run.Paths[0].size(), fRoot.string().size() + kDepth * (level.size() + 1) + 7);
+    EXPECT_EQ(run.Completions, 1);
+
+    // std::filesystem cannot remove it: the path is too long.
+    std::string command = "rm -rf '" + fRoot.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(SearchThreadTest, FolderRemovedWhileWalkedContributesWhatWasSeen) {
+    Write("a");
+    for (int i = 0; i < 100; ++i) {
+        Write("sub/f" + std::to_string(i));
+    }
+    const fs::path sub = fRoot / "sub";
+    const TRun run = Search(Args(), [&](TSearchThread&, platform::UINT message) {
+        if (message == kResult) {
+            fs::remove_all(sub);
+        }
+    });
+    EXPECT_GE(run.Paths.size(), 1u);
+    EXPECT_EQ(run.Completions, 1);
+    EXPECT_TRUE(run.FinalWasLast);
+}
+
+} // namespace

@@ -110,7 +110,10 @@ private:
     // Mostly a piece of the file's own text with its letters' case shuffled, so that matches
     // are common; sometimes a text made of atoms, which may be absent or unmatchable.
     std::u16string PickText(const std::string& bytes) {
-        const std::u16string decoded = DecodeText(bytes);
+        // After a UTF-8 mark, take the text from the lenient reading, so that files whose one
+        // fault empties them still offer texts that would otherwise match.
+        const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+        const std::u16string decoded = DecodeText(mark ? bytes.substr(3) : bytes);
         std::u16string text;
         if (!decoded.empty() && Pick(4) != 0) {
             const std::size_t at = Pick(decoded.size());

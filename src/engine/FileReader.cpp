@@ -8,8 +8,10 @@
 
 namespace textio {
 
-EFileError FileError(const std::string& path, const std::string& reason) {
-    return EFileError("Cannot open file \"" + path + "\". " + reason);
+EFileError FileError(std::string_view path, std::string_view reason) {
+    std::string message = "Cannot open file \"";
+    message.append(path).append("\". ").append(reason);
+    return EFileError(message);
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
@@ -22,7 +24,7 @@ TFileHandle::~TFileHandle() {
         ::close(Fd);
 }
 
-TFileHandle OpenRegularFile(int dirFd, const char* name, const std::string& label) {
+TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label) {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw FileError(label, std::strerror(errno));
@@ -35,7 +37,7 @@ TFileHandle OpenRegularFile(int dirFd, const char* name, const std::string& labe
     return TFileHandle(fd, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), st.st_size);
 }
 
-std::size_t ReadSome(int fd, const std::string& label, char* buffer, std::size_t size) {
+std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0)
@@ -45,7 +47,7 @@ std::size_t ReadSome(int fd, const std::string& label, char* buffer, std::size_t
     }
 }
 
-void ReadAll(int fd, const std::string& label, std::int64_t sizeHint, std::string& out) {
+void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string& out) {
     // One byte beyond the expected size, so that the end is seen without growing the buffer.
     out.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
     std::size_t used = 0;

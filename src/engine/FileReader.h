@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 
 namespace textio {
 
 // "Cannot open file "<path>". <reason>"
-EFileError FileError(const std::string& path, const std::string& reason);
+EFileError FileError(std::string_view path, std::string_view reason);
 
 // An open descriptor, closed when the handle goes.
 class TFileHandle {
@@ -33,12 +34,12 @@ public:
 // Opens name relative to dirFd (AT_FDCWD for a plain path) with O_NONBLOCK, so that a FIFO
 // without a writer cannot hold the caller, and tells from fstat whether it is a regular file.
 // label names the file in the failure's message.
-TFileHandle OpenRegularFile(int dirFd, const char* name, const std::string& label);
+TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label);
 
 // Reads from fd to its end into out (replacing its content); sizeHint is the size fstat gave.
-void ReadAll(int fd, const std::string& label, std::int64_t sizeHint, std::string& out);
+void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string& out);
 
 // One read() retried on EINTR; returns the count, 0 at the end. Throws EFileError on failure.
-std::size_t ReadSome(int fd, const std::string& label, char* buffer, std::size_t size);
+std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t size);
 
 } // namespace textio

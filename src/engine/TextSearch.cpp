@@ -113,7 +113,7 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     const EKind kind = fState->Prepared.Kind();
     if (kind == EKind::Always)
         return true;
-    const std::string label = name;
+    const std::string_view label = name;
     textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
     if (!file.Regular || file.Size > sizeLimit || kind == EKind::Never)
         return false;
@@ -123,7 +123,7 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         return AnyLineMatches(SplitLines(DecodeText(bytes)), fState->Text, fState->CaseSensitive);
     }
     const int fd = file.Fd;
-    const textio::TReadFn read = [fd, &label](char* buffer, std::size_t size) {
+    const textio::TReadFn read = [fd, label](char* buffer, std::size_t size) {
         return textio::ReadSome(fd, label, buffer, size);
     };
     return fState->Scanner.Contains(fState->Prepared, read, file.Size);

@@ -1,0 +1,350 @@
+// Open, show in the file manager and properties, against a hermetic desktop: fake applications
+// in a private XDG tree and a fake file manager on a private bus.
+#include "gui/hit/FileManagerBus.h"
+#include "gui/hit/GioApps.h"
+#include "gui/hit/OpenWithDialog.h"
+#include "gui/hit/PropertiesDialog.h"
+#include "gui/hit/ShellActions.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kLaunchTimeoutMs = 20000;
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// By the name's bytes: QFile would decode a name that is not UTF-8 and lose its bytes.
+bool WriteRawFile(const QByteArray& path, const QByteArray& content) {
+    FILE* file = fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written =
+        fwrite(content.constData(), 1, content.size(), file) == size_t(content.size());
+    return fclose(file) == 0 && written;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray DesktopEntry(const QString& name, const QString& recorder, const QString& tag) {
+    return QString("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3 %f\n")
+        .arg(name, recorder, tag)
+        .toUtf8();
+}
+
+// A private desktop: applications that record the file they were started on into
+// <root>/<tag>.marker, and the MIME database of the system. GLib reads these folders once,
+// at its first use, so the tree is built and the environment set before anything else runs.
+class THermeticDesktop {
+public:
+    THermeticDesktop() {
+        const QString root = fRoot.path();
+        for (const char* dir : {"home", "data/applications", "sys", "config", "configdirs"})
+            QDir(root).mkpath(dir);
+        QFile::link("/usr/share/mime", root + "/sys/mime");
+        const QString recorder = root + "/record.sh";
+        WriteFile(recorder, "#!/bin/sh\n"
+                            "dir=$(dirname \"$0\")\n"
+                            "printf '%s' \"$2\" > \"$dir/$1.tmp\" && mv \"$dir/$1.tmp\" "
+                            "\"$dir/$1.marker\"\n");
+        chmod(QFile::encodeName(recorder).constData(), 0755);
+        const QString apps = root + "/data/applications/";
+        WriteFile(apps + "default-viewer.desktop",
+                  DesktopEntry("Default Viewer", recorder, "default"));
+        WriteFile(apps + "other-viewer.desktop", DesktopEntry("Other Viewer", recorder, "other"));
+        WriteFile(apps + "folder-browser.desktop",
+                  DesktopEntry("Folder Browser", recorder, "folder"));
+        WriteFile(apps + "mimeinfo.cache",
+                  "[MIME Cache]\n"
+                  "text/plain=default-viewer.desktop;other-viewer.desktop;\n"
+                  "inode/directory=folder-browser.desktop;\n");
+        WriteFile(root + "/config/mimeapps.list", "[Default Applications]\n"
+                                                  "text/plain=default-viewer.desktop\n"
+                                                  "inode/directory=folder-browser.desktop\n");
+        qputenv("HOME", QFile::encodeName(root + "/home"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/sys"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/configdirs"));
+        qputenv("GIO_USE_VFS", "local");
+    }
+
+    QString Root() const { return fRoot.path(); }
+
+private:
+    QTemporaryDir fRoot;
+};
+
+THermeticDesktop* gDesktop = nullptr;
+
+// Stands in for a file manager: records each call as it arrived over the bus.
+class TFakeFileManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    struct TCall {
+        QString Method;
+        QString Signature;
+        QStringList Uris;
+        QString StartupId;
+    };
+    QList<TCall> Calls;
+
+public slots:
+    void ShowFolders(const QStringList& uris, const QString& startupId) { Record(uris, startupId); }
+    void ShowItems(const QStringList& uris, const QString& startupId) { Record(uris, startupId); }
+    void ShowItemProperties(const QStringList& uris, const QString& startupId) {
+        Record(uris, startupId);
+    }
+
+private:
+    void Record(const QStringList& uris, const QString& startupId) {
+        Calls.append({message().member(), message().signature(), uris, startupId});
+    }
+};
+
+PropertiesDialog* OpenPropertiesDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<PropertiesDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestShellActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void openLaunchesTheDefaultApplication_data();
+    void openLaunchesTheDefaultApplication();
+    void unassociatedTypeOpensTheChooser();
+    void chooserListsRecommendedFirst();
+    void fileManagerReceivesTheUri_data();
+    void fileManagerReceivesTheUri();
+    void showItemsFallsBackToTheFolder_data();
+    void showItemsFallsBackToTheFolder();
+    void propertiesFallBackToOurDialog_data();
+    void propertiesFallBackToOurDialog();
+    void propertiesOfADeletedFileShowNothing();
+
+private:
+    QByteArray FilePath(const QByteArray& name) const;
+    QByteArray Marker(const char* tag) const;
+    QDBusConnection Bus(const QString& name) const;
+
+    QString fFiles;
+    QProcess fDaemon;
+    QString fAddress;
+};
+
+void TestShellActions::initTestCase() {
+    fFiles = gDesktop->Root() + "/files";
+    QVERIFY(QDir().mkpath(fFiles));
+
+    const QString config = gDesktop->Root() + "/bus.conf";
+    QVERIFY(WriteFile(config, QString("<busconfig><type>session</type>"
+                                      "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                      "<policy context=\"default\">"
+                                      "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                      "</policy></busconfig>")
+                                  .arg(gDesktop->Root())
+                                  .toUtf8()));
+    fDaemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
+    QVERIFY2(fDaemon.waitForStarted(), "dbus-daemon could not be started");
+    const QDeadlineTimer deadline(kLaunchTimeoutMs);
+    while (!fDaemon.canReadLine() && !deadline.hasExpired())
+        fDaemon.waitForReadyRead(100);
+    fAddress = QString::fromUtf8(fDaemon.readLine()).trimmed();
+    QVERIFY2(!fAddress.isEmpty(), "dbus-daemon printed no address");
+}
+
+void TestShellActions::cleanupTestCase() {
+    fDaemon.terminate();
+    fDaemon.waitForFinished();
+}
+
+void TestShellActions::init() {
+    for (const char* tag : {"default", "other", "folder"})
+        QFile::remove(QFile::decodeName(Marker(tag)));
+}
+
+QByteArray TestShellActions::FilePath(const QByteArray& name) const {
+    return QFile::encodeName(fFiles) + "/" + name;
+}
+
+QByteArray TestShellActions::Marker(const char* tag) const {
+    return QFile::encodeName(gDesktop->Root()) + "/" + tag + ".marker";
+}
+
+QDBusConnection TestShellActions::Bus(const QString& name) const {
+    return QDBusConnection::connectToBus(fAddress, name);
+}
+
+void TestShellActions::openLaunchesTheDefaultApplication_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("spaces") << QByteArray("my notes.txt");
+    QTest::newRow("quotes and a dollar") << QByteArray("it's \"$HOME\";.txt");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xE9 list.txt");
+}
+
+void TestShellActions::openLaunchesTheDefaultApplication() {
+    QFETCH(QByteArray, name);
+    const QByteArray path = FilePath(name);
+    QVERIFY(WriteRawFile(path, "hello\n"));
+
+    ShellActions::OpenFile(nullptr, path);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("default"))), path,
+                              kLaunchTimeoutMs);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestShellActions::unassociatedTypeOpensTheChooser() {
+    const QByteArray path = FilePath("data blob.bin");
+    QVERIFY(WriteRawFile(path, QByteArray("\x00\x01\x02\xFF\xFE binary", 13)));
+
+    ShellActions::OpenFile(nullptr, path);
+    OpenWithDialog* chooser = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
+        kLaunchTimeoutMs);
+    const QList<QListWidgetItem*> found =
+        chooser->Applications()->findItems("Other Viewer", Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    chooser->Applications()->setCurrentItem(found.front());
+    chooser->accept();
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("other"))), path, kLaunchTimeoutMs);
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("default"))));
+}
+
+void TestShellActions::chooserListsRecommendedFirst() {
+    const QByteArray path = FilePath("recommended.txt");
+    QVERIFY(WriteRawFile(path, "hello\n"));
+    QStringList names;
+    for (const GioApps::TApplication& app : GioApps::ApplicationsFor(path.toStdString()))
+        names << QString::fromStdString(app.Name) + (app.Recommended ? "+" : "");
+    QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser"}));
+}
+
+void TestShellActions::fileManagerReceivesTheUri_data() {
+    QTest::addColumn<QString>("method");
+    QTest::newRow("show in the file manager") << "ShowItems";
+    QTest::newRow("properties") << "ShowItemProperties";
+}
+
+void TestShellActions::fileManagerReceivesTheUri() {
+    QFETCH(QString, method);
+    const QByteArray path = FilePath("caf\xE9 report #1.txt");
+    QVERIFY(WriteRawFile(path, "hello\n"));
+
+    TFakeFileManager fake;
+    QDBusConnection service = Bus("file-manager");
+    QVERIFY(service.isConnected());
+    QVERIFY(service.registerObject("/org/freedesktop/FileManager1", &fake,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService("org.freedesktop.FileManager1"));
+    const QDBusConnection caller = Bus("caller");
+
+    if (method == "ShowItems")
+        ShellActions::ShowInFileManagerOn(caller, nullptr, path);
+    else
+        ShellActions::ShowPropertiesOn(caller, nullptr, path);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.Calls.size(), 1, kLaunchTimeoutMs);
+    QCOMPARE(fake.Calls[0].Method, method);
+    QCOMPARE(fake.Calls[0].Signature, "ass");
+    const QString uri = "file://" + fFiles + "/caf%E9%20report%20%231.txt";
+    QCOMPARE(fake.Calls[0].Uris, QStringList{uri});
+    QCOMPARE(fake.Calls[0].StartupId, "");
+
+    QVERIFY(service.unregisterService("org.freedesktop.FileManager1"));
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+    QDBusConnection::disconnectFromBus("caller");
+    QVERIFY(OpenPropertiesDialog() == nullptr);
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("folder"))));
+}
+
+void TestShellActions::showItemsFallsBackToTheFolder_data() {
+    QTest::addColumn<bool>("sessionBus");
+    QTest::newRow("no session bus") << false;
+    QTest::newRow("no file manager on the bus") << true;
+}
+
+void TestShellActions::showItemsFallsBackToTheFolder() {
+    QFETCH(bool, sessionBus);
+    const QByteArray path = FilePath("located file.txt");
+    QVERIFY(WriteRawFile(path, "hello\n"));
+
+    const QDBusConnection bus = sessionBus ? Bus("caller") : QDBusConnection("none");
+    QCOMPARE(bus.isConnected(), sessionBus);
+    ShellActions::ShowInFileManagerOn(bus, nullptr, path);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("folder"))),
+                              QFile::encodeName(fFiles), kLaunchTimeoutMs);
+    QDBusConnection::disconnectFromBus("caller");
+}
+
+void TestShellActions::propertiesFallBackToOurDialog_data() {
+    showItemsFallsBackToTheFolder_data();
+}
+
+void TestShellActions::propertiesFallBackToOurDialog() {
+    QFETCH(bool, sessionBus);
+    const QByteArray path = FilePath("five bytes.txt");
+    QVERIFY(WriteRawFile(path, "hello"));
+    QVERIFY(chmod(path.constData(), 0640) == 0);
+
+    const QDBusConnection bus = sessionBus ? Bus("caller") : QDBusConnection("none");
+    ShellActions::ShowPropertiesOn(bus, nullptr, path);
+    PropertiesDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = OpenPropertiesDialog()), kLaunchTimeoutMs);
+    QCOMPARE(dialog->Value("Name:"), "five bytes.txt");
+    QCOMPARE(dialog->Value("Folder:"), fFiles);
+    QVERIFY2(dialog->Value("Size:").startsWith("5 bytes"), qPrintable(dialog->Value("Size:")));
+    QCOMPARE(dialog->Value("Permissions:"), "-rw-r----- (0640)");
+    QVERIFY(!dialog->Value("Type:").isEmpty());
+    for (const char* row : {"Modified:", "Accessed:", "Changed:", "Owner:", "Group:"})
+        QVERIFY2(!dialog->Value(row).isEmpty(), row);
+    dialog->close();
+    QTRY_VERIFY(!OpenPropertiesDialog());
+    QDBusConnection::disconnectFromBus("caller");
+}
+
+void TestShellActions::propertiesOfADeletedFileShowNothing() {
+    // Without a bus the fallback runs at once, so its absence can be checked right away.
+    ShellActions::ShowPropertiesOn(QDBusConnection("none"), nullptr, FilePath("gone.txt"));
+    QVERIFY(!OpenPropertiesDialog());
+}
+
+int main(int argc, char** argv) {
+    THermeticDesktop desktop;
+    gDesktop = &desktop;
+    QApplication app(argc, argv);
+    TestShellActions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell_actions.moc"

@@ -402,4 +402,21 @@ TEST_F(SearchThreadTest, FolderRemovedWhileWalkedContributesWhatWasSeen) {
     EXPECT_TRUE(run.FinalWasLast);
 }
 
+TEST_F(SearchThreadTest, FolderOfAHundredThousandEntries) {
+    constexpr int kEntries = 100000;
+    const int fd = open(fRoot.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kEntries; ++i) {
+        close(openat(fd, ("entry" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0600));
+    }
+    close(fd);
+    TSearchArgs args = Args();
+    args.ResultLimit = kEntries + 1;
+    TRun run = Search(args);
+    EXPECT_EQ(run.Paths.size(), static_cast<std::size_t>(kEntries));
+    std::sort(run.Paths.begin(), run.Paths.end());
+    EXPECT_EQ(std::adjacent_find(run.Paths.begin(), run.Paths.end()), run.Paths.end());
+    EXPECT_EQ(run.Completions, 1);
+}
+
 } // namespace

@@ -63,6 +63,19 @@ TEST_F(DirEnumTest, PassesSeeFilesOrEverythingWithLinksFollowed) {
     all.emplace("sub", faDirectory);
     EXPECT_EQ(Pass(dir, 0x17), all);
 
+    // Only regular files, links to them included, are worth opening.
+    std::map<std::string, bool> regular;
+    dir.Restart();
+    while (dir.FindNext(0x206)) {
+        regular.emplace(std::string(dir.Name()), dir.IsRegularFile());
+    }
+    const std::map<std::string, bool> expectedRegular = {{".hidden", true},
+                                                         {"dangling", false},
+                                                         {"fifo", false},
+                                                         {"linkfile", true},
+                                                         {"plain.txt", true}};
+    EXPECT_EQ(regular, expectedRegular);
+
     // Without the hidden bit requested, hidden entries are passed over.
     dir.Restart();
     EXPECT_EQ(Pass(dir, 0x204).count(".hidden"), 0u);

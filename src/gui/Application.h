@@ -1,0 +1,46 @@
+// The application object: routes every error that leaves an event handler to one handler.
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    using TExceptionEvent = std::function<void(QObject* Sender, const std::exception& E)>;
+
+    TApplication(int& argc, char** argv);
+
+    static TApplication* Instance();
+
+    // Errors are caught here, at the edge of Qt's dispatch, so that none unwinds through Qt.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The handler of every error that escapes an event handler; unset, errors only go to the log.
+    TExceptionEvent OnException;
+    void HandleException(QObject* Sender, const std::exception& E);
+
+    // Ends the message loop once control returns to it; a request made before the loop runs is
+    // kept and ends the loop as soon as it starts.
+    void Terminate();
+
+signals:
+    void terminateRequested();
+};
+
+// Runs an event handler reached through a signal, so that its error reaches HandleException
+// without unwinding through the signal's emitter.
+template <typename F> void Guarded(QObject* Sender, F&& handler) {
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& e) {
+        TApplication::Instance()->HandleException(Sender, e);
+    } catch (...) {
+        TApplication::Instance()->HandleException(Sender, std::runtime_error("Unknown error"));
+    }
+}

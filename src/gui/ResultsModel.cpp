@@ -1,0 +1,132 @@
+#include "gui/ResultsModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+TResultRow TResultRow::FromPath(const QByteArray& path) {
+    const qsizetype split = path.lastIndexOf('/') + 1;
+    TResultRow row;
+    row.DirectoryBytes = path.left(split);
+    row.NameBytes = path.mid(split);
+    row.Directory = QString::fromUtf8(row.DirectoryBytes);
+    row.Name = QString::fromUtf8(row.NameBytes);
+    return row;
+}
+
+TResultsModel::TResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TResultsModel::CompareText(const QString& a, const QString& b) {
+    const auto fold = [](char16_t c) -> char16_t {
+        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t ca = fold(a[i].unicode());
+        const char16_t cb = fold(b[i].unicode());
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int TResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(fRows.size());
+}
+
+int TResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant TResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+        return {};
+    }
+    const TResultRow& row = Row(index.row());
+    if (role == Qt::ToolTipRole) {
+        return row.Path();
+    }
+    return index.column() == 0 ? row.Name : row.Directory;
+}
+
+QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    return section == 0 ? tr("File Name") : tr("Directory");
+}
+
+void TResultsModel::Clear() {
+    beginResetModel();
+    fRows.clear();
+    endResetModel();
+}
+
+bool TResultsModel::Before(const TResultRow& a, const TResultRow& b) const {
+    const int result =
+        fSortedColumn == 0 ? CompareText(a.Name, b.Name) : CompareText(a.Directory, b.Directory);
+    return (fDescending ? -result : result) < 0;
+}
+
+void TResultsModel::AppendRows(std::vector<TResultRow>&& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(fRows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    fRows.insert(fRows.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+    if (fSortType != stText) {
+        return;
+    }
+    // One merge per batch keeps a large sorted list cheap; a stable merge leaves ties in
+    // arrival order.
+    std::vector<int> order(fRows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto before = [this](int a, int b) {
+        return Before(fRows[static_cast<std::size_t>(a)], fRows[static_cast<std::size_t>(b)]);
+    };
+    std::stable_sort(order.begin() + first, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + first, order.end(), before);
+    ApplyOrder(order);
+}
+
+void TResultsModel::SetSortNone() {
+    fSortType = stNone;
+}
+
+void TResultsModel::SetSortText(int sortedColumn, bool descending) {
+    fSortType = stText;
+    fSortedColumn = sortedColumn;
+    fDescending = descending;
+    std::vector<int> order(fRows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return Before(fRows[static_cast<std::size_t>(a)], fRows[static_cast<std::size_t>(b)]);
+    });
+    ApplyOrder(order);
+}
+
+void TResultsModel::ApplyOrder(const std::vector<int>& order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPosition(order.size());
+    std::vector<TResultRow> sorted;
+    sorted.reserve(fRows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        sorted.push_back(std::move(fRows[static_cast<std::size_t>(order[i])]));
+    }
+    fRows = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        to.append(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

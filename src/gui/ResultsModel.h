@@ -1,0 +1,60 @@
+// The rows of the results list: one hit per row, file name and directory.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+struct TResultRow {
+    // The hit's exact path bytes, split after the last "/": a name that is not valid UTF-8 is
+    // still previewed, opened and copied as the file system spells it.
+    QByteArray DirectoryBytes;
+    QByteArray NameBytes;
+    QString Directory; // decoded for display and for the sort
+    QString Name;
+
+    static TResultRow FromPath(const QByteArray& path);
+    QByteArray PathBytes() const { return DirectoryBytes + NameBytes; }
+    QString Path() const { return Directory + Name; }
+};
+
+class TResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum TSortType { stNone, stText };
+
+    explicit TResultsModel(QObject* parent = nullptr);
+
+    // Negative when a sorts before b: ASCII letters folded to upper case, every other UTF-16
+    // code unit compared as it is, a prefix before the longer text.
+    static int CompareText(const QString& a, const QString& b);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const TResultRow& Row(int row) const { return fRows[static_cast<std::size_t>(row)]; }
+    void Clear();
+    // Appends the rows in one insertion; while sorted they are then merged into the order.
+    void AppendRows(std::vector<TResultRow>&& rows);
+
+    TSortType SortType() const { return fSortType; }
+    // Rows added from now on stay in arrival order; the present order is kept.
+    void SetSortNone();
+    // Sorts every row now and keeps later rows in this order.
+    void SetSortText(int sortedColumn, bool descending);
+
+private:
+    bool Before(const TResultRow& a, const TResultRow& b) const;
+    // Reorders the rows so that new row i is old row order[i]; the selection follows its row.
+    void ApplyOrder(const std::vector<int>& order);
+
+    std::vector<TResultRow> fRows;
+    TSortType fSortType = stNone;
+    int fSortedColumn = 0;
+    bool fDescending = false;
+};

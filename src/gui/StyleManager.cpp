@@ -1,0 +1,53 @@
+#include "gui/StyleManager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <array>
+
+namespace {
+
+struct TStyleEntry {
+    const char* Name;
+    const char* Resource; // empty: the platform's own look
+};
+
+constexpr std::array<TStyleEntry, 2> Styles{{
+    {"Plain", ""},
+    {"Smokey Quartz Kamri", ":/styles/SmokeyQuartzKamri.qss"},
+}};
+
+} // namespace
+
+QStringList TStyleManager::StyleNames() {
+    QStringList names;
+    for (const TStyleEntry& entry : Styles) {
+        names.append(QString::fromLatin1(entry.Name));
+    }
+    return names;
+}
+
+bool TStyleManager::TrySetStyle(const QString& styleName, bool showErrorDialog) {
+    for (const TStyleEntry& entry : Styles) {
+        if (styleName != QLatin1String(entry.Name)) {
+            continue;
+        }
+        QString sheet;
+        if (*entry.Resource != '\0') {
+            QFile file(QString::fromLatin1(entry.Resource));
+            if (!file.open(QIODevice::ReadOnly)) {
+                break;
+            }
+            sheet = QString::fromUtf8(file.readAll());
+        }
+        qApp->setStyleSheet(sheet);
+        return true;
+    }
+    if (showErrorDialog) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                        QObject::tr("Style '%1' not found").arg(styleName), QMessageBox::Close);
+        box.exec();
+    }
+    return false;
+}

@@ -1,0 +1,377 @@
+#include "gui/fMain.h"
+
+#include "ApplicationConsts.h"
+#include "engine/SearchThread.h"
+#include "gui/ActionBinding.h"
+#include "gui/Application.h"
+#include "gui/DigitsValidator.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignedClientWidth = 859;
+constexpr int DesignedClientHeight = 448;
+constexpr int PageControlHeight = 129;
+constexpr int ResultsWidth = 507;
+constexpr int StatusBarHeight = 19;
+constexpr int Panel0Width = 204;
+constexpr int FileActionsHeight = 44;
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QLatin1String(name), qApp->style()->standardIcon(fallback));
+}
+
+QLineEdit* CreateLabelledEdit(QWidget* page, const QString& objectName, const QString& caption,
+                              const QRect& geometry) {
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(objectName);
+    edit->setGeometry(geometry);
+    // The label stands on the edit's left, 3 pixels away, as buddy so that it names the edit.
+    auto* label = new QLabel(caption, page);
+    label->setBuddy(edit);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(0, geometry.top(), geometry.left() - 3, geometry.height());
+    return edit;
+}
+
+QLabel* CreateLabel(QWidget* parent, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* CreateButton(QWidget* parent, const QString& objectName, QAction* action,
+                          const QRect& geometry) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    BindButtonToAction(button, action);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QString::fromLatin1(ApplicationConsts::ApplicationName));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    CreateActions();
+    CreateMenus();
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedHeight(PageControlHeight);
+    CreateSearchPage();
+    CreateOptionsPage();
+    CreateResultsAndPreview();
+    auto* client = new QWidget;
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PageControl1);
+    layout->addWidget(Splitter1, 1);
+    setCentralWidget(client);
+    CreateStatusBar();
+    SetTabOrder();
+    ConnectEvents();
+    SetClientSize(DesignedClientWidth, DesignedClientHeight);
+    FormCreate();
+}
+
+QAction* TMain::CreateAction(const QString& objectName, const QString& caption, bool enabled,
+                             void (TMain::*handler)()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(objectName);
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this,
+            [this, action, handler] { Guarded(action, [this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+void TMain::CreateActions() {
+    aSearch = CreateAction(QStringLiteral("aSearch"), tr("Search"), true, &TMain::aSearchExecute);
+    aSearch->setToolTip(tr("Search"));
+    aStopSearch =
+        CreateAction(QStringLiteral("aStopSearch"), tr("Stop"), true, &TMain::aStopSearchExecute);
+    aClearSearch = CreateAction(QStringLiteral("aClearSearch"), tr("Clear"), true,
+                                &TMain::aClearSearchExecute);
+    aClearSearch->setIcon(ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
+    aSelectTarget = CreateAction(QStringLiteral("aSelectTarget"), tr("Select Target Directory..."),
+                                 true, &TMain::aSelectTargetExecute);
+    aApplyOptions = CreateAction(QStringLiteral("aApplyOptions"), tr("Apply"), true,
+                                 &TMain::aApplyOptionsExecute);
+    aOpen = CreateAction(QStringLiteral("aOpen"), tr("Open"), false, &TMain::aOpenExecute);
+    aProperties = CreateAction(QStringLiteral("aProperties"), tr("Properties"), false,
+                               &TMain::aPropertiesExecute);
+    aOpenFileLocation = CreateAction(QStringLiteral("aOpenFileLocation"), tr("Open file location"),
+                                     false, &TMain::aOpenFileLocationExecute);
+    aCopyToClipboard =
+        CreateAction(QStringLiteral("aCopyToClipboard"), tr("Copy text to Clipboard"), false,
+                     &TMain::aCopyToClipboardExecute);
+    aCopyResultsToClipboard =
+        CreateAction(QStringLiteral("aCopyResultsToClipboard"), tr("Copy results to Clipboard"),
+                     false, &TMain::aCopyResultsToClipboardExecute);
+    aAbout =
+        CreateAction(QStringLiteral("aAbout"), tr("About Quindle"), true, &TMain::aAboutExecute);
+    aAbout->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxInformation));
+    aClose = CreateAction(QStringLiteral("aClose"), tr("Close"), true, &TMain::aCloseExecute);
+    aClose->setIcon(ThemeIcon("application-exit", QStyle::SP_DialogCloseButton));
+}
+
+void TMain::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(aOpen);
+    file->addAction(aProperties);
+    file->addAction(aOpenFileLocation);
+    file->addAction(aCopyResultsToClipboard);
+    QAction* copyPreview = file->addAction(tr("Copy preview text to Clipboard"));
+    BindItemToAction(copyPreview, aCopyToClipboard);
+    file->addSeparator();
+    file->addAction(aClose);
+    QMenu* info = menuBar()->addMenu(tr("&Info"));
+    info->addAction(aAbout);
+
+    PopupMenuResults = new QMenu(this);
+    PopupMenuResults->setObjectName(QStringLiteral("PopupMenuResults"));
+    PopupMenuResults->addActions({aOpen, aProperties, aOpenFileLocation, aCopyResultsToClipboard});
+    PopupMenuDetails = new QMenu(this);
+    PopupMenuDetails->setObjectName(QStringLiteral("PopupMenuDetails"));
+    PopupMenuDetails->addActions({aOpen, aProperties, aOpenFileLocation, aCopyToClipboard});
+}
+
+void TMain::CreateSearchPage() {
+    tbQuick = new QWidget;
+    tbQuick->setObjectName(QStringLiteral("tbQuick"));
+    eFileName = CreateLabelledEdit(tbQuick, QStringLiteral("eFileName"),
+                                   tr("File name or extension:"), QRect(128, 13, 609, 21));
+    eText = CreateLabelledEdit(tbQuick, QStringLiteral("eText"), tr("Text to find:"),
+                               QRect(128, 40, 489, 21));
+    cbCaseSensitive = new QCheckBox(tr("Case Sensitive"), tbQuick);
+    cbCaseSensitive->setObjectName(QStringLiteral("cbCaseSensitive"));
+    cbCaseSensitive->setGeometry(623, 42, 97, 17);
+    eTargetDirectory = CreateLabelledEdit(tbQuick, QStringLiteral("eTargetDirectory"),
+                                          tr("Target directory:"), QRect(128, 70, 346, 21));
+    eTargetDirectory->setReadOnly(true);
+    bSource =
+        CreateButton(tbQuick, QStringLiteral("bSource"), aSelectTarget, QRect(480, 67, 137, 25));
+    cbSub = new QCheckBox(tr("Include subfolders"), tbQuick);
+    cbSub->setObjectName(QStringLiteral("cbSub"));
+    cbSub->setGeometry(623, 71, 113, 17);
+    cbSub->setChecked(true);
+    bSearch = CreateButton(tbQuick, QStringLiteral("bSearch"), aSearch, QRect(760, 5, 75, 56));
+    bSearch->setDefault(true);
+    bClear = CreateButton(tbQuick, QStringLiteral("bClear"), aClearSearch, QRect(760, 67, 75, 25));
+    bClear->setIcon(aClearSearch->icon());
+    // The window's default button: Enter anywhere on the Search page presses it.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), tbQuick);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, bSearch, [this] {
+            if (bSearch->isEnabled()) {
+                bSearch->click();
+            }
+        });
+    }
+    PageControl1->addTab(tbQuick, ThemeIcon("system-search", QStyle::SP_FileDialogContentsView),
+                         tr("Search"));
+}
+
+void TMain::CreateOptionsPage() {
+    tbOptions = new QWidget;
+    tbOptions->setObjectName(QStringLiteral("tbOptions"));
+    bApply =
+        CreateButton(tbOptions, QStringLiteral("bApply"), aApplyOptions, QRect(760, 5, 75, 56));
+
+    gbTextToFind = new QGroupBox(tr("Text to find"), tbOptions);
+    gbTextToFind->setObjectName(QStringLiteral("gbTextToFind"));
+    gbTextToFind->setGeometry(3, 3, 294, 95);
+    QLabel* sizeLabel =
+        CreateLabel(gbTextToFind, tr("Only search for text in files less than"), 11, 19);
+    cbTextFileSizeLimit = new QComboBox(gbTextToFind);
+    cbTextFileSizeLimit->setObjectName(QStringLiteral("cbTextFileSizeLimit"));
+    cbTextFileSizeLimit->addItems(
+        {tr("1 MB"), tr("10 MB"), tr("20 MB"), tr("30 MB"), tr("40 MB"), tr("50 MB")});
+    cbTextFileSizeLimit->setCurrentIndex(-1);
+    cbTextFileSizeLimit->setGeometry(193, 16, 73, 21);
+    sizeLabel->setBuddy(cbTextFileSizeLimit);
+    QLabel* hitLabel = CreateLabel(gbTextToFind, tr("Limit to"), 153, 45);
+    eTextHitLimit = new QLineEdit(QStringLiteral("eTextHitLimit"), gbTextToFind);
+    eTextHitLimit->setObjectName(QStringLiteral("eTextHitLimit"));
+    eTextHitLimit->setValidator(new TDigitsValidator(eTextHitLimit, 3));
+    eTextHitLimit->setGeometry(193, 42, 30, 21);
+    hitLabel->setBuddy(eTextHitLimit);
+    CreateLabel(gbTextToFind, tr("hits per file"), 229, 45);
+
+    gbResults = new QGroupBox(tr("Results"), tbOptions);
+    gbResults->setObjectName(QStringLiteral("gbResults"));
+    gbResults->setGeometry(303, 3, 130, 95);
+    QLabel* resultLabel = CreateLabel(gbResults, tr("Limit to"), 11, 19);
+    eResultCountLimit = new QLineEdit(QStringLiteral("eResultCountLimit"), gbResults);
+    eResultCountLimit->setObjectName(QStringLiteral("eResultCountLimit"));
+    eResultCountLimit->setValidator(new TDigitsValidator(eResultCountLimit, 4));
+    eResultCountLimit->setGeometry(51, 15, 48, 21);
+    resultLabel->setBuddy(eResultCountLimit);
+    CreateLabel(gbResults, tr("files"), 104, 18);
+
+    PageControl1->addTab(tbOptions,
+                         ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView),
+                         tr("Options"));
+}
+
+void TMain::CreateResultsAndPreview() {
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(3);
+
+    lvResults = new QTreeView;
+    lvResults->setObjectName(QStringLiteral("lvResults"));
+    lvResults->setAccessibleName(tr("Results"));
+    Results = new TResultsModel(lvResults);
+    Results->setObjectName(QStringLiteral("Results"));
+    lvResults->setModel(Results);
+    lvResults->setRootIsDecorated(false);
+    lvResults->setItemsExpandable(false);
+    lvResults->setUniformRowHeights(true);
+    lvResults->setAllColumnsShowFocus(true);
+    lvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvResults->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvResults->header()->setSectionsClickable(true);
+    lvResults->header()->setStretchLastSection(false);
+    lvResults->header()->resizeSection(0, 200);
+    lvResults->header()->resizeSection(1, 280);
+
+    pnlPreview = new QWidget;
+    pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
+    auto* previewLayout = new QVBoxLayout(pnlPreview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    rePreview = new QTextEdit;
+    rePreview->setObjectName(QStringLiteral("rePreview"));
+    rePreview->setAccessibleName(tr("Preview"));
+    rePreview->setReadOnly(true);
+    rePreview->setFont(QFont(QStringLiteral("Arial"), 8));
+    rePreview->setLineWrapMode(QTextEdit::NoWrap);
+    rePreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rePreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rePreview->setContextMenuPolicy(Qt::CustomContextMenu);
+    previewLayout->addWidget(rePreview, 1);
+
+    // The strip's buttons keep their distance to its right and bottom edges.
+    pnlFileActions = new QWidget;
+    pnlFileActions->setObjectName(QStringLiteral("pnlFileActions"));
+    pnlFileActions->setFixedHeight(FileActionsHeight);
+    auto* actionsLayout = new QHBoxLayout(pnlFileActions);
+    actionsLayout->setContentsMargins(0, 9, 8, 10);
+    actionsLayout->setSpacing(6);
+    actionsLayout->addStretch(1);
+    const struct {
+        const char* Name;
+        QAction* Action;
+        int Width;
+    } buttons[] = {{"bOpen", aOpen, 41},
+                   {"bProperties", aProperties, 62},
+                   {"bOpenFileLocation", aOpenFileLocation, 98},
+                   {"bCopyToClipboard", aCopyToClipboard, 122}};
+    for (const auto& b : buttons) {
+        QPushButton* button =
+            CreateButton(pnlFileActions, QLatin1String(b.Name), b.Action, QRect(0, 0, b.Width, 25));
+        button->setMinimumWidth(b.Width);
+        button->setFixedHeight(25);
+        actionsLayout->addWidget(button);
+    }
+    previewLayout->addWidget(pnlFileActions);
+
+    Splitter1->addWidget(lvResults);
+    Splitter1->addWidget(pnlPreview);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({ResultsWidth, DesignedClientWidth - ResultsWidth - 3});
+}
+
+void TMain::CreateStatusBar() {
+    StatusBar = statusBar();
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(StatusBarHeight);
+    StatusPanel0 = new QWidget;
+    StatusPanel0->setFixedWidth(Panel0Width);
+    StatusBar->addWidget(StatusPanel0);
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusBar->addWidget(StatusPanel1, 1);
+
+    // Designed on the window itself; PlaceProgressBar moves it into the status bar.
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setGeometry(0, 0, 200, 15);
+    ProgressBar->lower();
+
+    tNotificationTimer = new QTimer(this);
+    tNotificationTimer->setObjectName(QStringLiteral("tNotificationTimer"));
+    tNotificationTimer->setInterval(1000);
+}
+
+void TMain::SetTabOrder() {
+    setTabOrder(eFileName, eText);
+    setTabOrder(eText, cbCaseSensitive);
+    setTabOrder(cbCaseSensitive, eTargetDirectory);
+    setTabOrder(eTargetDirectory, bSource);
+    setTabOrder(bSource, cbSub);
+    setTabOrder(cbSub, bSearch);
+    setTabOrder(bSearch, bClear);
+    // The "Results" group comes before the "Text to find" group.
+    setTabOrder(bApply, eResultCountLimit);
+    setTabOrder(eResultCountLimit, cbTextFileSizeLimit);
+    setTabOrder(cbTextFileSizeLimit, eTextHitLimit);
+}
+
+void TMain::ConnectEvents() {
+    connect(tNotificationTimer, &QTimer::timeout, this,
+            [this] { Guarded(tNotificationTimer, [this] { tNotificationTimerTimer(); }); });
+    connect(lvResults->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        Guarded(lvResults, [this, column] { lvResultsColumnClick(column); });
+    });
+    connect(lvResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                Guarded(lvResults, [this, &selected] {
+                    lvResultsChange();
+                    for (const QModelIndex& index : selected.indexes()) {
+                        if (index.column() == 0) {
+                            lvResultsSelectItem(index.row(), true);
+                        }
+                    }
+                });
+            });
+    connect(lvResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenuResults->popup(lvResults->viewport()->mapToGlobal(pos));
+    });
+    connect(rePreview, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenuDetails->popup(rePreview->viewport()->mapToGlobal(pos));
+    });
+}

@@ -1,0 +1,177 @@
+// The main window: the search inputs, the results list, the preview and the options page.
+#pragma once
+
+#include "gui/ResultsModel.h"
+#include "platform/Messages.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QTreeView;
+class QWidget;
+class TSearchThread;
+
+// The Documents folder with one trailing "/", or the home folder when there is none.
+QString GetMyDocumentsFolder();
+// The byte limit for a stored size index: 1, 10, 20, 30, 40 or 50 MB, 0 for any other index.
+std::int32_t TextFileSizeLimitBytes(std::int32_t index);
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMain(QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // Components, named as the window's designer names them.
+    QTabWidget* PageControl1;
+    QWidget* tbQuick;
+    QWidget* tbOptions;
+    QLineEdit* eFileName;
+    QLineEdit* eText;
+    QCheckBox* cbCaseSensitive;
+    QLineEdit* eTargetDirectory;
+    QPushButton* bSource;
+    QCheckBox* cbSub;
+    QPushButton* bSearch;
+    QPushButton* bClear;
+    QPushButton* bApply;
+    QGroupBox* gbTextToFind;
+    QComboBox* cbTextFileSizeLimit;
+    QLineEdit* eTextHitLimit;
+    QGroupBox* gbResults;
+    QLineEdit* eResultCountLimit;
+    QSplitter* Splitter1;
+    QTreeView* lvResults;
+    TResultsModel* Results;
+    QWidget* pnlPreview;
+    QTextEdit* rePreview;
+    QWidget* pnlFileActions;
+    QStatusBar* StatusBar;
+    QWidget* StatusPanel0;
+    QLabel* StatusPanel1;
+    QProgressBar* ProgressBar;
+    QTimer* tNotificationTimer;
+    QMenu* PopupMenuResults;
+    QMenu* PopupMenuDetails;
+
+    QAction* aSearch;
+    QAction* aStopSearch;
+    QAction* aClearSearch;
+    QAction* aSelectTarget;
+    QAction* aApplyOptions;
+    QAction* aOpen;
+    QAction* aProperties;
+    QAction* aOpenFileLocation;
+    QAction* aCopyToClipboard;
+    QAction* aCopyResultsToClipboard;
+    QAction* aAbout;
+    QAction* aClose;
+
+    // The handle the worker posts its notifications to.
+    platform::HWND Handle() const { return fHandle; }
+    // The worker of the current or last search; null before the first search.
+    const TSearchThread* SearchThread() const { return fSearchThread.get(); }
+    // Centres the outer frame on the screen's available area.
+    void CenterOnScreen();
+
+    void AppException(QObject* Sender, const std::exception& E);
+
+    void aSearchExecute();
+    void aStopSearchExecute();
+    void aClearSearchExecute();
+    void aSelectTargetExecute();
+    void aApplyOptionsExecute();
+    void aOpenExecute();
+    void aPropertiesExecute();
+    void aOpenFileLocationExecute();
+    void aCopyToClipboardExecute();
+    void aCopyResultsToClipboardExecute();
+    void aAboutExecute();
+    void aCloseExecute();
+
+    void lvResultsColumnClick(int column);
+    void lvResultsChange();
+    void lvResultsSelectItem(int row, bool selected);
+    void tNotificationTimerTimer();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct TQueuedMessage {
+        platform::UINT Msg;
+        platform::WPARAM WParam;
+        platform::LPARAM LParam;
+    };
+
+    QAction* CreateAction(const QString& objectName, const QString& caption, bool enabled,
+                          void (TMain::*handler)());
+    void CreateActions();
+    void CreateMenus();
+    void CreateSearchPage();
+    void CreateOptionsPage();
+    void CreateResultsAndPreview();
+    void CreateStatusBar();
+    void SetTabOrder();
+    void ConnectEvents();
+
+    void FormCreate();
+    void RestoreWindowState();
+    void LoadSettings();
+    void FormCloseQuery();
+    void PlaceProgressBar();
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
+    int SelectedRow() const;
+    void EnableResultActions(bool value);
+    void EnableSearchControls(bool value);
+    void ShowPreview(const QByteArray& path, const QString& text, bool caseSensitive);
+    QString BrowseForDirectory();
+    void StopAndReleaseWorker();
+
+    // Called on the worker's thread by the message layer.
+    void ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam);
+    void DrainMessages();
+    void SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultRow>& batch);
+    void FlushRows(std::vector<TResultRow>& batch);
+    void SearchCompleted();
+    void SearchError();
+
+    std::unique_ptr<TSearchThread> fSearchThread;
+    QString fTextToSearch;
+    platform::UINT WM_SEARCH_COMPLETED = 0;
+    platform::UINT WM_SEARCH_RESULT = 0;
+    platform::UINT WM_SEARCH_ERROR = 0;
+    bool fDescending = false;
+    int fSortedColumn = 0;
+
+    platform::HWND fHandle = 0;
+    std::mutex fQueueMutex;
+    std::deque<TQueuedMessage> fQueue; // guarded by fQueueMutex; filled by the worker
+    bool fDrainPosted = false;         // guarded by fQueueMutex
+};

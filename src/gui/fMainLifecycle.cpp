@@ -1,0 +1,187 @@
+#include "gui/fMain.h"
+
+#include "CommonConsts.h"
+#include "engine/SearchThread.h"
+#include "gui/Application.h"
+#include "gui/MessageBoxes.h"
+#include "settings/RegistryUtils.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include <algorithm>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int StateNormal = 0;
+constexpr int StateMaximized = 2;
+constexpr int SizeIndexCount = 6;
+
+std::int32_t ReadInteger(const char* name, std::int32_t defaultValue) {
+    return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, defaultValue);
+}
+
+void WriteInteger(const char* name, std::int32_t value) {
+    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, value);
+}
+
+} // namespace
+
+QString GetMyDocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
+}
+
+TMain::~TMain() {
+    if (TApplication::Instance() != nullptr) {
+        TApplication::Instance()->OnException = nullptr;
+    }
+    platform::UnregisterReceiver(fHandle);
+    StopAndReleaseWorker();
+}
+
+void TMain::FormCreate() {
+    fDescending = false;
+    fSortedColumn = 0;
+    WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(SEARCH_COMPLETED);
+    WM_SEARCH_RESULT = platform::RegisterWindowMessage(SEARCH_RESULT);
+    WM_SEARCH_ERROR = platform::RegisterWindowMessage(SEARCH_ERROR);
+    TApplication::Instance()->OnException = [this](QObject* Sender, const std::exception& E) {
+        AppException(Sender, E);
+    };
+    // From here on an error ends the rest of the creation and goes to AppException.
+    Guarded(this, [this] {
+        fHandle = platform::RegisterReceiver(
+            [this](platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam) {
+                ReceiveMessage(Msg, WParam, LParam);
+            });
+        RestoreWindowState();
+        LoadSettings();
+        PlaceProgressBar();
+    });
+}
+
+int TMain::ClientHeight() const {
+    return height() - menuBar()->sizeHint().height();
+}
+
+void TMain::SetClientSize(int width, int height) {
+    resize(width, height + menuBar()->sizeHint().height());
+}
+
+void TMain::RestoreWindowState() {
+    switch (ReadInteger(WindowStateValue, DefaultWindowState)) {
+    case StateNormal: {
+        SetClientSize(width(), ReadInteger(WindowHeightValue, ClientHeight()));
+        SetClientSize(ReadInteger(WindowWidthValue, width()), ClientHeight());
+        setWindowState(Qt::WindowNoState);
+        break;
+    }
+    case StateMaximized:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    default:
+        setWindowState(Qt::WindowNoState);
+        break;
+    }
+}
+
+void TMain::LoadSettings() {
+    try {
+        const QString documents = GetMyDocumentsFolder();
+        eTargetDirectory->setText(
+            QString::fromStdString(ReadRegString(platform::HKEY_CURRENT_USER, SettingsKey,
+                                                 TargetDirectoryValue, documents.toStdString())));
+        const std::int32_t sizeIndex =
+            ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit);
+        cbTextFileSizeLimit->setCurrentIndex(
+            sizeIndex >= 0 && sizeIndex < SizeIndexCount ? sizeIndex : -1);
+        eTextHitLimit->setText(
+            QString::number(ReadInteger(TextHitLimitValue, DefaultTextHitLimit)));
+        eResultCountLimit->setText(
+            QString::number(ReadInteger(ResultCountLimitValue, DefaultResultCountLimit)));
+    } catch (...) {
+        // A damaged setting must not keep the program from starting; the user can still search
+        // once a folder is chosen.
+        eTargetDirectory->clear();
+    }
+}
+
+void TMain::PlaceProgressBar() {
+    ProgressBar->setParent(StatusBar);
+    ProgressBar->setGeometry(2, 2, 200, StatusBar->height() - 4);
+    ProgressBar->setValue(0);
+    ProgressBar->raise();
+    ProgressBar->show();
+}
+
+void TMain::CenterOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
+         std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+}
+
+void TMain::FormCloseQuery() {
+    WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, TargetDirectoryValue,
+                   eTargetDirectory->text().toStdString());
+    if (isMinimized()) {
+        return;
+    }
+    if (isMaximized()) {
+        WriteInteger(WindowStateValue, StateMaximized);
+        return;
+    }
+    WriteInteger(WindowStateValue, StateNormal);
+    WriteInteger(WindowHeightValue, ClientHeight());
+    WriteInteger(WindowWidthValue, width());
+}
+
+void TMain::closeEvent(QCloseEvent* e) {
+    Guarded(this, [this] { FormCloseQuery(); });
+    // A search still running would otherwise outlive the window it reports to.
+    StopAndReleaseWorker();
+    e->accept();
+}
+
+void TMain::aCloseExecute() {
+    close();
+}
+
+void TMain::AppException(QObject*, const std::exception& E) {
+    try {
+        ShowMessageBox(this, QMessageBox::Critical,
+                       tr("The application has encountered an error and will now close. Error "
+                          "message - %1")
+                           .arg(QString::fromUtf8(E.what())));
+    } catch (...) {
+        // Nothing may stop the program from ending here.
+    }
+    TApplication::Instance()->Terminate();
+}
+
+void TMain::StopAndReleaseWorker() {
+    if (!fSearchThread) {
+        return;
+    }
+    fSearchThread->SetCompleted(true);
+    fSearchThread->Terminate();
+    fSearchThread.reset();
+}

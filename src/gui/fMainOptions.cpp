@@ -1,0 +1,68 @@
+#include "gui/fMain.h"
+
+#include "CommonConsts.h"
+#include "gui/MessageBoxes.h"
+#include "settings/RegistryUtils.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+using namespace CommonConsts;
+
+namespace {
+
+// The number in the field, or nothing when the field holds no number greater than 0.
+std::optional<std::int32_t> PositiveNumber(const QLineEdit* edit) {
+    bool ok = false;
+    const int value = edit->text().toInt(&ok, 10);
+    if (!ok || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+void TMain::aApplyOptionsExecute() {
+    const std::optional<std::int32_t> resultCountLimit = PositiveNumber(eResultCountLimit);
+    const std::optional<std::int32_t> textHitLimit =
+        resultCountLimit ? PositiveNumber(eTextHitLimit) : std::nullopt;
+    if (!resultCountLimit || !textHitLimit) {
+        ShowMessageBox(this, QMessageBox::Critical, tr("Please enter a value greater than 0"));
+        return;
+    }
+    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextFileSizeLimitValue,
+                    cbTextFileSizeLimit->currentIndex());
+    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue, *textHitLimit);
+    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, ResultCountLimitValue,
+                    *resultCountLimit);
+}
+
+QString TMain::BrowseForDirectory() {
+    QFileDialog dialog(this, tr("Select Directory"));
+    dialog.setFileMode(QFileDialog::Directory);
+    // The same dialog on every desktop, with its new-folder button and no files listed.
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // A start folder that does not exist would open elsewhere with its name typed in.
+    const QString start = eTargetDirectory->text();
+    if (!start.isEmpty() && QFileInfo(start).isDir()) {
+        dialog.setDirectory(start);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    QString folder = dialog.selectedFiles().constFirst();
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
+}
+
+void TMain::aSelectTargetExecute() {
+    const QString folder = BrowseForDirectory();
+    if (!folder.isEmpty()) {
+        eTargetDirectory->setText(folder);
+    }
+}

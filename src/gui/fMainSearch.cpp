@@ -1,0 +1,213 @@
+#include "gui/fMain.h"
+
+#include "CommonConsts.h"
+#include "engine/SearchThread.h"
+#include "gui/ActionBinding.h"
+#include "gui/Application.h"
+#include "gui/MessageBoxes.h"
+#include "settings/RegistryUtils.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <array>
+
+using namespace CommonConsts;
+
+namespace {
+
+const QEvent::Type SearchMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Bounds the work of one event so that input and painting get their turn while hits pour in.
+constexpr std::size_t MaxMessagesPerEvent = 4096;
+
+constexpr int ProgressStep = 5;
+constexpr int ProgressMax = 100;
+
+std::int32_t ReadInteger(const char* name, std::int32_t defaultValue) {
+    return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, defaultValue);
+}
+
+} // namespace
+
+std::int32_t TextFileSizeLimitBytes(std::int32_t index) {
+    constexpr std::array<std::int32_t, 6> megabytes{1, 10, 20, 30, 40, 50};
+    if (index < 0 || index >= static_cast<std::int32_t>(megabytes.size())) {
+        return 0;
+    }
+    return megabytes[static_cast<std::size_t>(index)] * 1048576;
+}
+
+void TMain::EnableResultActions(bool value) {
+    for (QAction* action :
+         {aOpen, aProperties, aCopyToClipboard, aCopyResultsToClipboard, aOpenFileLocation}) {
+        action->setEnabled(value);
+    }
+}
+
+void TMain::EnableSearchControls(bool value) {
+    aClearSearch->setEnabled(value);
+    aSelectTarget->setEnabled(value);
+    for (QWidget* control : std::initializer_list<QWidget*>{eFileName, eText, eTargetDirectory,
+                                                            cbCaseSensitive, cbSub}) {
+        control->setEnabled(value);
+    }
+    aApplyOptions->setEnabled(value);
+}
+
+void TMain::aSearchExecute() {
+    const QString target = eTargetDirectory->text();
+    if (target.isEmpty() || !QFileInfo(target).isDir()) {
+        ShowMessageBox(this, QMessageBox::Critical, tr("Please select a valid target directory"));
+        return;
+    }
+    aClearSearchExecute();
+    tNotificationTimer->start();
+    ProgressBar->setValue(0);
+    EnableSearchControls(false);
+    const QString fileName = eFileName->text().isEmpty()
+                                 ? QString::fromStdU16String(AllFilesFragment)
+                                 : eFileName->text();
+    fTextToSearch = eText->text();
+    const std::int32_t sizeLimit =
+        TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));
+    const std::int32_t resultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
+    // The last worker has reported completion and been told to end: release it now.
+    StopAndReleaseWorker();
+    fSearchThread = std::make_unique<TSearchThread>(
+        false, fHandle, resultLimit, sizeLimit, QFile::encodeName(target).toStdString(),
+        fileName.toStdU16String(), fTextToSearch.toStdU16String(), cbSub->isChecked(),
+        cbCaseSensitive->isChecked());
+    BindButtonToAction(bSearch, aStopSearch);
+}
+
+void TMain::aStopSearchExecute() {
+    if (fSearchThread) {
+        fSearchThread->SetCompleted(true);
+    }
+}
+
+void TMain::aClearSearchExecute() {
+    fDescending = false;
+    fSortedColumn = 0;
+    Results->SetSortNone();
+    lvResults->header()->setSortIndicatorShown(false);
+    fTextToSearch.clear();
+    Results->Clear();
+    rePreview->clear();
+    EnableResultActions(false);
+    ProgressBar->setValue(0);
+    StatusPanel1->clear();
+}
+
+void TMain::tNotificationTimerTimer() {
+    const QString phrase = tr("Searching, please wait");
+    QString text = StatusPanel1->text();
+    if (!text.contains(phrase)) {
+        text = phrase;
+    }
+    text = text.size() == phrase.size() + 3 ? phrase : text + QLatin1Char('.');
+    StatusPanel1->setText(text);
+    ProgressBar->setValue(
+        ProgressBar->value() == ProgressMax ? 0 : ProgressBar->value() + ProgressStep);
+}
+
+void TMain::ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam) {
+    const std::lock_guard lock(fQueueMutex);
+    fQueue.push_back({Msg, WParam, LParam});
+    if (!fDrainPosted) {
+        fDrainPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(SearchMessageEvent));
+    }
+}
+
+bool TMain::event(QEvent* e) {
+    if (e->type() == SearchMessageEvent) {
+        Guarded(this, [this] { DrainMessages(); });
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TMain::DrainMessages() {
+    std::vector<TQueuedMessage> messages;
+    {
+        const std::lock_guard lock(fQueueMutex);
+        const std::size_t count = std::min(fQueue.size(), MaxMessagesPerEvent);
+        messages.assign(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
+        fQueue.erase(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
+        if (fQueue.empty()) {
+            fDrainPosted = false;
+        } else {
+            QCoreApplication::postEvent(this, new QEvent(SearchMessageEvent));
+        }
+    }
+    std::vector<TResultRow> batch;
+    for (const TQueuedMessage& message : messages) {
+        SearchWindowProc(message, batch);
+    }
+    FlushRows(batch);
+}
+
+void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultRow>& batch) {
+    if (Message.Msg == WM_SEARCH_COMPLETED) {
+        FlushRows(batch);
+        SearchCompleted();
+    } else if (Message.Msg == WM_SEARCH_RESULT) {
+        const auto atom = static_cast<platform::ATOM>(Message.WParam);
+        const std::optional<std::string> path = platform::GlobalGetAtomName(atom);
+        platform::GlobalDeleteAtom(atom);
+        // A result without a readable path yields no row.
+        if (path) {
+            batch.push_back(TResultRow::FromPath(QByteArray::fromStdString(*path)));
+        }
+    } else if (Message.Msg == WM_SEARCH_ERROR) {
+        FlushRows(batch);
+        SearchError();
+    }
+}
+
+void TMain::FlushRows(std::vector<TResultRow>& batch) {
+    Results->AppendRows(std::move(batch));
+    batch.clear();
+}
+
+void TMain::SearchCompleted() {
+    tNotificationTimer->stop();
+    ProgressBar->setValue(ProgressMax);
+    const int count = Results->rowCount();
+    StatusPanel1->setText(tr("Found %1 file(s).").arg(count));
+    const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
+    if (limit == count) {
+        ShowMessageBox(this, QMessageBox::Warning,
+                       tr("The search returned more than %1 results. Only the first %1 will be "
+                          "displayed.")
+                               .arg(limit) +
+                           QLatin1Char('\n') +
+                           tr("Use the file name/extension or text to find fields to narrow "
+                              "results."));
+    }
+    if (fSearchThread) {
+        fSearchThread->Terminate();
+    }
+    BindButtonToAction(bSearch, aSearch);
+    EnableSearchControls(true);
+}
+
+void TMain::SearchError() {
+    ShowMessageBox(this, QMessageBox::Critical,
+                   tr("The application encountered an error during execution and will now "
+                      "close."));
+    TApplication::Instance()->Terminate();
+}

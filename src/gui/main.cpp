@@ -1,0 +1,15 @@
+#include "ApplicationConsts.h"
+#include "gui/Application.h"
+#include "gui/StyleManager.h"
+#include "gui/fMain.h"
+
+int main(int argc, char** argv) {
+    TApplication Application(argc, argv);
+    // Every top-level window has its own taskbar entry here, so there is nothing to ask for.
+    TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));
+    TStyleManager::TrySetStyle(QString::fromLatin1(ApplicationConsts::StyleName), true);
+    TMain Main;
+    Main.CenterOnScreen();
+    Main.show();
+    return TApplication::exec();
+}

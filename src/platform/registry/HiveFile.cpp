@@ -1,0 +1,225 @@
+#include "platform/registry/HiveFile.h"
+
+#include "platform/registry/HiveText.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform::hive {
+
+namespace {
+
+constexpr const char* RelativePath = "/quindle/registry.reg";
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fFd(fd) {}
+    ~TFd() { Close(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
+    int Get() const { return fFd; }
+    bool Valid() const { return fFd >= 0; }
+    // False when the close reports an error (a delayed write that failed).
+    bool Close() {
+        const int fd = std::exchange(fFd, -1);
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int fFd;
+};
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        return entry->pw_dir;
+    return {};
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Waits for the lock file's exclusive lock; an invalid descriptor when there is no lock file to
+// lock. The lock ends when the descriptor is closed.
+TFd Lock(const std::string& path, bool mayCreate) {
+    const std::string lockPath = path + ".lock";
+    int raw = mayCreate ? open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+    if (raw < 0)
+        raw = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    TFd fd(raw);
+    while (fd.Valid() && flock(fd.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return TFd();
+    }
+    return fd;
+}
+
+enum class TReadResult { Read, Absent, Failed };
+
+// Reads a regular file whole. A FIFO or device is never read, so it cannot block the program.
+TReadResult ReadFile(const std::string& path, std::string& bytes, mode_t& mode) {
+    TFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid())
+        return errno == ENOENT ? TReadResult::Absent : TReadResult::Failed;
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return TReadResult::Failed;
+    mode = info.st_mode & 07777;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
+        if (count == 0)
+            return TReadResult::Read;
+        if (count > 0)
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        else if (errno != EINTR)
+            return TReadResult::Failed;
+    }
+}
+
+// Creates the missing folders of the path, private to the user as the configuration home is.
+bool MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info {};
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Temporary files left by a writer that died before its rename; no other writer can be between
+// its mkstemp and its rename while the lock is held.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// A hive file that is a link to a file elsewhere (kept with the user's other dotfiles) stays a
+// link: the file it points at is the one replaced.
+std::string ReplacedFile(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+bool Replace(const std::string& path, std::string_view text, mode_t mode) {
+    const std::string target = ReplacedFile(path);
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + target.substr(folder.size() + 1) + ".tmp-";
+    RemoveStaleTemporaries(folder, prefix);
+    std::string temporary = folder + "/" + prefix + "XXXXXX";
+    TFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), text) &&
+                         fsync(fd.Get()) == 0 && fd.Close();
+    if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename is done and seen by every reader; a folder that cannot be flushed (some file
+    // systems refuse) does not undo it.
+    if (TFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Valid())
+        fsync(dir.Get());
+    return true;
+}
+
+} // namespace
+
+std::string UserFilePath() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return config + std::string(RelativePath);
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config" + RelativePath;
+}
+
+std::string SystemFilePath() {
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view list = dirs && dirs[0] ? dirs : "/etc/xdg";
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const std::string_view dir = list.substr(0, colon);
+        list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
+        if (dir.empty() || dir.front() != '/')
+            continue;
+        std::string candidate = std::string(dir) + RelativePath;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::optional<Hive> Load(const std::string& path, bool mayCreateLock) {
+    const TFd lock = Lock(path, mayCreateLock);
+    std::string bytes;
+    mode_t mode = 0;
+    switch (ReadFile(path, bytes, mode)) {
+    case TReadResult::Absent:
+        return Hive{};
+    case TReadResult::Failed:
+        return std::nullopt;
+    case TReadResult::Read:
+        break;
+    }
+    return Parse(bytes, path);
+}
+
+bool Update(const std::string& path, const std::function<void(Hive&)>& edit) {
+    if (!MakeFolders(FolderOf(path)))
+        return false;
+    const TFd lock = Lock(path, true);
+    if (!lock.Valid())
+        return false;
+    std::string bytes;
+    mode_t mode = 0600;
+    Hive hive;
+    switch (ReadFile(path, bytes, mode)) {
+    case TReadResult::Absent:
+        break;
+    case TReadResult::Failed:
+        return false;
+    case TReadResult::Read:
+        hive = Parse(bytes, path);
+        break;
+    }
+    edit(hive);
+    return Replace(path, Format(hive), mode);
+}
+
+} // namespace platform::hive

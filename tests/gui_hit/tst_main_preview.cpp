@@ -1,0 +1,198 @@
+// The preview as the real main window draws it: a search, a selected row, the pane.
+#include "CommonConsts.h"
+#include "gui/Application.h"
+#include "gui/fMain.h"
+#include "settings/RegistryUtils.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kSearchTimeoutMs = 20000;
+
+// The pane's lines with the path line left out.
+QStringList LinesAfterPath(const QTextEdit* pane) {
+    QStringList lines = pane->toPlainText().split('\n');
+    lines.removeFirst();
+    return lines;
+}
+
+} // namespace
+
+class TestMainPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void selectedRowShowsItsHits_data();
+    void selectedRowShowsItsHits();
+    void fileDeletedAfterTheSearchShowsTheReason();
+    void hitLimitWarningComesWithTheHitsShown();
+    void copiedPreviewTextHasLineFeeds();
+
+private:
+    void Search(const QString& text, bool caseSensitive);
+    void SelectRow(int row);
+
+    QTemporaryDir fFolder;
+    QString fFile;
+    std::unique_ptr<TMain> fMain;
+};
+
+void TestMainPreview::init() {
+    QVERIFY(fFolder.isValid());
+    fFile = fFolder.filePath("notes file.txt");
+    QFile file(fFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("one needle\ntwo\nNeedle three\n");
+    file.close();
+    WriteRegInteger(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
+                    CommonConsts::TextHitLimitValue, CommonConsts::DefaultTextHitLimit);
+    fMain = std::make_unique<TMain>();
+    fMain->show();
+}
+
+void TestMainPreview::cleanup() {
+    fMain.reset();
+}
+
+void TestMainPreview::Search(const QString& text, bool caseSensitive) {
+    fMain->eTargetDirectory->setText(fFolder.path() + "/");
+    fMain->eText->setText(text);
+    fMain->cbCaseSensitive->setChecked(caseSensitive);
+    fMain->aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(fMain->StatusPanel1->text().startsWith("Found"), kSearchTimeoutMs);
+    QCOMPARE(fMain->Results->rowCount(), 1);
+}
+
+void TestMainPreview::SelectRow(int row) {
+    fMain->lvResults->clearSelection();
+    fMain->lvResults->selectionModel()->select(fMain->Results->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+}
+
+void TestMainPreview::selectedRowShowsItsHits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseAtSearch");
+    QTest::addColumn<bool>("caseAtSelection");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList both{"",
+                           "2 line(s) found containing: needle",
+                           "",
+                           "Line 1:",
+                           "one needle",
+                           "",
+                           "Line 3:",
+                           "Needle three",
+                           ""};
+    QTest::newRow("name only") << "" << false << false << QStringList{"", ""};
+    QTest::newRow("case ignored") << "needle" << false << false << both;
+    QTest::newRow("case flag set after the search")
+        << "needle" << false << true
+        << QStringList{"", "1 line(s) found containing: needle", "", "Line 1:", "one needle", ""};
+    QTest::newRow("case flag cleared after the search")
+        << "Needle" << true << false
+        << QStringList{"",
+                       "2 line(s) found containing: Needle",
+                       "",
+                       "Line 1:",
+                       "one needle",
+                       "",
+                       "Line 3:",
+                       "Needle three",
+                       ""};
+}
+
+void TestMainPreview::selectedRowShowsItsHits() {
+    QFETCH(QString, text);
+    QFETCH(bool, caseAtSearch);
+    QFETCH(bool, caseAtSelection);
+    QFETCH(QStringList, expected);
+
+    Search(text, caseAtSearch);
+    fMain->cbCaseSensitive->setChecked(caseAtSelection);
+    SelectRow(0);
+    QCOMPARE(fMain->rePreview->toPlainText().section('\n', 0, 0), fFile);
+    QCOMPARE(LinesAfterPath(fMain->rePreview), expected);
+}
+
+void TestMainPreview::fileDeletedAfterTheSearchShowsTheReason() {
+    Search("needle", false);
+    QVERIFY(QFile::remove(fFile));
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+
+    SelectRow(0);
+    QCOMPARE(LinesAfterPath(fMain->rePreview),
+             (QStringList{
+                 "", QString("Cannot open file \"%1\". No such file or directory").arg(fFile)}));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(terminate.count(), 0);
+    QVERIFY(fMain->isVisible());
+}
+
+void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
+    Search("needle", false);
+    WriteRegInteger(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
+                    CommonConsts::TextHitLimitValue, 1);
+
+    QString warning;
+    QStringList paneDuringWarning;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watcher.stop();
+        warning = box->text();
+        paneDuringWarning = LinesAfterPath(fMain->rePreview);
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(5);
+    SelectRow(0);
+
+    QCOMPARE(warning, "The results returned more than 1 text hits. Only the first 1 will be "
+                      "displayed.");
+    QCOMPARE(paneDuringWarning, (QStringList{"", "", "Line 1:", "one needle", ""}));
+    QCOMPARE(
+        LinesAfterPath(fMain->rePreview),
+        (QStringList{"", "1 line(s) found containing: needle", "", "Line 1:", "one needle", ""}));
+}
+
+void TestMainPreview::copiedPreviewTextHasLineFeeds() {
+    Search("needle", false);
+    SelectRow(0);
+    fMain->aCopyToClipboard->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, fMain->rePreview->toPlainText());
+    QCOMPARE(copied, fFile + "\n\n2 line(s) found containing: needle\n\nLine 1:\none needle\n\n"
+                             "Line 3:\nNeedle three\n");
+}
+
+int main(int argc, char** argv) {
+    // The settings hive lives under XDG_CONFIG_HOME: never the real one.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    TApplication app(argc, argv);
+    TestMainPreview test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_preview.moc"

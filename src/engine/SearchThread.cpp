@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,7 @@ public:
             const bool more = top.Dir.FindNext(kSubfoldersPass) && (!top.Started || !Stopped());
             top.Started = true;
             if (!more) {
-                fStack.pop_back();
+                PopFrame();
                 continue;
             }
             if ((top.Dir.Attr() & platform::faDirectory) == 0) {
@@ -189,6 +190,71 @@ private:
         std::size_t PrefixLength;
         bool Started = false;
     };
+
+    // A descriptor closed when it goes out of scope.
+    class TFd {
+    public:
+        explicit TFd(int fd) : fFd(fd) {}
+        ~TFd() {
+            if (fFd >= 0) {
+                close(fFd);
+            }
+        }
+        TFd(const TFd&) = delete;
+        TFd& operator=(const TFd&) = delete;
+        int Get() const { return fFd; }
+
+    private:
+        int fFd;
+    };
+
+    // A tree deeper than the descriptors allow keeps its start folder and its deepest folders
+    // open; those between are parked with the rest of their listings in memory.
+    void PushFrame(platform::TDirEnum dir, std::size_t prefixLength) {
+        fStack.push_back(TFrame{std::move(dir), prefixLength});
+        while (1 + fStack.size() - fLowestOpen > fOpenBudget && fLowestOpen + 1 < fStack.size()) {
+            fStack[fLowestOpen].Dir.Park();
+            ++fLowestOpen;
+        }
+    }
+
+    void PopFrame() {
+        const std::size_t top = fStack.size() - 1;
+        if (top >= 2 && top - 1 < fLowestOpen) {
+            ResumeFrame(top - 1);
+            fLowestOpen = top - 1;
+        }
+        fStack.pop_back();
+    }
+
+    // The name under which fStack[index] was entered from its parent.
+    std::string FrameName(std::size_t index) const {
+        const std::size_t start = fStack[index - 1].PrefixLength;
+        return fPath.substr(start, fStack[index].PrefixLength - start - 1);
+    }
+
+    // Reopens a parked folder from its child's "..", or, when that leads elsewhere (the child
+    // was reached through a link), by its names from the start folder. A folder that cannot be
+    // found again yields nothing more.
+    void ResumeFrame(std::size_t index) {
+        platform::TDirEnum& dir = fStack[index].Dir;
+        const platform::TDirEnum& child = fStack[index + 1].Dir;
+        if (child.IsOpen() && dir.Resume(child.Fd(), "..")) {
+            return;
+        }
+        std::optional<TFd> parent;
+        int parentFd = fStack[0].Dir.Fd();
+        for (std::size_t i = 1; i < index; ++i) {
+            const int fd = openat(parentFd, FrameName(i).c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) {
+                return;
+            }
+            parent.emplace(fd);
+            parentFd = fd;
+        }
+        dir.Resume(parentFd, FrameName(index).c_str());
+    }
 
     bool Stopped() const { return fTarget.SearchCompleted.load(std::memory_order_relaxed); }
 
@@ -212,7 +278,7 @@ private:
         }
         if (fInDir) {
             dir.Restart();
-            fStack.push_back(TFrame{std::move(dir), prefixLength});
+            PushFrame(std::move(dir), prefixLength);
         }
     }
 
@@ -264,6 +330,8 @@ private:
     std::optional<TTextMatcher> fMatcher;
     std::string fPath; // the current folder's prefix, and the hit being reported
     std::vector<TFrame> fStack;
+    const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
+    std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
 };
 
 } // namespace

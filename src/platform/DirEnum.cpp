@@ -1,5 +1,6 @@
 #include "platform/DirEnum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -39,6 +40,7 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
         fDevice = other.fDevice;
         fInode = other.fInode;
         fBuffer = std::move(other.fBuffer);
+        fCapacity = other.fCapacity;
         fLength = other.fLength;
         fPosition = other.fPosition;
         fFills = other.fFills;
@@ -52,25 +54,35 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
     return *this;
 }
 
-int TDirEnum::Open(int parentFd, const char* name) {
-    Close();
+int TDirEnum::OpenFolder(int parentFd, const char* name, std::uint64_t& device,
+                         std::uint64_t& inode) {
     // O_DIRECTORY refuses a FIFO or device before it is opened, so nothing here can block.
-    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return errno;
+        return -errno;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        int error = errno;
+        const int error = errno;
         close(fd);
-        return error;
+        return -error;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+    return fd;
+}
+
+int TDirEnum::Open(int parentFd, const char* name) {
+    Close();
+    const int fd = OpenFolder(parentFd, name, fDevice, fInode);
+    if (fd < 0) {
+        return -fd;
     }
     if (!fBuffer) {
         fBuffer = std::make_unique<char[]>(kBufferSize);
+        fCapacity = kBufferSize;
     }
     fFd = fd;
-    fDevice = st.st_dev;
-    fInode = st.st_ino;
     fLength = 0;
     fPosition = 0;
     fFills = 0;
@@ -79,7 +91,54 @@ int TDirEnum::Open(int parentFd, const char* name) {
     fRewind = false;
     fName = {};
     fAttr = 0;
+    fRegular = false;
     return 0;
+}
+
+void TDirEnum::Park() {
+    if (fFd < 0) {
+        return;
+    }
+    // Keep only what this pass has not yet yielded, then append the rest of the listing.
+    std::memmove(fBuffer.get(), fBuffer.get() + fPosition, fLength - fPosition);
+    fLength -= fPosition;
+    fPosition = 0;
+    if (fRewind) {
+        fRewind = false;
+        fAtEnd = lseek(fFd, 0, SEEK_SET) != 0;
+    }
+    while (!fAtEnd && !fWholeListing) {
+        if (fCapacity - fLength < kBufferSize) {
+            auto grown = std::make_unique<char[]>(fCapacity * 2);
+            std::memcpy(grown.get(), fBuffer.get(), fLength);
+            fBuffer = std::move(grown);
+            fCapacity *= 2;
+        }
+        const ssize_t n = getdents64(fFd, fBuffer.get() + fLength, fCapacity - fLength);
+        if (n <= 0) {
+            break;
+        }
+        fLength += static_cast<std::size_t>(n);
+    }
+    fAtEnd = true;
+    // The listing no longer starts at the folder's first entry: a later pass must read again.
+    fWholeListing = false;
+    Close();
+}
+
+bool TDirEnum::Resume(int parentFd, const char* name) {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    const int fd = OpenFolder(parentFd, name, device, inode);
+    if (fd < 0) {
+        return false;
+    }
+    if (device != fDevice || inode != fInode) {
+        close(fd);
+        return false;
+    }
+    fFd = fd;
+    return true;
 }
 
 void TDirEnum::Restart() {
@@ -100,7 +159,7 @@ bool TDirEnum::Fill() {
             return false;
         }
     }
-    ssize_t n = getdents64(fFd, fBuffer.get(), kBufferSize);
+    ssize_t n = getdents64(fFd, fBuffer.get(), fCapacity);
     if (n <= 0) {
         // The previous fill, when it was the only one, holds the whole listing: the next pass
         // reads it from memory instead of asking the kernel again.
@@ -176,6 +235,18 @@ void RaiseOpenFileLimit() {
             setrlimit(RLIMIT_NOFILE, &limit);
         }
     });
+}
+
+std::size_t FolderDescriptorBudget() {
+    constexpr rlim_t kReserved = 128;
+    constexpr rlim_t kFewest = 8;
+    constexpr rlim_t kMost = 1 << 16;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return kFewest;
+    }
+    const rlim_t spare = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / 2 : 0;
+    return static_cast<std::size_t>(std::clamp(spare, kFewest, kMost));
 }
 
 } // namespace platform

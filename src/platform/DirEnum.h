@@ -38,6 +38,13 @@ public:
     bool FindNext(std::uint32_t attr);
     void Close();
 
+    // Reads the rest of this pass into memory and closes the descriptor, so that a walk can
+    // hold more folders than it may keep open. A parked folder yields nothing until Resume.
+    void Park();
+    // Reopens a parked folder as name relative to parentFd; refused (false) unless it is the
+    // same folder (device and inode) as before.
+    bool Resume(int parentFd, const char* name);
+
     bool IsOpen() const { return fFd >= 0; }
     // The folder's descriptor, for opening its entries relative to it.
     int Fd() const { return fFd; }
@@ -55,12 +62,15 @@ public:
 
 private:
     bool Fill();
+    static int OpenFolder(int parentFd, const char* name, std::uint64_t& device,
+                          std::uint64_t& inode);
     void Classify(const char* name, unsigned char type);
 
     int fFd = -1;
     std::uint64_t fDevice = 0;
     std::uint64_t fInode = 0;
     std::unique_ptr<char[]> fBuffer;
+    std::size_t fCapacity = 0;
     std::size_t fLength = 0;    // bytes of listing in fBuffer
     std::size_t fPosition = 0;  // next record in fBuffer
     int fFills = 0;             // kernel reads since the listing started
@@ -75,5 +85,9 @@ private:
 // Raises the soft limit of open descriptors to the hard limit, once per process: a walk holds
 // one descriptor per level of folders.
 void RaiseOpenFileLimit();
+
+// How many folders one walk may keep open under the present limit, leaving room for the rest of
+// the process; a walk parks the folders beyond it.
+std::size_t FolderDescriptorBudget();
 
 } // namespace platform

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -384,6 +385,43 @@ TEST_F(SearchThreadTest, TreeNestedThousandDeep) {
     // std::filesystem cannot remove it: the path is too long.
     std::string command = "rm -rf '" + fRoot.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Creates count nested folders named name under fd, a file "f" in each; returns the deepest.
+int NestFolders(int fd, const char* name, int count) {
+    for (int i = 0; i < count; ++i) {
+        close(openat(fd, "f", O_WRONLY | O_CREAT, 0600));
+        if (mkdirat(fd, name, 0700) != 0) {
+            return -1;
+        }
+        const int next = openat(fd, name, O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+TEST_F(SearchThreadTest, TreeDeeperThanTheDescriptorLimit) {
+    // 300 levels, and at level 200 a link into a second chain of 50, so that folders are
+    // parked and found again both through ".." and by name.
+    int fd = NestFolders(open(fRoot.c_str(), O_RDONLY | O_DIRECTORY), "d", 200);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(symlinkat((fRoot / "other").c_str(), fd, "link"), 0);
+    close(NestFolders(fd, "d", 100));
+    fs::create_directory(fRoot / "other");
+    close(NestFolders(open((fRoot / "other").c_str(), O_RDONLY | O_DIRECTORY), "e", 50));
+
+    const std::vector<std::string> expected = Search(Args()).Paths;
+    ASSERT_EQ(expected.size(), 400u);
+    // In a child process: the lowered hard limit cannot be raised again.
+    const auto searchUnderLowLimit = [&] {
+        struct rlimit low;
+        low.rlim_cur = low.rlim_max = 64;
+        setrlimit(RLIMIT_NOFILE, &low);
+        std::exit(Search(Args()).Paths == expected ? 0 : 1);
+    };
+    EXPECT_EXIT(searchUnderLowLimit(), ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(std::system(("rm -rf '" + fRoot.string() + "'").c_str()), 0);
 }
 
 TEST_F(SearchThreadTest, FolderRemovedWhileWalkedContributesWhatWasSeen) {

@@ -96,6 +96,10 @@ struct TEncoding {
     std::string Bytes;
 };
 
+void PrintTo(const TEncoding& c, std::ostream* out) {
+    *out << c.Label;
+}
+
 class ExportEncoding : public ::testing::TestWithParam<TEncoding> {};
 
 TEST_P(ExportEncoding, ParsesToTheSameHive) {
@@ -114,6 +118,10 @@ struct TRoundTrip {
     RegValue Value;
     std::string Written; // the first line of the value in the file, after "="
 };
+
+void PrintTo(const TRoundTrip& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class RoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
 
@@ -200,6 +208,10 @@ struct TDamage {
     std::string Bytes;
     int Line;
 };
+
+void PrintTo(const TDamage& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class Damaged : public ::testing::TestWithParam<TDamage> {};
 

@@ -47,6 +47,10 @@ struct TReadCase {
     std::string Error = {}; // when set, the read raises this instead
 };
 
+void PrintTo(const TReadCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
 class Read : public ::testing::TestWithParam<TReadCase> {};
 
 TSetting ReadSetting(HKEY root, const std::string& name, const TSetting& fallback) {
@@ -127,6 +131,10 @@ struct TWriteCase {
     TSetting Value;
     RegValue Stored;
 };
+
+void PrintTo(const TWriteCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class Write : public ::testing::TestWithParam<TWriteCase> {};
 
@@ -219,6 +227,10 @@ struct TLocation {
     std::optional<std::string> ConfigHome; // below the temporary root when absolute
     std::string Expected;                  // below the temporary root
 };
+
+void PrintTo(const TLocation& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class Location : public ::testing::TestWithParam<TLocation> {};
 

@@ -1,0 +1,280 @@
+#include "settings/RegistryUtils.h"
+
+#include "CommonConsts.h"
+#include "TempConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using CommonConsts::SettingsKey;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TChild {
+    int Status = 0;
+    std::string Report; // what the child's body returned, or the error it raised
+};
+
+// Runs body in a forked child, so that it may change its limits, identity or fate freely.
+TChild InChild(const std::function<std::string()>& body) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        std::string report;
+        try {
+            report = body();
+        } catch (const std::exception& error) {
+            report = error.what();
+        }
+        const bool sent =
+            write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    TChild child;
+    char buffer[4096];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (count > 0)
+            child.Report.append(buffer, static_cast<std::size_t>(count));
+        else if (errno != EINTR)
+            break;
+    }
+    close(channel[0]);
+    waitpid(pid, &child.Status, 0);
+    return child;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::uint32_t StoredNumber(const std::string& name) {
+    const auto value = StoredValue(SettingsKey, name);
+    if (!value || value->Type != REG_DWORD || value->Data.size() != 4)
+        return 0xFFFFFFFF;
+    return value->Data[0] | value->Data[1] << 8 | value->Data[2] << 16 |
+           static_cast<std::uint32_t>(value->Data[3]) << 24;
+}
+
+TEST(Reliability, TwoProcessesWritingAtOnceLoseNoValue) {
+    TTempConfig config;
+    constexpr int Count = 200;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (const char* prefix : {"First ", "Second "}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char ignored;
+            (void)!read(gate[0], &ignored, 1); // returns when the parent opens the gate
+            try {
+                for (int i = 0; i < Count; ++i)
+                    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, prefix + std::to_string(i), i);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const char* prefix : {"First ", "Second "}) {
+        for (int i = 0; i < Count; ++i)
+            EXPECT_EQ(StoredNumber(prefix + std::to_string(i)), static_cast<std::uint32_t>(i))
+                << prefix << i;
+    }
+}
+
+TEST(Reliability, WriterKilledBeforeItsRenameLeavesTheOldFile) {
+    TTempConfig config;
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/old/");
+    const std::string old = ReadBytes(config.UserFile());
+
+    // The file size limit kills the writer in the middle of writing its temporary file.
+    const TChild child = InChild([] {
+        const rlimit core{0, 0};
+        const rlimit size{1 << 20, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &core);
+        setrlimit(RLIMIT_FSIZE, &size);
+        signal(SIGXFSZ, SIG_DFL);
+        WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory",
+                       std::string(4 << 20, 'x'));
+        return std::string("the write was not stopped");
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.Status) && WTERMSIG(child.Status) == SIGXFSZ)
+        << child.Status << " " << child.Report;
+    EXPECT_EQ(ReadBytes(config.UserFile()), old);
+    EXPECT_EQ(FolderEntries(config.ConfigFolder()).size(), 3u) << "the half-written file is gone";
+
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/d/"), "/old/");
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/new/");
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/d/"), "/new/");
+    EXPECT_EQ(FolderEntries(config.ConfigFolder()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST(Reliability, DamagedFileIsNeverOverwrittenAndEveryCallNamesItsLine) {
+    TTempConfig config;
+    const std::string damaged = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\r\n"
+                                "\"Window State\"=dword:00000000\r\n"
+                                "\"Text Hit Limit\"=dword:0x10\r\n";
+    WriteBytes(config.UserFile(), damaged);
+    const std::string expected =
+        "The settings file '" + config.UserFile() + "' cannot be read: line 5: ";
+    const std::vector<std::function<void()>> calls = {
+        [] { ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1); },
+        [] { ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/d/"); },
+        [] { WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2); },
+        [] { WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/t/"); }};
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const ERegistryException& error) {
+            EXPECT_TRUE(std::string_view(error.what()).starts_with(expected)) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(config.UserFile()), damaged);
+    EXPECT_EQ(FolderEntries(config.ConfigFolder()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST(Reliability, LinkedFileStaysALinkAndItsTargetIsReplaced) {
+    TTempConfig config;
+    const std::string target = config.Root() + "/dotfiles/registry.reg";
+    WriteBytes(target, "Windows Registry Editor Version 5.00\n");
+    fs::create_directories(config.ConfigFolder());
+    fs::create_symlink(target, config.UserFile());
+    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2);
+    EXPECT_TRUE(fs::is_symlink(config.UserFile()));
+    EXPECT_NE(ReadBytes(target).find("\"Window State\"=dword:00000002"), std::string::npos);
+}
+
+enum class TFault { NoSpace, FileTooLarge, ReadOnlyFolder, FileIsFolder };
+
+struct TFaultCase {
+    const char* Label;
+    TFault Fault;
+    std::string ReadAfter; // what a read of the value gives after the failed write
+};
+
+void PrintTo(const TFaultCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class DiskFault : public ::testing::TestWithParam<TFaultCase> {};
+
+// Unmounts a tmpfs mounted for one test.
+struct TMount {
+    std::string Path;
+    ~TMount() {
+        if (!Path.empty())
+            umount2(Path.c_str(), MNT_DETACH);
+    }
+};
+
+constexpr uid_t Nobody = 65534;
+
+// Root is refused nothing by permissions, so the write runs as nobody in a read-only folder.
+void MakeFolderReadOnly(const TTempConfig& config) {
+    const bool root = geteuid() == 0;
+    if (root) {
+        fs::permissions(config.Root(), fs::perms::owner_all | fs::perms::others_exec);
+        for (const std::string& path : {config.Root() + "/config", config.ConfigFolder(),
+                                        config.UserFile(), config.UserFile() + ".lock"})
+            if (chown(path.c_str(), Nobody, Nobody) != 0)
+                throw std::runtime_error("chown failed");
+    }
+    fs::permissions(config.ConfigFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
+    const TFault fault = GetParam().Fault;
+    TTempConfig config;
+    TMount mounted;
+    if (fault == TFault::NoSpace) {
+        const std::string folder = config.Root() + "/config";
+        fs::create_directories(folder);
+        if (::mount("quindle-test", folder.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
+        mounted.Path = folder;
+    }
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/old/");
+    std::string old = ReadBytes(config.UserFile());
+    if (fault == TFault::ReadOnlyFolder)
+        MakeFolderReadOnly(config);
+    if (fault == TFault::FileIsFolder) {
+        fs::remove(config.UserFile());
+        WriteBytes(config.UserFile() + "/inside", old = "left alone");
+    }
+
+    const TChild child = InChild([&] {
+        if (fault == TFault::FileTooLarge) {
+            const rlimit size{4096, RLIM_INFINITY};
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        if (fault == TFault::ReadOnlyFolder && geteuid() == 0 &&
+            (setgid(Nobody) != 0 || setuid(Nobody) != 0))
+            return std::string("cannot become nobody");
+        std::string report;
+        try {
+            WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory",
+                           std::string(64 << 10, 'n'));
+            report = "written";
+        } catch (const ERegistryException& error) {
+            report = error.what();
+        }
+        try {
+            return report + " | " +
+                   ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/d/");
+        } catch (const ERegistryException& error) {
+            return report + " | " + error.what();
+        }
+    });
+    ASSERT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0) << child.Status;
+    EXPECT_EQ(child.Report, "Failed to set data for 'Target Directory' | " + GetParam().ReadAfter);
+    if (fault == TFault::FileIsFolder) {
+        EXPECT_EQ(ReadBytes(config.UserFile() + "/inside"), old);
+    } else {
+        EXPECT_EQ(ReadBytes(config.UserFile()), old);
+    }
+    EXPECT_EQ(FolderEntries(config.ConfigFolder()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DiskFault,
+    ::testing::Values(TFaultCase{"NoSpace", TFault::NoSpace, "/old/"},
+                      TFaultCase{"FileTooLarge", TFault::FileTooLarge, "/old/"},
+                      TFaultCase{"ReadOnlyFolder", TFault::ReadOnlyFolder, "/old/"},
+                      TFaultCase{"FileIsFolder", TFault::FileIsFolder,
+                                 "Failed to set data for 'Target Directory'"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace textio {
 namespace {
@@ -26,7 +27,7 @@ bool HasUnpairedSurrogate(const std::u16string& text) {
 } // namespace
 
 TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
-    : fCaseSensitive(caseSensitive) {
+    : fText(text), fCaseSensitive(caseSensitive) {
     if (text.empty()) {
         fKind = EKind::Always;
         return;
@@ -64,6 +65,16 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
     fKnownSize = knownSize;
     fTotal = 0;
     fEnd = false;
+    switch (text.fKind) {
+    case TPreparedText::EKind::Always:
+        return true;
+    case TPreparedText::EKind::Never:
+        return false;
+    case TPreparedText::EKind::Plain:
+        return ScanDecoded(text);
+    case TPreparedText::EKind::Fast:
+        break;
+    }
     const std::size_t need = fChunk + std::max(text.fUtf8->Size(), 2 * text.fUnits.size()) + 8;
     if (fCapacity < need) {
         fBuffer = std::make_unique_for_overwrite<char[]>(need);
@@ -80,6 +91,21 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
     if (head.substr(0, 2) == "\xFE\xFF")
         return ScanUtf16(text, have, false);
     return ScanUtf8(text, have, 0, false);
+}
+
+bool TStreamScanner::ScanDecoded(const TPreparedText& text) {
+    std::string bytes;
+    char piece[64 * 1024];
+    while (const std::size_t got = (*fRead)(piece, sizeof piece)) {
+        bytes.append(piece, got);
+        fTotal += static_cast<std::int64_t>(got);
+        if (fKnownSize > 0 && fTotal >= fKnownSize)
+            break;
+    }
+    const std::vector<std::u16string> lines = SplitLines(DecodeText(bytes));
+    return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& line) {
+        return LineMatches(line, text.fText, text.fCaseSensitive);
+    });
 }
 
 // Lenient input ends at its first zero byte, so the scan stops there or at the first match.

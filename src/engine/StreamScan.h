@@ -1,5 +1,6 @@
 // The fast answer to "does some line of this file hold the text": the file's bytes are searched
 // as they are read, in one reused buffer, without decoding them or splitting them into lines.
+// It reads through a function, so that the same scan serves files and bytes held in memory.
 #pragma once
 
 #include "engine/ByteSearch.h"
@@ -29,6 +30,7 @@ public:
 private:
     friend class TStreamScanner;
     EKind fKind = EKind::Fast;
+    std::u16string fText;
     bool fCaseSensitive;
     std::optional<TByteFinder> fUtf8; // the text's UTF-8 bytes
     std::u16string fUnits;            // the text's code units, upper-cased when folding
@@ -43,11 +45,13 @@ public:
     static constexpr std::size_t kDefaultChunk = 256 * 1024;
     explicit TStreamScanner(std::size_t chunkSize = kDefaultChunk);
 
-    // The answer for a text of kind Fast. knownSize, when greater than 0, is the size fstat
-    // gave: reading stops there instead of asking once more for the end.
+    // Whether some line of the bytes that read gives holds the text, reading no further than
+    // the answer needs. knownSize, when greater than 0, is the size fstat gave: reading stops
+    // there instead of asking once more for the end.
     bool Contains(const TPreparedText& text, const TReadFn& read, std::int64_t knownSize);
 
 private:
+    bool ScanDecoded(const TPreparedText& text);
     bool ScanUtf8(const TPreparedText& text, std::size_t have, std::size_t start, bool strict);
     bool ScanUtf16(const TPreparedText& text, std::size_t have, bool littleEndian);
     std::size_t ReadMore(std::size_t at, std::size_t size);

@@ -96,32 +96,23 @@ bool FileContainsText(const std::string& path, const std::u16string& text, bool 
 }
 
 struct TTextMatcher::TState {
-    std::u16string Text;
-    bool CaseSensitive;
     textio::TPreparedText Prepared;
     textio::TStreamScanner Scanner;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
     : fState(std::make_unique<TState>(
-          TState{text, caseSensitive, {text, caseSensitive}, textio::TStreamScanner(chunkSize)})) {}
+          TState{{text, caseSensitive}, textio::TStreamScanner(chunkSize)})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
-    using EKind = textio::TPreparedText::EKind;
-    const EKind kind = fState->Prepared.Kind();
-    if (kind == EKind::Always)
+    if (fState->Prepared.Kind() == textio::TPreparedText::EKind::Always)
         return true;
     const std::string_view label = name;
     textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
-    if (!file.Regular || file.Size > sizeLimit || kind == EKind::Never)
+    if (!file.Regular || file.Size > sizeLimit)
         return false;
-    if (kind == EKind::Plain) {
-        std::string bytes;
-        textio::ReadAll(file.Fd, label, file.Size, bytes);
-        return AnyLineMatches(SplitLines(DecodeText(bytes)), fState->Text, fState->CaseSensitive);
-    }
     const int fd = file.Fd;
     const textio::TReadFn read = [fd, label](char* buffer, std::size_t size) {
         return textio::ReadSome(fd, label, buffer, size);

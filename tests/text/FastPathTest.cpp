@@ -1,11 +1,13 @@
 // The walk's matcher reads, searches and stops on raw bytes; it must answer exactly as decoding
 // the whole file, splitting it into lines and matching each line would.
 #include "TempDir.h"
+#include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -153,6 +155,35 @@ TEST(FastPath, AgreesWithDecodingSplittingAndMatching) {
                                   << " expected: " << expected;
                     break;
                 }
+            }
+        }
+    }
+}
+
+// Reads that return fewer bytes than asked, down to one, as a pipe or a network file system
+// may: the scan must not depend on how the bytes arrive.
+TEST(FastPath, AgreesWhateverTheReadSizes) {
+    TGenerator generator(7);
+    std::mt19937 random(11);
+    textio::TStreamScanner scanner(64);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 5; ++round) {
+        const TCase c = generator.Next();
+        for (bool caseSensitive : {true, false}) {
+            const textio::TPreparedText text(c.Text, caseSensitive);
+            std::size_t offset = 0;
+            const textio::TReadFn read = [&](char* buffer, std::size_t size) {
+                const std::size_t most = std::min(size, c.Bytes.size() - offset);
+                const std::size_t got = std::min<std::size_t>(most, 1 + random() % 9);
+                std::memcpy(buffer, c.Bytes.data() + offset, got);
+                offset += got;
+                return got;
+            };
+            const bool expected = PlainAnswer(c.Bytes, c.Text, caseSensitive);
+            if (scanner.Contains(text, read, -1) != expected) {
+                ++failures;
+                ADD_FAILURE() << "bytes: " << Hex(c.Bytes) << "\ntext: " << Hex(c.Text)
+                              << "\ncase-sensitive: " << caseSensitive << " expected: " << expected;
             }
         }
     }

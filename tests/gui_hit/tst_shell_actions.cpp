@@ -143,6 +143,8 @@ private slots:
     void openLaunchesTheDefaultApplication();
     void unassociatedTypeOpensTheChooser();
     void chooserListsRecommendedFirst();
+    void openOnAVanishedFileDoesNothing_data();
+    void openOnAVanishedFileDoesNothing();
     void fileManagerReceivesTheUri_data();
     void fileManagerReceivesTheUri();
     void showItemsFallsBackToTheFolder_data();
@@ -248,6 +250,22 @@ void TestShellActions::chooserListsRecommendedFirst() {
     for (const GioApps::TApplication& app : GioApps::ApplicationsFor(path.toStdString()))
         names << QString::fromStdString(app.Name) + (app.Recommended ? "+" : "");
     QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser"}));
+}
+
+void TestShellActions::openOnAVanishedFileDoesNothing_data() {
+    QTest::addColumn<bool>("danglingLink");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestShellActions::openOnAVanishedFileDoesNothing() {
+    QFETCH(bool, danglingLink);
+    const QByteArray path = FilePath(danglingLink ? "dangling.txt" : "deleted.txt");
+    if (danglingLink)
+        QVERIFY(QFile::link("nowhere.txt", QFile::decodeName(path)));
+    // The file cannot be examined, so no chooser is offered: the check runs before any launch.
+    ShellActions::OpenFile(nullptr, path);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestShellActions::fileManagerReceivesTheUri_data() {

@@ -3,6 +3,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -28,6 +30,12 @@ using TAppList = std::unique_ptr<GList, TListFree>;
 // Follows links and sniffs the content where the name alone does not tell, as file managers
 // do. Empty when the file cannot be examined.
 std::string ContentType(GFile* file) {
+    // GIO describes a dangling link by the link itself ("inode/symlink"): that is no file to
+    // open.
+    TGString path(g_file_get_path(file));
+    struct stat target {};
+    if (!path || stat(path.get(), &target) != 0)
+        return {};
     TRef<GFileInfo> info(g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                            G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     if (!info)

@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+
 // The logo lives in this static library: nothing else refers to its resource object, so it is
 // registered by hand or the linker would leave it out.
 static void InitAboutResources() {
@@ -127,12 +129,18 @@ TfAbout::TfAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     lFileVersion = AddLabel("lFileVersion", 239, 55);
     Label2 = AddLabel("Label2", 181, 74, tr("Build Date:"));
     lFileDate = AddLabel("lFileDate", 239, 74);
-    // The two captions end together just before the values' column.
+    // The two captions end together just before the values' column; a font wider than the
+    // designed one pushes the column right rather than cutting a caption.
+    const int captionWidth = std::max(Label3->width(), Label2->width());
+    const int valuesLeft =
+        std::max(Scaled(239, 0, 0, 0).left(), Scaled(185, 0, 0, 0).left() + captionWidth);
     for (QLabel* caption : {Label3, Label2}) {
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        caption->setGeometry(QRect(
-            caption->pos(), QSize(Scaled(181, 0, 54, 0).width(), caption->sizeHint().height())));
+        caption->setGeometry(valuesLeft - Scaled(4, 0, 0, 0).left() - captionWidth, caption->y(),
+                             captionWidth, caption->height());
     }
+    for (QLabel* value : {lFileVersion, lFileDate})
+        value->move(valuesLeft, value->y());
 
     mInfo = new QPlainTextEdit(this);
     mInfo->setObjectName(QStringLiteral("mInfo"));

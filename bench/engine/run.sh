@@ -23,10 +23,12 @@ qs=$build/quindle-search
 
 mkdir -p "$corpus"
 synthetic=$corpus/synthetic
-if [ ! -f "$synthetic/complete-2" ]; then
+generator=$build/bench/engine/quindle-corpus-gen
+# A tree older than its generator is written again.
+if [ ! "$synthetic/complete" -nt "$generator" ]; then
     rm -rf "$synthetic"
-    "$build/bench/engine/quindle-corpus-gen" "$synthetic"
-    touch "$synthetic/complete-2"
+    "$generator" "$synthetic"
+    touch "$synthetic/complete"
 fi
 linux=$corpus/linux-source-6.1
 if [ ! -f "$corpus/linux-complete" ]; then

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,6 +233,49 @@ TEST_F(SearchThreadTest, StopDuringTheWalkEndsItWithOneCompletion) {
     EXPECT_EQ(run.ResultCount, static_cast<std::int32_t>(run.Paths.size()));
 }
 
+TEST_F(SearchThreadTest, TerminateDuringTheWalkIsNoticedOnlyAfterIt) {
+    for (int i = 0; i < 20; ++i) {
+        Write("f" + std::to_string(i));
+    }
+    const TRun run = Search(Args(), [](TSearchThread& worker, platform::UINT message) {
+        if (message == kResult) {
+            worker.Terminate();
+        }
+    });
+    EXPECT_EQ(run.Paths.size(), 20u);
+    EXPECT_EQ(run.Completions, 1);
+    EXPECT_TRUE(run.FinalWasLast);
+}
+
+class ChangedBeforeReadTest : public SearchThreadTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
+    const bool makeFifo = GetParam();
+    Write("a", "needle");
+    Write("b", "needle");
+    // Both names are listed in one read before the first is reported; the other one is then
+    // read only after it has changed.
+    bool changed = false;
+    TSearchArgs args = Args();
+    args.Text = u"needle";
+    const TRun run = Search(args, [&](TSearchThread&, platform::UINT message) {
+        if (message != kResult || std::exchange(changed, true)) {
+            return;
+        }
+        for (const char* name : {"a", "b"}) {
+            fs::remove(fRoot / name);
+            if (makeFifo) {
+                mkfifo((fRoot / name).c_str(), 0600);
+            }
+        }
+    });
+    EXPECT_EQ(run.Paths.size(), 1u);
+    EXPECT_EQ(run.Completions, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovedOrFifo, ChangedBeforeReadTest, ::testing::Bool());
+
 TEST_F(SearchThreadTest, FailureEscapingTheWalkSendsOneErrorAndNothingElse) {
     Write("a");
     Write("b");
@@ -413,7 +457,9 @@ TEST_F(SearchThreadTest, TreeDeeperThanTheDescriptorLimit) {
 
     const std::vector<std::string> expected = Search(Args()).Paths;
     ASSERT_EQ(expected.size(), 400u);
-    // In a child process: the lowered hard limit cannot be raised again.
+    // In a child process: the lowered hard limit cannot be raised again. The child starts
+    // afresh rather than forking a process that may hold other threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto searchUnderLowLimit = [&] {
         struct rlimit low;
         low.rlim_cur = low.rlim_max = 64;

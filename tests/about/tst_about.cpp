@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -91,6 +92,9 @@ void TestAbout::showsNameVersionAndDateOfTheRunningExecutable() {
             const double scale = box->logicalDpiX() / 96.0;
             QCOMPARE(box->size(), QSize(qRound(415 * scale), qRound(217 * scale)));
             QVERIFY(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+            const QPoint offCentre =
+                box->geometry().center() - box->screen()->availableGeometry().center();
+            QVERIFY2(offCentre.manhattanLength() <= 2, "the box is centred on the screen");
             QCOMPARE(box->windowTitle(), QStringLiteral("About Quindle"));
             QCOMPARE(Text(box, "lblApplicationName"), QStringLiteral("Quindle"));
             QCOMPARE(Text(box, "Label3"), QStringLiteral("Version:"));

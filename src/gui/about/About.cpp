@@ -86,6 +86,9 @@ private:
     // Sees every key press before the focused control does (the box's own included); true when
     // the key was used up, so that no control acts on it a second time.
     bool FormKeyDown(int Key);
+    void CreateLogoAndLabels();
+    void CreateNoticeAndButtons();
+    void CentreOnScreen();
     QLabel* AddLabel(const char* Name, int Left, int Top, const QString& Text = {});
     QRect Scaled(int Left, int Top, int Width, int Height) const;
 
@@ -113,7 +116,20 @@ TfAbout::TfAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     font.setPointSize(8);
     setFont(font);
     setFixedSize(Scaled(0, 0, 415, 217).size());
+    CreateLogoAndLabels();
+    CreateNoticeAndButtons();
+    // Placed below the visible area, as designed: present for assistive tools, not drawn.
+    lCopyRight = AddLabel("lCopyRight", 24, 397);
 
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    FormCreate();
+    bClose->setFocus();
+    CentreOnScreen();
+}
+
+void TfAbout::CreateLogoAndLabels() {
     Image1 = AddLabel("Image1", 8, 32);
     Image1->setGeometry(Scaled(8, 32, 150, 150));
     Image1->setAlignment(Qt::AlignCenter);
@@ -141,7 +157,9 @@ TfAbout::TfAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     }
     for (QLabel* value : {lFileVersion, lFileDate})
         value->move(valuesLeft, value->y());
+}
 
+void TfAbout::CreateNoticeAndButtons() {
     mInfo = new QPlainTextEdit(this);
     mInfo->setObjectName(QStringLiteral("mInfo"));
     mInfo->setGeometry(Scaled(178, 96, 225, 85));
@@ -159,16 +177,9 @@ TfAbout::TfAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     connect(bClose, &QPushButton::clicked, this, &TfAbout::bCloseClick);
     setTabOrder(bClose, bWeb);
     setTabOrder(bWeb, mInfo);
+}
 
-    // Placed below the visible area, as designed: present for assistive tools, not drawn.
-    lCopyRight = AddLabel("lCopyRight", 24, 397);
-
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-    FormCreate();
-    bClose->setFocus();
-
+void TfAbout::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (const QWidget* active = QApplication::activeWindow())
         screen = active->screen();

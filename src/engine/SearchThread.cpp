@@ -14,9 +14,9 @@
 
 namespace {
 
-// The attribute requests of the two passes over a folder.
-constexpr std::uint32_t kFilesPass = 0x206;
-constexpr std::uint32_t kSubfoldersPass = 0x17;
+// Both passes list every entry. The files pass passes over folders itself, after the name
+// filter, so that a link is looked at only when its name could be reported.
+constexpr std::uint32_t kEveryEntry = 0x17;
 
 char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
@@ -168,7 +168,7 @@ public:
             TFrame& top = fStack.back();
             // Each pass handles its first entry whatever the stop flag says; the flag is read
             // only after a further entry has been fetched.
-            const bool more = top.Dir.FindNext(kSubfoldersPass) && (!top.Started || !Stopped());
+            const bool more = top.Dir.FindNext(kEveryEntry) && (!top.Started || !Stopped());
             top.Started = true;
             if (!more) {
                 PopFrame();
@@ -271,10 +271,20 @@ private:
             }
         }
         const std::size_t prefixLength = fPath.size();
-        bool more = dir.FindNext(kFilesPass);
-        while (more) {
+        // The pass always handles its first file, and after a stop ends at the next file
+        // fetched; only then does it matter at once whether a link is a folder.
+        bool seenFile = false;
+        while (dir.FindNext(kEveryEntry)) {
+            if (!seenFile || Stopped()) {
+                if ((dir.Attr() & platform::faDirectory) != 0) {
+                    continue;
+                }
+                if (seenFile) {
+                    break;
+                }
+                seenFile = true;
+            }
             HandleFile(dir, prefixLength);
-            more = dir.FindNext(kFilesPass) && !Stopped();
         }
         if (fInDir) {
             dir.Restart();
@@ -285,7 +295,7 @@ private:
     void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
         // Once the limit is reached no name is tested and no file is read.
         if (fTarget.ResultCount.load(std::memory_order_relaxed) >= fResultLimit ||
-            !fFilter.Matches(dir.Name())) {
+            !fFilter.Matches(dir.Name()) || (dir.Attr() & platform::faDirectory) != 0) {
             return;
         }
         if (fMatcher) {

@@ -48,6 +48,8 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
         fAtEnd = other.fAtEnd;
         fRewind = other.fRewind;
         fName = other.fName;
+        fType = other.fType;
+        fClassified = other.fClassified;
         fAttr = other.fAttr;
         fRegular = other.fRegular;
     }
@@ -79,7 +81,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
         return -fd;
     }
     if (!fBuffer) {
-        fBuffer = std::make_unique<char[]>(kBufferSize);
+        fBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         fCapacity = kBufferSize;
     }
     fFd = fd;
@@ -90,8 +92,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
     fAtEnd = false;
     fRewind = false;
     fName = {};
-    fAttr = 0;
-    fRegular = false;
+    fClassified = false;
     return 0;
 }
 
@@ -109,7 +110,7 @@ void TDirEnum::Park() {
     }
     while (!fAtEnd && !fWholeListing) {
         if (fCapacity - fLength < kBufferSize) {
-            auto grown = std::make_unique<char[]>(fCapacity * 2);
+            auto grown = std::make_unique_for_overwrite<char[]>(fCapacity * 2);
             std::memcpy(grown.get(), fBuffer.get(), fLength);
             fBuffer = std::move(grown);
             fCapacity *= 2;
@@ -173,7 +174,9 @@ bool TDirEnum::Fill() {
     return true;
 }
 
-void TDirEnum::Classify(const char* name, unsigned char type) {
+void TDirEnum::Classify() const {
+    const char* name = fName.data();
+    unsigned char type = fType;
     fAttr = name[0] == '.' ? faHidden : 0;
     fRegular = type == DT_REG;
     if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -188,6 +191,21 @@ void TDirEnum::Classify(const char* name, unsigned char type) {
     if (type == DT_DIR) {
         fAttr |= faDirectory;
     }
+    fClassified = true;
+}
+
+std::uint32_t TDirEnum::Attr() const {
+    if (!fClassified) {
+        Classify();
+    }
+    return fAttr;
+}
+
+bool TDirEnum::IsRegularFile() const {
+    if (!fClassified) {
+        Classify();
+    }
+    return fRegular;
 }
 
 bool TDirEnum::FindNext(std::uint32_t attr) {
@@ -199,6 +217,7 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         if (fPosition >= fLength) {
             if (fAtEnd || fWholeListing || !Fill()) {
                 fPosition = fLength;
+                fName = {};
                 return false;
             }
         }
@@ -208,11 +227,16 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         if (IsDotOrDotDot(name)) {
             continue;
         }
-        Classify(name, entry->d_type);
-        if ((fAttr & excluded) != 0) {
+        fName = std::string_view(name);
+        fType = entry->d_type;
+        fClassified = false;
+        // Only a request that passes over folders needs to know now whether a link is one.
+        if ((excluded & faHidden) != 0 && name[0] == '.') {
             continue;
         }
-        fName = std::string_view(name);
+        if ((excluded & faDirectory) != 0 && (Attr() & faDirectory) != 0) {
+            continue;
+        }
         return true;
     }
 }

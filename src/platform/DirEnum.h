@@ -52,19 +52,20 @@ public:
     std::uint64_t Inode() const { return fInode; }
 
     // The current entry: its name, and its bits (faDirectory: a folder after following links;
-    // faHidden: the name starts with ".").
+    // faHidden: the name starts with "."). A link, or an entry whose type the listing does not
+    // give, is looked at only when its bits are first needed.
     std::string_view Name() const { return fName; }
     const char* NameZ() const { return fName.data(); }
-    std::uint32_t Attr() const { return fAttr; }
+    std::uint32_t Attr() const;
     // A regular file after following links: the only kind worth opening to read. FIFOs,
     // sockets and devices are never opened, so reading them can neither block nor disturb them.
-    bool IsRegularFile() const { return fRegular; }
+    bool IsRegularFile() const;
 
 private:
     bool Fill();
     static int OpenFolder(int parentFd, const char* name, std::uint64_t& device,
                           std::uint64_t& inode);
-    void Classify(const char* name, unsigned char type);
+    void Classify() const;
 
     int fFd = -1;
     std::uint64_t fDevice = 0;
@@ -78,8 +79,11 @@ private:
     bool fAtEnd = false;        // the kernel has nothing more for this pass
     bool fRewind = false;       // the next fill must start the listing again
     std::string_view fName;
-    std::uint32_t fAttr = 0;
-    bool fRegular = false;
+    unsigned char fType = 0; // the listing's type of the current entry
+    // Filled from fType, and a stat where it cannot tell, when first asked for.
+    mutable bool fClassified = false;
+    mutable std::uint32_t fAttr = 0;
+    mutable bool fRegular = false;
 };
 
 // Raises the soft limit of open descriptors to the hard limit, once per process: a walk holds

@@ -205,11 +205,19 @@ TEST_F(SearchThreadTest, ResultLimitEndsReportingNotTheWalk) {
 }
 
 TEST_F(SearchThreadTest, StopBeforeStartStillHandlesEachPassesFirstEntry) {
-    for (int i = 0; i < 5; ++i) {
-        Write("f" + std::to_string(i));
+    Write("file");
+    for (int i = 0; i < 20; ++i) {
+        Write("sub" + std::to_string(i) + "/inner");
+    }
+    // The files pass handles the first file wherever the listing puts it; the subfolders pass
+    // handles the first entry, which enters that folder only when it is one.
+    std::vector<std::string> expected = {(fRoot / "file").string()};
+    const fs::directory_entry first = *fs::directory_iterator(fRoot);
+    if (first.is_directory()) {
+        expected.push_back((first.path() / "inner").string());
     }
     const TRun run = Search(Args(), {}, true);
-    EXPECT_EQ(run.Paths.size(), 1u);
+    EXPECT_EQ(run.Paths, expected);
     EXPECT_TRUE(run.FinalWasLast);
     EXPECT_EQ(run.Completions, 1);
     EXPECT_TRUE(run.Completed);

@@ -6,6 +6,9 @@
 
 #include <array>
 
+// The style sheets live in this library's resources, which a static link would otherwise drop.
+static void InitStyleResources() { Q_INIT_RESOURCE(styles); }
+
 namespace {
 
 struct TStyleEntry {
@@ -29,6 +32,8 @@ QStringList TStyleManager::StyleNames() {
 }
 
 bool TStyleManager::TrySetStyle(const QString& styleName, bool showErrorDialog) {
+    static const bool resourcesReady = (InitStyleResources(), true);
+    Q_UNUSED(resourcesReady);
     for (const TStyleEntry& entry : Styles) {
         if (styleName != QLatin1String(entry.Name)) {
             continue;

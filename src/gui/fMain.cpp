@@ -4,7 +4,7 @@
 #include "engine/SearchThread.h"
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
-#include "gui/DigitsValidator.h"
+#include "gui/DigitsEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -219,7 +219,7 @@ void TMain::CreateOptionsPage() {
     QLabel* hitLabel = CreateLabel(gbTextToFind, tr("Limit to"), 153, 45);
     eTextHitLimit = new QLineEdit(QStringLiteral("eTextHitLimit"), gbTextToFind);
     eTextHitLimit->setObjectName(QStringLiteral("eTextHitLimit"));
-    eTextHitLimit->setValidator(new TDigitsValidator(eTextHitLimit, 3));
+    new TDigitsEditFilter(eTextHitLimit, 3);
     eTextHitLimit->setGeometry(193, 42, 30, 21);
     hitLabel->setBuddy(eTextHitLimit);
     CreateLabel(gbTextToFind, tr("hits per file"), 229, 45);
@@ -230,7 +230,7 @@ void TMain::CreateOptionsPage() {
     QLabel* resultLabel = CreateLabel(gbResults, tr("Limit to"), 11, 19);
     eResultCountLimit = new QLineEdit(QStringLiteral("eResultCountLimit"), gbResults);
     eResultCountLimit->setObjectName(QStringLiteral("eResultCountLimit"));
-    eResultCountLimit->setValidator(new TDigitsValidator(eResultCountLimit, 4));
+    new TDigitsEditFilter(eResultCountLimit, 4);
     eResultCountLimit->setGeometry(51, 15, 48, 21);
     resultLabel->setBuddy(eResultCountLimit);
     CreateLabel(gbResults, tr("files"), 104, 18);

@@ -1,0 +1,60 @@
+// Shared pieces of the window tests: a private settings home, the stored values, an answerer
+// for modal boxes and hits posted straight to the window.
+#pragma once
+
+#include "gui/Application.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TMain;
+
+// Points HOME and XDG_CONFIG_HOME at fresh temporary folders for the life of the object.
+class TSettingsHome {
+public:
+    TSettingsHome();
+    QString Home() const { return fDir.path() + QStringLiteral("/home"); }
+    QString HiveFile() const;
+    // Writes the settings key with the given lines ("\"Name\"=dword:0000000a").
+    void WriteHive(const QStringList& valueLines) const;
+    QByteArray HiveBytes() const;
+
+private:
+    QTemporaryDir fDir;
+};
+
+std::optional<std::int32_t> StoredInteger(const char* name);
+std::optional<std::string> StoredString(const char* name);
+bool IsStored(const char* name);
+
+// Answers every modal message box that opens while it lives, recording its text and icon.
+class TModalAnswerer : public QObject {
+public:
+    TModalAnswerer();
+    QStringList Texts;
+    QList<QMessageBox::Icon> Icons;
+
+private:
+    void Poll();
+    QTimer fTimer;
+};
+
+// Posts one result notification per path to the window, as the worker does.
+void PostResults(const TMain& window, const std::vector<QByteArray>& paths);
+
+#define QUINDLE_GUI_TEST_MAIN(TestClass)                                                           \
+    int main(int argc, char** argv) {                                                              \
+        TApplication app(argc, argv);                                                              \
+        TApplication::setApplicationName(QStringLiteral("Quindle"));                               \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,346 @@
+// Start-up, close, the style catalogue, the options page and the folder choice.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/StyleManager.h"
+#include "gui/fMain.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+using namespace CommonConsts;
+
+namespace {
+
+const QString AppExceptionPrefix =
+    QStringLiteral("The application has encountered an error and will now close. Error message - ");
+
+const QString Keep = QStringLiteral("<keep>");
+
+int ClientHeightOf(const TMain& window) {
+    return window.height() - window.menuBar()->height();
+}
+
+} // namespace
+
+class TestMainLifecycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void styleCatalogue();
+    void firstRunStoresDefaults();
+    void restoresWindowState_data();
+    void restoresWindowState();
+    void closeStoresState_data();
+    void closeStoresState();
+    void windowStateOfWrongTypeEndsStartup();
+    void hitLimitOfWrongTypeEmptiesTargetSilently();
+    void applyOptions_data();
+    void applyOptions();
+    void typedLimits_data();
+    void typedLimits();
+    void selectTarget_data();
+    void selectTarget();
+};
+
+void TestMainLifecycle::styleCatalogue() {
+    QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Smokey Quartz Kamri")));
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("QMessageBox")));
+    TModalAnswerer answerer;
+    QVERIFY(!TStyleManager::TrySetStyle(QStringLiteral("Missing Style")));
+    QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Style 'Missing Style' not found")});
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("QMessageBox")));
+    QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Plain")));
+    QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void TestMainLifecycle::firstRunStoresDefaults() {
+    TSettingsHome home;
+    QVERIFY(QDir(home.Home()).mkpath(QStringLiteral("Documents")));
+    TModalAnswerer answerer;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.eTargetDirectory->text(), home.Home() + QStringLiteral("/Documents/"));
+    QCOMPARE(window.cbTextFileSizeLimit->currentText(), QStringLiteral("30 MB"));
+    QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("250"));
+    QCOMPARE(window.eResultCountLimit->text(), QStringLiteral("4096"));
+    QCOMPARE(window.width(), 859);
+    QCOMPARE(ClientHeightOf(window), 448);
+    QCOMPARE(window.ProgressBar->parentWidget(), window.StatusBar);
+    QCOMPARE(window.ProgressBar->geometry(), QRect(2, 2, 200, 15));
+    QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(-1));
+    QCOMPARE(
+        StoredString(TargetDirectoryValue),
+        std::optional<std::string>((home.Home() + QStringLiteral("/Documents/")).toStdString()));
+    QCOMPARE(StoredInteger(TextFileSizeLimitValue), std::optional<std::int32_t>(3));
+    QCOMPARE(StoredInteger(TextHitLimitValue), std::optional<std::int32_t>(250));
+    QCOMPARE(StoredInteger(ResultCountLimitValue), std::optional<std::int32_t>(4096));
+    QVERIFY(!IsStored(WindowHeightValue));
+    QVERIFY(!IsStored(WindowWidthValue));
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+void TestMainLifecycle::restoresWindowState_data() {
+    QTest::addColumn<QStringList>("hive");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QSize>("clientSize");
+    QTest::newRow("normal with size")
+        << QStringList{QStringLiteral("\"Window State\"=dword:00000000"),
+                       QStringLiteral("\"Window Height\"=dword:0000012c"),
+                       QStringLiteral("\"Window Width\"=dword:000002bc")}
+        << false << QSize(700, 300);
+    QTest::newRow("maximized ignores size")
+        << QStringList{QStringLiteral("\"Window State\"=dword:00000002"),
+                       QStringLiteral("\"Window Height\"=dword:0000012c")}
+        << true << QSize(859, 448);
+    QTest::newRow("minimized is never restored")
+        << QStringList{QStringLiteral("\"Window State\"=dword:00000001")} << false
+        << QSize(859, 448);
+}
+
+void TestMainLifecycle::restoresWindowState() {
+    QFETCH(QStringList, hive);
+    QFETCH(bool, maximized);
+    QFETCH(QSize, clientSize);
+    TSettingsHome home;
+    home.WriteHive(hive);
+    TMain window;
+    QCOMPARE(window.isMaximized(), maximized);
+    if (!maximized) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(QSize(window.width(), ClientHeightOf(window)), clientSize);
+    }
+}
+
+void TestMainLifecycle::closeStoresState_data() {
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::addColumn<int>("storedState");
+    QTest::addColumn<QSize>("storedClient");
+    QTest::newRow("normal") << Qt::WindowNoState << 0 << QSize(810, 420);
+    QTest::newRow("maximized") << Qt::WindowMaximized << 2 << QSize(700, 300);
+    QTest::newRow("minimized") << Qt::WindowMinimized << 0 << QSize(700, 300);
+}
+
+void TestMainLifecycle::closeStoresState() {
+    QFETCH(Qt::WindowState, state);
+    QFETCH(int, storedState);
+    QFETCH(QSize, storedClient);
+    TSettingsHome home;
+    home.WriteHive({QStringLiteral("\"Window State\"=dword:00000000"),
+                    QStringLiteral("\"Window Height\"=dword:0000012c"),
+                    QStringLiteral("\"Window Width\"=dword:000002bc")});
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(810, 420 + window.menuBar()->height());
+    window.setWindowState(state);
+    window.eTargetDirectory->setText(QStringLiteral("/chosen/folder/"));
+    window.aClose->trigger();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(StoredString(TargetDirectoryValue), std::optional<std::string>("/chosen/folder/"));
+    QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(storedState));
+    QCOMPARE(StoredInteger(WindowHeightValue), std::optional<std::int32_t>(storedClient.height()));
+    QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(storedClient.width()));
+}
+
+void TestMainLifecycle::windowStateOfWrongTypeEndsStartup() {
+    TSettingsHome home;
+    home.WriteHive({QStringLiteral("\"Window State\"=\"normal\"")});
+    const QByteArray before = home.HiveBytes();
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TModalAnswerer answerer;
+    {
+        TMain window;
+        QCOMPARE(answerer.Texts.size(), 1);
+        QVERIFY2(answerer.Texts[0].startsWith(AppExceptionPrefix), qPrintable(answerer.Texts[0]));
+        QVERIFY(answerer.Texts[0].contains(QStringLiteral("Window State")));
+        QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
+        QCOMPARE(terminate.size(), 1);
+        // The rest of the creation was skipped: no settings loaded, nothing stored.
+        QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("eTextHitLimit"));
+        QVERIFY(window.ProgressBar->parentWidget() != window.StatusBar);
+    }
+    QCOMPARE(home.HiveBytes(), before);
+    QCoreApplication::processEvents();
+}
+
+void TestMainLifecycle::hitLimitOfWrongTypeEmptiesTargetSilently() {
+    TSettingsHome home;
+    home.WriteHive({QStringLiteral("\"Target Directory\"=\"/tmp/\""),
+                    QStringLiteral("\"Text File Size Limit\"=dword:00000001"),
+                    QStringLiteral("\"Text Hit Limit\"=\"many\"")});
+    TModalAnswerer answerer;
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TMain window;
+    QVERIFY(window.eTargetDirectory->text().isEmpty());
+    QCOMPARE(window.cbTextFileSizeLimit->currentIndex(), 1);
+    QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("eTextHitLimit"));
+    QCOMPARE(window.eResultCountLimit->text(), QStringLiteral("eResultCountLimit"));
+    QCOMPARE(window.ProgressBar->parentWidget(), window.StatusBar);
+    QVERIFY(answerer.Texts.isEmpty());
+    QCOMPARE(terminate.size(), 0);
+}
+
+void TestMainLifecycle::applyOptions_data() {
+    QTest::addColumn<QStringList>("hive");
+    QTest::addColumn<QString>("resultText"); // "<keep>": what start-up placed
+    QTest::addColumn<QString>("hitText");
+    QTest::addColumn<bool>("rejected");
+    QTest::addColumn<QList<int>>("stored"); // size index, hit limit, result limit
+
+    const QStringList none;
+    QTest::newRow("result limit 0")
+        << none << QStringLiteral("0") << QStringLiteral("5") << true << QList<int>{};
+    QTest::newRow("empty hit limit")
+        << none << QStringLiteral("4096") << QStringLiteral("") << true << QList<int>{};
+    QTest::newRow("leading zeros") << none << QStringLiteral("4096") << QStringLiteral("0012")
+                                   << false << QList<int>{3, 12, 4096};
+    QTest::newRow("largest typed") << none << QStringLiteral("9999") << QStringLiteral("999")
+                                   << false << QList<int>{3, 999, 9999};
+    QTest::newRow("no size selected")
+        << QStringList{QStringLiteral("\"Text File Size Limit\"=dword:00000009")} << Keep << Keep
+        << false << QList<int>{-1, 250, 4096};
+    QTest::newRow("long limit placed at start-up")
+        << QStringList{QStringLiteral("\"Result Count Limit\"=dword:000186a0")} << Keep << Keep
+        << false << QList<int>{3, 250, 100000};
+    QTest::newRow("designed texts") << QStringList{QStringLiteral("\"Text Hit Limit\"=\"x\"")}
+                                    << Keep << Keep << true << QList<int>{};
+}
+
+void TestMainLifecycle::applyOptions() {
+    QFETCH(QStringList, hive);
+    QFETCH(QString, resultText);
+    QFETCH(QString, hitText);
+    QFETCH(bool, rejected);
+    QFETCH(QList<int>, stored);
+    TSettingsHome home;
+    home.WriteHive(hive);
+    TMain window;
+    if (resultText != Keep) {
+        window.eResultCountLimit->setText(resultText);
+    }
+    if (hitText != Keep) {
+        window.eTextHitLimit->setText(hitText);
+    }
+    const QByteArray before = home.HiveBytes();
+    TModalAnswerer answerer;
+    window.aApplyOptions->trigger();
+    if (rejected) {
+        QCOMPARE(answerer.Texts,
+                 QStringList{QStringLiteral("Please enter a value greater than 0")});
+        QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
+        QCOMPARE(home.HiveBytes(), before);
+        return;
+    }
+    QVERIFY(answerer.Texts.isEmpty());
+    QCOMPARE(StoredInteger(TextFileSizeLimitValue), std::optional<std::int32_t>(stored[0]));
+    QCOMPARE(StoredInteger(TextHitLimitValue), std::optional<std::int32_t>(stored[1]));
+    QCOMPARE(StoredInteger(ResultCountLimitValue), std::optional<std::int32_t>(stored[2]));
+}
+
+void TestMainLifecycle::typedLimits_data() {
+    QTest::addColumn<bool>("resultField");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("result digits stop at 4") << true << QString() << "12a3456"
+                                             << "1234";
+    QTest::newRow("hit digits stop at 3") << false << QString() << "5x678"
+                                          << "567";
+    QTest::newRow("placed text stays whole") << true << "100000"
+                                             << "7"
+                                             << "100000";
+}
+
+void TestMainLifecycle::typedLimits() {
+    QFETCH(bool, resultField);
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TSettingsHome home;
+    TMain window;
+    QLineEdit* edit = resultField ? window.eResultCountLimit : window.eTextHitLimit;
+    edit->setText(initial);
+    edit->setCursorPosition(edit->text().size());
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), expected.chopped(1));
+}
+
+void TestMainLifecycle::selectTarget_data() {
+    QTest::addColumn<QString>("start");  // relative to a temporary folder; "-" for a missing one
+    QTest::addColumn<QString>("chosen"); // absolute after "@", relative otherwise; empty: cancel
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sub-folder") << ""
+                                << "sub"
+                                << "@sub/";
+    QTest::newRow("root keeps one slash") << ""
+                                          << "@/"
+                                          << "@/";
+    QTest::newRow("cancel keeps target") << "sub"
+                                         << ""
+                                         << "@sub/";
+    QTest::newRow("missing start folder") << "-"
+                                          << "sub"
+                                          << "@sub/";
+}
+
+void TestMainLifecycle::selectTarget() {
+    QFETCH(QString, start);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    TSettingsHome home;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const auto resolve = [&dir](const QString& text) {
+        return text.startsWith(u'@')
+                   ? (text.mid(1).startsWith(u'/') ? text.mid(1) : dir.path() + u'/' + text.mid(1))
+                   : dir.path() + u'/' + text;
+    };
+    TMain window;
+    window.show();
+    const QString startText =
+        start == u"-" ? dir.path() + QStringLiteral("/gone/") : dir.path() + u'/' + start + u'/';
+    window.eTargetDirectory->setText(startText);
+    QString title;
+    QString openedOn;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll.stop();
+        title = dialog->windowTitle();
+        openedOn = dialog->directory().absolutePath();
+        if (chosen.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        const QString target = chosen.startsWith(u'@') ? chosen.mid(1) : resolve(chosen);
+        dialog->setDirectory(target);
+        dialog->selectFile(target);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start(5);
+    window.aSelectTarget->trigger();
+    QCOMPARE(title, QStringLiteral("Select Directory"));
+    if (start != u"-") {
+        QCOMPARE(QDir::cleanPath(openedOn), QDir::cleanPath(startText));
+    } else {
+        QVERIFY(!openedOn.endsWith(QStringLiteral("gone")));
+    }
+    QCOMPARE(window.eTargetDirectory->text(), chosen.isEmpty() ? startText : resolve(expected));
+}
+
+QUINDLE_GUI_TEST_MAIN(TestMainLifecycle)
+#include "tst_fmain_lifecycle.moc"

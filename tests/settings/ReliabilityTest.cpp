@@ -1,5 +1,7 @@
 #include "settings/RegistryUtils.h"
 
+#include "platform/registry/HiveText.h"
+
 #include "CommonConsts.h"
 #include "TempConfig.h"
 
@@ -65,14 +67,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-std::uint32_t StoredNumber(const std::string& name) {
-    const auto value = StoredValue(SettingsKey, name);
-    if (!value || value->Type != REG_DWORD || value->Data.size() != 4)
-        return 0xFFFFFFFF;
-    return value->Data[0] | value->Data[1] << 8 | value->Data[2] << 16 |
-           static_cast<std::uint32_t>(value->Data[3]) << 24;
-}
-
 TEST(Reliability, TwoProcessesWritingAtOnceLoseNoValue) {
     TTempConfig config;
     constexpr int Count = 200;
@@ -102,10 +96,15 @@ TEST(Reliability, TwoProcessesWritingAtOnceLoseNoValue) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+    const hive::Hive stored = hive::Parse(ReadBytes(config.UserFile()), config.UserFile());
+    const hive::Key* key = stored.Find("HKEY_CURRENT_USER\\" + std::string(SettingsKey));
+    ASSERT_NE(key, nullptr);
     for (const char* prefix : {"First ", "Second "}) {
-        for (int i = 0; i < Count; ++i)
-            EXPECT_EQ(StoredNumber(prefix + std::to_string(i)), static_cast<std::uint32_t>(i))
-                << prefix << i;
+        for (int i = 0; i < Count; ++i) {
+            const RegValue* value = key->Find(prefix + std::to_string(i));
+            const RegValue expected{REG_DWORD, {static_cast<std::uint8_t>(i), 0, 0, 0}};
+            EXPECT_TRUE(value && *value == expected) << prefix << i;
+        }
     }
 }
 
@@ -117,12 +116,12 @@ TEST(Reliability, WriterKilledBeforeItsRenameLeavesTheOldFile) {
     // The file size limit kills the writer in the middle of writing its temporary file.
     const TChild child = InChild([] {
         const rlimit core{0, 0};
-        const rlimit size{1 << 20, RLIM_INFINITY};
+        const rlimit size{64 << 10, RLIM_INFINITY};
         setrlimit(RLIMIT_CORE, &core);
         setrlimit(RLIMIT_FSIZE, &size);
         signal(SIGXFSZ, SIG_DFL);
         WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory",
-                       std::string(4 << 20, 'x'));
+                       std::string(1 << 20, 'x'));
         return std::string("the write was not stopped");
     });
     ASSERT_TRUE(WIFSIGNALED(child.Status) && WTERMSIG(child.Status) == SIGXFSZ)

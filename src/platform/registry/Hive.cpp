@@ -19,6 +19,13 @@ bool SameName(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = Fold(c);
+    return folded;
+}
+
 bool IsValidName(std::string_view name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos &&
            utf16::IsValidUtf8(name);

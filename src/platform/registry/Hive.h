@@ -11,6 +11,8 @@
 namespace platform::hive {
 
 bool SameName(std::string_view a, std::string_view b);
+// The name with a to z made upper case: equal for names that are the same name.
+std::string Folded(std::string_view name);
 
 // A name the file can hold: valid UTF-8 without NUL, CR or LF.
 bool IsValidName(std::string_view name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -123,6 +124,9 @@ private:
     std::size_t fIndex = 0;
     Hive fHive;
     std::optional<std::size_t> fKey; // index of the key the values belong to
+    // Indexes by folded name, so that a file of many keys and values parses in n log n time.
+    std::map<std::string, std::size_t> fKeyIndex;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> fValueIndex;
 
     bool AllBlank() const {
         for (std::string_view line : fLines) {
@@ -144,8 +148,10 @@ private:
             Fail("deleting a key is not supported here");
         if (!IsValidKeyPath(path))
             Fail("the key path is not valid");
-        const Key& key = fHive.Create(path);
-        fKey = static_cast<std::size_t>(&key - fHive.Keys.data());
+        const auto [at, added] = fKeyIndex.try_emplace(Folded(path), fHive.Keys.size());
+        if (added)
+            fHive.Keys.push_back(Key{std::string(path), {}});
+        fKey = at->second;
     }
 
     // A quoted text with \\ and \" escaped; any other backslash stands for itself.
@@ -178,7 +184,12 @@ private:
         if (line.empty() || line.front() != '=')
             Fail("'=' is missing after the value name");
         RegValue data = Data(TrimLeft(line.substr(1)));
-        fHive.Keys[*fKey].Set(name, std::move(data));
+        std::vector<Value>& values = fHive.Keys[*fKey].Values;
+        const auto [at, added] = fValueIndex.try_emplace({*fKey, Folded(name)}, values.size());
+        if (added)
+            values.push_back(Value{std::move(name), std::move(data)});
+        else
+            values[at->second].Data = std::move(data);
     }
 
     void ExpectEnd(std::string_view rest) const {

@@ -63,15 +63,13 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     const std::string file = HiveFilePath(fRootKey);
     if (!hive::IsValidKeyPath(path) || (file.empty() && writable))
         return false;
-    bool exists = false;
-    if (!file.empty()) {
-        const auto loaded = hive::Load(file, writable);
-        if (!loaded)
+    // A key that may be created needs no look at the file now: it comes into being with its
+    // first value, and every later call reads the file afresh anyway.
+    if (!(canCreate && writable)) {
+        const auto loaded = file.empty() ? std::optional<hive::Hive>() : hive::Load(file, writable);
+        if (!loaded || !loaded->Exists(path))
             return false;
-        exists = loaded->Exists(path);
     }
-    if (!exists && !(canCreate && writable))
-        return false;
     fOpen = true;
     fFile = file;
     fWritable = writable;

@@ -21,7 +21,6 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::LocalMachine;
 
 // Access rights. Only the right to set values changes what the accessor does.
 using REGSAM = std::uint32_t;
-inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
 inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
@@ -63,14 +62,13 @@ public:
     // Closes the open key, as it belongs to the previous root.
     void SetRootKey(HKEY root);
 
-    // Opens a key path relative to the root ("Software\Maker\Program"). With canCreate a key that
-    // does not exist yet is opened too and comes into being with its first value; without it, or
-    // on a root that cannot be written, an absent key fails. False also when the root's file
-    // cannot be read. Raises ERegistryException, naming the file and the line, when the file
+    // Opens a key path relative to the root ("Software\Maker\Program"). With canCreate on the
+    // current user's root the key is opened whether or not it exists, and comes into being with
+    // its first value. Otherwise the key must exist: false when it does not or when the root's
+    // file cannot be read; ERegistryException, naming the file and the line, when the file
     // cannot be parsed.
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
-    bool HasCurrentKey() const { return fOpen; }
 
     bool ValueExists(const std::string& name) const;
     // The value as stored; nothing when the key is not open or the value is absent.

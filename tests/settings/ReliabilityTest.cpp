@@ -200,17 +200,21 @@ struct TMount {
 constexpr uid_t Nobody = 65534;
 
 // Root is refused nothing by permissions, so the write runs as nobody in a read-only folder.
-void MakeFolderReadOnly(const TTempConfig& config) {
-    const bool root = geteuid() == 0;
-    if (root) {
+// False when the files cannot be handed to nobody here.
+bool MakeFolderReadOnly(const TTempConfig& config) {
+    if (geteuid() == 0) {
         fs::permissions(config.Root(), fs::perms::owner_all | fs::perms::others_exec);
         for (const std::string& path : {config.Root() + "/config", config.ConfigFolder(),
-                                        config.UserFile(), config.UserFile() + ".lock"})
+                                        config.UserFile(), config.UserFile() + ".lock"}) {
             if (chown(path.c_str(), Nobody, Nobody) != 0)
-                throw std::runtime_error("chown failed");
+                return false;
+        }
     }
     fs::permissions(config.ConfigFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
 }
+
+constexpr const char* CannotBecomeNobody = "cannot become nobody";
 
 TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
     const TFault fault = GetParam().Fault;
@@ -225,8 +229,8 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
     }
     WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/old/");
     std::string old = ReadBytes(config.UserFile());
-    if (fault == TFault::ReadOnlyFolder)
-        MakeFolderReadOnly(config);
+    if (fault == TFault::ReadOnlyFolder && !MakeFolderReadOnly(config))
+        GTEST_SKIP() << "the settings cannot be handed to the user nobody here";
     if (fault == TFault::FileIsFolder) {
         fs::remove(config.UserFile());
         WriteBytes(config.UserFile() + "/inside", old = "left alone");
@@ -240,7 +244,7 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
         }
         if (fault == TFault::ReadOnlyFolder && geteuid() == 0 &&
             (setgid(Nobody) != 0 || setuid(Nobody) != 0))
-            return std::string("cannot become nobody");
+            return std::string(CannotBecomeNobody);
         std::string report;
         try {
             WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory",
@@ -257,6 +261,8 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
         }
     });
     ASSERT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0) << child.Status;
+    if (child.Report == CannotBecomeNobody)
+        GTEST_SKIP() << "the test cannot drop root's privileges here";
     EXPECT_EQ(child.Report, "Failed to set data for 'Target Directory' | " + GetParam().ReadAfter);
     if (fault == TFault::FileIsFolder) {
         EXPECT_EQ(ReadBytes(config.UserFile() + "/inside"), old);

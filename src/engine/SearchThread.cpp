@@ -368,6 +368,8 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
 }
 
 TSearchThread::~TSearchThread() {
+    // Nobody is left to want the rest of the results: end the walk instead of finishing it.
+    fSearchCompleted.store(true);
     StopAndJoin();
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -283,6 +284,51 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovedOrFifo, ChangedBeforeReadTest, ::testing::Bool());
+
+TEST_F(SearchThreadTest, DeletingTheWorkerMidWalkStopsIt) {
+    for (int i = 0; i < 50; ++i) {
+        Write("f" + std::to_string(i));
+    }
+    // The receiver holds the walk at its first result until the owner has begun deleting.
+    std::mutex m;
+    std::condition_variable cv;
+    bool atFirst = false;
+    bool deleting = false;
+    int results = 0;
+    const platform::HWND window = platform::RegisterReceiver(
+        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
+            std::unique_lock lock(m);
+            if (message == kResult) {
+                platform::GlobalDeleteAtom(static_cast<platform::ATOM>(wParam));
+                ++results;
+                atFirst = true;
+                cv.notify_all();
+                cv.wait(lock, [&] { return deleting; });
+            }
+        });
+    auto worker = std::make_unique<TSearchThread>(false, window, 4096, 0, fRoot.string(), u"*.*",
+                                                  u"", true, false);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 60s, [&] { return atFirst; }));
+    }
+    // The object lives until its walk is let go, since its destructor joins the thread.
+    TSearchThread* const raw = worker.get();
+    std::thread owner([&] { worker.reset(); });
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!raw->Completed() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(raw->Completed());
+    {
+        std::lock_guard lock(m);
+        deleting = true;
+    }
+    cv.notify_all();
+    owner.join();
+    platform::UnregisterReceiver(window);
+    EXPECT_EQ(results, 1);
+}
 
 TEST_F(SearchThreadTest, FailureEscapingTheWalkSendsOneErrorAndNothingElse) {
     Write("a");

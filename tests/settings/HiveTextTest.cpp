@@ -198,6 +198,15 @@ TEST(HiveText, LaterValuesAndKeysOfTheSameNameMerge) {
     EXPECT_EQ(hive.Keys[0].Values[0].Data, (RegValue{REG_DWORD, {2, 0, 0, 0}}));
 }
 
+TEST(Hive, ParentsOfAKeyExistButNamesSharingItsStartDoNot) {
+    Hive hive;
+    hive.Create("HKEY_CURRENT_USER\\Software\\Tarnwick");
+    EXPECT_TRUE(hive.Exists("hkey_current_user\\software"));
+    EXPECT_TRUE(hive.Exists("HKEY_CURRENT_USER\\Software\\TARNWICK"));
+    EXPECT_FALSE(hive.Exists("HKEY_CURRENT_USER\\Soft"));
+    EXPECT_FALSE(hive.Exists("HKEY_CURRENT_USER\\Software\\Tarnwick\\Quindle"));
+}
+
 TEST(HiveText, BlankFileIsAnEmptyHive) {
     for (const char* blank : {"", "\n", " \r\n\t\n"})
         EXPECT_TRUE(Parse(blank, "blank.reg").Keys.empty()) << '"' << blank << '"';

@@ -202,7 +202,6 @@ private:
         }
         TFd(const TFd&) = delete;
         TFd& operator=(const TFd&) = delete;
-        int Get() const { return fFd; }
 
     private:
         int fFd;

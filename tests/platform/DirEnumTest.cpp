@@ -123,4 +123,23 @@ TEST_F(DirEnumTest, FolderRemovedWhileListedEndsTheListing) {
     EXPECT_FALSE(dir.FindNext(0x17));
 }
 
+TEST_F(DirEnumTest, ParkedListingResumesOnlyInTheSameFolder) {
+    fs::create_directory(fRoot / "big");
+    fs::create_directory(fRoot / "other");
+    for (int i = 0; i < 3000; ++i) {
+        std::ofstream(fRoot / "big" / ("entry-with-a-long-enough-name-" + std::to_string(i)));
+    }
+    TDirEnum dir;
+    ASSERT_EQ(dir.Open(AT_FDCWD, (fRoot / "big").c_str()), 0);
+    std::map<std::string, std::uint32_t> seen;
+    ASSERT_TRUE(dir.FindNext(0x17));
+    seen.emplace(std::string(dir.Name()), dir.Attr());
+    dir.Park();
+    EXPECT_FALSE(dir.IsOpen());
+    EXPECT_FALSE(dir.Resume(AT_FDCWD, (fRoot / "other").c_str()));
+    ASSERT_TRUE(dir.Resume(AT_FDCWD, (fRoot / "big").c_str()));
+    seen.merge(Pass(dir, 0x17));
+    EXPECT_EQ(seen.size(), 3000u);
+}
+
 } // namespace

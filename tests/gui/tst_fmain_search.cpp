@@ -1,0 +1,309 @@
+// Search control and the handling of the worker's notifications, on small fixture trees.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "engine/SearchThread.h"
+#include "gui/fMain.h"
+#include "platform/Messages.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The fixture: five files, two of them in nested folders, two holding the text.
+void MakeTree(const QString& root) {
+    WriteFile(root + QStringLiteral("/a1.txt"), "a needle here\n");
+    WriteFile(root + QStringLiteral("/b2.txt"), "nothing\n");
+    WriteFile(root + QStringLiteral("/e5.log"), "log\n");
+    WriteFile(root + QStringLiteral("/sub/c3.txt"), "NEEDLE\n");
+    WriteFile(root + QStringLiteral("/sub/deeper/d4.txt"), "none\n");
+}
+
+// The paths a worker reports for these inputs, in the order it reports them.
+std::vector<QByteArray> ReferenceWalk(const QString& root, const QString& fragment,
+                                      const QString& text, bool inDir) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool completed = false;
+    std::vector<QByteArray> paths;
+    const platform::UINT result = platform::RegisterWindowMessage(SEARCH_RESULT);
+    const platform::HWND window = platform::RegisterReceiver(
+        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
+            const std::lock_guard lock(mutex);
+            if (message == result) {
+                paths.push_back(QByteArray::fromStdString(
+                    platform::GlobalGetAtomName(static_cast<platform::ATOM>(wParam)).value_or("")));
+                platform::GlobalDeleteAtom(static_cast<platform::ATOM>(wParam));
+            } else {
+                completed = true;
+                done.notify_all();
+            }
+        });
+    {
+        TSearchThread worker(false, window, 4096, 31457280, QFile::encodeName(root).toStdString(),
+                             fragment.toStdU16String(), text.toStdU16String(), inDir, false);
+        std::unique_lock lock(mutex);
+        done.wait_for(lock, std::chrono::milliseconds(Deadline), [&] { return completed; });
+    }
+    platform::UnregisterReceiver(window);
+    return paths;
+}
+
+std::vector<QByteArray> RowPaths(const TMain& window) {
+    std::vector<QByteArray> paths;
+    for (int row = 0; row < window.Results->rowCount(); ++row) {
+        paths.push_back(window.Results->Row(row).PathBytes());
+    }
+    return paths;
+}
+
+bool Idle(const TMain& window) {
+    return window.bSearch->text() == QStringLiteral("Search") && window.eFileName->isEnabled();
+}
+
+} // namespace
+
+class TestMainSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fHome = std::make_unique<TSettingsHome>(); }
+    void cleanup() { fHome.reset(); }
+    void searchListsRowsInWalkOrder_data();
+    void searchListsRowsInWalkOrder();
+    void resultLimitWarning_data();
+    void resultLimitWarning();
+    void invalidTargetChangesNothing_data();
+    void invalidTargetChangesNothing();
+    void stopThenCompletion();
+    void enterPressesSearch();
+    void statusAnimation();
+    void closeDuringSearchStopsWorker();
+    void searchErrorEndsProgram();
+    void textFileSizeTable_data();
+    void textFileSizeTable();
+
+private:
+    std::unique_ptr<TSettingsHome> fHome;
+};
+
+void TestMainSearch::searchListsRowsInWalkOrder_data() {
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<int>("expectedCount");
+    QTest::newRow("every file") << ""
+                                << "" << true << 5;
+    QTest::newRow("name fragment, top folder only") << ".txt"
+                                                    << "" << false << 2;
+    QTest::newRow("text, any case") << ""
+                                    << "needle" << true << 2;
+}
+
+void TestMainSearch::searchListsRowsInWalkOrder() {
+    QFETCH(QString, fragment);
+    QFETCH(QString, text);
+    QFETCH(bool, subfolders);
+    QFETCH(int, expectedCount);
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    const std::vector<QByteArray> expected = ReferenceWalk(
+        dir.path() + u'/', fragment.isEmpty() ? QStringLiteral("*.*") : fragment, text, subfolders);
+    QCOMPARE(static_cast<int>(expected.size()), expectedCount);
+
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path() + u'/');
+    window.eFileName->setText(fragment);
+    window.eText->setText(text);
+    window.cbSub->setChecked(subfolders);
+    window.aSearch->trigger();
+    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
+    QVERIFY(!window.eFileName->isEnabled());
+    QVERIFY(!window.aApplyOptions->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(expectedCount));
+    QCOMPARE(RowPaths(window), expected);
+    QCOMPARE(window.ProgressBar->value(), 100);
+    QVERIFY(window.aApplyOptions->isEnabled());
+    QVERIFY(answerer.Texts.isEmpty());
+    QCOMPARE(platform::GlobalAtomCount(), std::size_t{0});
+}
+
+void TestMainSearch::resultLimitWarning_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("below the hits") << 4 << 4 << true;
+    QTest::newRow("equal to the hits") << 5 << 5 << true;
+    QTest::newRow("above the hits") << 6 << 5 << false;
+}
+
+void TestMainSearch::resultLimitWarning() {
+    QFETCH(int, limit);
+    QFETCH(int, rows);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    fHome->WriteHive({QStringLiteral("\"Result Count Limit\"=dword:") +
+                      QString::number(limit, 16).rightJustified(8, u'0')});
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.Results->rowCount(), rows);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(rows));
+    const QStringList expected{
+        QStringLiteral("The search returned more than %1 results. Only the first %1 will be "
+                       "displayed.\nUse the file name/extension or text to find fields to narrow "
+                       "results.")
+            .arg(limit)};
+    QCOMPARE(answerer.Texts, warned ? expected : QStringList());
+    if (warned) {
+        QCOMPARE(answerer.Icons[0], QMessageBox::Warning);
+    }
+}
+
+void TestMainSearch::invalidTargetChangesNothing_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("empty") << "";
+    QTest::newRow("missing folder") << "/nonexistent/quindle/folder/";
+    QTest::newRow("a file") << "a1.txt";
+}
+
+void TestMainSearch::invalidTargetChangesNothing() {
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    const TSearchThread* worker = window.SearchThread();
+    const QString status = window.StatusPanel1->text();
+    window.eTargetDirectory->setText(target == u"a1.txt" ? dir.path() + u'/' + target : target);
+    window.aSearch->trigger();
+    QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
+    QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
+    QCOMPARE(window.Results->rowCount(), 5);
+    QCOMPARE(window.StatusPanel1->text(), status);
+    QCOMPARE(window.ProgressBar->value(), 100);
+    QCOMPARE(window.SearchThread(), worker);
+    QVERIFY(Idle(window));
+}
+
+void TestMainSearch::stopThenCompletion() {
+    QTemporaryDir dir;
+    for (int i = 0; i < 400; ++i) {
+        WriteFile(dir.path() + QStringLiteral("/d%1/f%2.txt").arg(i % 20).arg(i), "x\n");
+    }
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    window.bSearch->click();
+    window.bSearch->click();
+    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.StatusPanel1->text(),
+             QStringLiteral("Found %1 file(s).").arg(window.Results->rowCount()));
+    QVERIFY(window.Results->rowCount() <= 400);
+    QVERIFY(answerer.Texts.isEmpty());
+    QVERIFY(window.SearchThread()->Completed());
+}
+
+void TestMainSearch::enterPressesSearch() {
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.eTargetDirectory->setText(dir.path());
+    window.eFileName->setFocus();
+    QTest::keyClick(window.eFileName, Qt::Key_Return);
+    QVERIFY(window.SearchThread() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.Results->rowCount(), 5);
+}
+
+void TestMainSearch::statusAnimation() {
+    TMain window;
+    const QString phrase = QStringLiteral("Searching, please wait");
+    const QStringList dots{QStringLiteral("."), QStringLiteral(".."), QStringLiteral("..."),
+                           QString()};
+    for (int tick = 1; tick <= 23; ++tick) {
+        window.tNotificationTimerTimer();
+        QCOMPARE(window.StatusPanel1->text(), phrase + dots[(tick - 1) % 4]);
+        QCOMPARE(window.ProgressBar->value(), (tick % 21) * 5);
+    }
+}
+
+void TestMainSearch::closeDuringSearchStopsWorker() {
+    QTemporaryDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        WriteFile(dir.path() + QStringLiteral("/d%1/f%2.txt").arg(i % 50).arg(i), "x\n");
+    }
+    TMain window;
+    window.show();
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    QVERIFY(window.SearchThread() != nullptr);
+    window.close();
+    // The worker was stopped and joined by the close, not left to the end of the process.
+    QCOMPARE(window.SearchThread(), nullptr);
+}
+
+void TestMainSearch::searchErrorEndsProgram() {
+    TModalAnswerer answerer;
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TMain window;
+    platform::PostMessage(window.Handle(), platform::RegisterWindowMessage(SEARCH_ERROR), 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(terminate.size(), 1, Deadline);
+    QCOMPARE(answerer.Texts,
+             QStringList{QStringLiteral(
+                 "The application encountered an error during execution and will now close.")});
+    QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
+    QCoreApplication::processEvents();
+}
+
+void TestMainSearch::textFileSizeTable_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("-1") << -1 << 0;
+    QTest::newRow("0") << 0 << 1048576;
+    QTest::newRow("3") << 3 << 31457280;
+    QTest::newRow("5") << 5 << 52428800;
+    QTest::newRow("6") << 6 << 0;
+}
+
+void TestMainSearch::textFileSizeTable() {
+    QFETCH(int, index);
+    QFETCH(int, bytes);
+    QCOMPARE(TextFileSizeLimitBytes(index), bytes);
+}
+
+QUINDLE_GUI_TEST_MAIN(TestMainSearch)
+#include "tst_fmain_search.moc"

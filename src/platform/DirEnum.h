@@ -9,7 +9,6 @@
 
 namespace platform {
 
-inline constexpr std::uint32_t faReadOnly = 0x01;
 inline constexpr std::uint32_t faHidden = 0x02;
 inline constexpr std::uint32_t faSysFile = 0x04;
 inline constexpr std::uint32_t faDirectory = 0x10;

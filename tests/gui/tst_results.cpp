@@ -1,0 +1,216 @@
+// The results list: the compare rule, header clicks, rows arriving while sorted, selection and
+// copying. Rows are posted to the window as the worker posts them.
+#include "GuiTestSupport.h"
+
+#include "gui/fMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+QStringList Names(const TMain& window) {
+    QStringList names;
+    for (int row = 0; row < window.Results->rowCount(); ++row) {
+        names.append(window.Results->Row(row).Name);
+    }
+    return names;
+}
+
+void PostAndWait(TMain& window, const std::vector<QByteArray>& paths) {
+    const int expected = window.Results->rowCount() + static_cast<int>(paths.size());
+    PostResults(window, paths);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), expected, Deadline);
+}
+
+// A real click on the header section, so the view's own handling runs too.
+void ClickHeader(TMain& window, int column) {
+    if (!window.isVisible()) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QHeaderView* header = window.lvResults->header();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void SelectRow(TMain& window, int row) {
+    window.lvResults->selectionModel()->select(window.Results->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class TestResults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fHome = std::make_unique<TSettingsHome>(); }
+    void cleanup() { fHome.reset(); }
+    void compareText_data();
+    void compareText();
+    void headerClicks_data();
+    void headerClicks();
+    void sortedArrivalKeepsOrderAndSelection();
+    void clearRestoresArrivalOrder();
+    void copyResults();
+    void selectionDrivesActionsAndPreview();
+    void rowKeepsExactPathBytes();
+
+private:
+    std::unique_ptr<TSettingsHome> fHome;
+};
+
+void TestResults::compareText_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("both empty") << ""
+                                << "" << 0;
+    QTest::newRow("empty first") << ""
+                                 << "a" << -1;
+    QTest::newRow("ASCII case ties") << "ReadMe"
+                                     << "rEADmE" << 0;
+    QTest::newRow("accented case differs") << u"\u00C9"_qs << u"\u00E9"_qs << -1;
+    QTest::newRow("underscore after letters") << "_a"
+                                              << "z" << 1;
+    QTest::newRow("underscore after capitals") << "_a"
+                                               << "Z" << 1;
+    QTest::newRow("prefix first") << "abc"
+                                  << "abcd" << -1;
+    QTest::newRow("code units, not locale") << u"\u00E4"_qs << "z" << 1;
+}
+
+void TestResults::compareText() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    const auto signOf = [](int value) { return (value > 0) - (value < 0); };
+    QCOMPARE(signOf(TResultsModel::CompareText(a, b)), sign);
+    QCOMPARE(signOf(TResultsModel::CompareText(b, a)), -sign);
+}
+
+void TestResults::headerClicks_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("names");
+    // By name: a, b, c; by directory: b (/d1/), a (/d2/), c (/d3/).
+    QTest::newRow("File Name first click descends") << QList<int>{0} << QStringList{"c", "b", "a"};
+    QTest::newRow("File Name twice ascends") << QList<int>{0, 0} << QStringList{"a", "b", "c"};
+    QTest::newRow("Directory first click ascends") << QList<int>{1} << QStringList{"b", "a", "c"};
+    QTest::newRow("Directory twice descends") << QList<int>{1, 1} << QStringList{"c", "a", "b"};
+    QTest::newRow("Directory then File Name") << QList<int>{1, 0} << QStringList{"a", "b", "c"};
+    QTest::newRow("Directory descending then File Name")
+        << QList<int>{1, 1, 0} << QStringList{"a", "b", "c"};
+    QTest::newRow("File Name descending then Directory")
+        << QList<int>{0, 1} << QStringList{"b", "a", "c"};
+    QTest::newRow("Directory three times") << QList<int>{1, 1, 1} << QStringList{"b", "a", "c"};
+}
+
+void TestResults::headerClicks() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, names);
+    TMain window;
+    PostAndWait(window, {"/d1/b", "/d2/a", "/d3/c"});
+    QCOMPARE(Names(window), (QStringList{"b", "a", "c"}));
+    for (const int column : clicks) {
+        ClickHeader(window, column);
+    }
+    QCOMPARE(Names(window), names);
+}
+
+void TestResults::sortedArrivalKeepsOrderAndSelection() {
+    TMain window;
+    PostAndWait(window, {"/d5/x", "/d2/a", "/d8/q"});
+    ClickHeader(window, 1);
+    ClickHeader(window, 1);
+    SelectRow(window, 1); // /d5/x
+    QCOMPARE(window.Results->Row(1).Name, QStringLiteral("x"));
+    std::vector<QByteArray> more;
+    for (int i = 0; i < 300; ++i) {
+        more.push_back(QStringLiteral("/e%1/n%2").arg(i * 7919 % 1000).arg(i).toUtf8());
+    }
+    PostAndWait(window, more);
+    PostAndWait(window, {"/d9/z", "/d0/y"});
+    QStringList directories;
+    for (int row = 0; row < window.Results->rowCount(); ++row) {
+        directories.append(window.Results->Row(row).Directory);
+    }
+    QStringList expected = directories;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return TResultsModel::CompareText(a, b) > 0;
+    });
+    QCOMPARE(directories, expected);
+    const QModelIndexList selected = window.lvResults->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(window.Results->Row(selected[0].row()).Path(), QStringLiteral("/d5/x"));
+}
+
+void TestResults::clearRestoresArrivalOrder() {
+    TMain window;
+    PostAndWait(window, {"/d1/b", "/d2/a"});
+    ClickHeader(window, 1);
+    window.aClearSearch->trigger();
+    QCOMPARE(window.Results->rowCount(), 0);
+    PostAndWait(window, {"/d3/c", "/d1/b", "/d2/a"});
+    QCOMPARE(Names(window), (QStringList{"c", "b", "a"}));
+    // The sort state was reset too: the next click on File Name descends.
+    ClickHeader(window, 0);
+    QCOMPARE(Names(window), (QStringList{"c", "b", "a"}));
+    ClickHeader(window, 0);
+    QCOMPARE(Names(window), (QStringList{"a", "b", "c"}));
+}
+
+void TestResults::copyResults() {
+    TMain window;
+    PostAndWait(window, {"/d1/b", "/d2/a", "/d 3/c"});
+    ClickHeader(window, 0);
+    SelectRow(window, 2);
+    QVERIFY(window.aCopyResultsToClipboard->isEnabled());
+    window.aCopyResultsToClipboard->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/d 3/c\r\n/d1/b\r\n/d2/a\r\n"));
+}
+
+void TestResults::selectionDrivesActionsAndPreview() {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/hit.txt";
+    TMain window;
+    PostAndWait(window, {path, "/elsewhere/other.txt"});
+    const QList<QAction*> actions{window.aOpen, window.aProperties, window.aCopyToClipboard,
+                                  window.aCopyResultsToClipboard, window.aOpenFileLocation};
+    for (QAction* action : actions) {
+        QVERIFY(!action->isEnabled());
+    }
+    SelectRow(window, 0);
+    for (QAction* action : actions) {
+        QVERIFY(action->isEnabled());
+    }
+    QCOMPARE(window.rePreview->toPlainText().split(u'\n').value(0), QString::fromUtf8(path));
+    window.lvResults->selectionModel()->clearSelection();
+    for (QAction* action : actions) {
+        QVERIFY(!action->isEnabled());
+    }
+    QCOMPARE(window.rePreview->toPlainText().split(u'\n').value(0), QString::fromUtf8(path));
+}
+
+void TestResults::rowKeepsExactPathBytes() {
+    TMain window;
+    const QByteArray path("/tmp/odd\xff/name\xfe\x41.txt");
+    PostAndWait(window, {path});
+    const TResultRow& row = window.Results->Row(0);
+    QCOMPARE(row.PathBytes(), path);
+    QCOMPARE(row.DirectoryBytes, QByteArray("/tmp/odd\xff/"));
+    QCOMPARE(row.Name, u"name\uFFFDA.txt"_qs);
+}
+
+QUINDLE_GUI_TEST_MAIN(TestResults)
+#include "tst_results.moc"

@@ -53,14 +53,17 @@ check() {
 check "$synthetic/expected-case-sensitive.txt" "$synthetic/tree" "$qs" --text "$word" --case-sensitive
 check "$synthetic/expected-case-insensitive.txt" "$synthetic/tree" "$qs" --text "$word"
 
-# One timed run: wall time in ms, peak resident KiB and the lines written, into the run's files.
+# One timed run: wall time and processor time (user + system) in ms, peak resident KiB and the
+# lines written, into the run's files. Processor time tells what the work cost when other
+# programs share the machine; the wall-clock ratios are the targets.
 measure() {
     local id=$1 cmd=$2 t0 t1
     t0=$EPOCHREALTIME
-    eval "/usr/bin/time -f %M -o '$tmp/rss' $cmd" 2>/dev/null | wc -l >"$tmp/count" || true
+    eval "/usr/bin/time -f '%M %U %S' -o '$tmp/rss' $cmd" 2>/dev/null | wc -l >"$tmp/count" || true
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$tmp/$id.ms"
-    tail -n 1 "$tmp/rss" >>"$tmp/$id.kb"
+    tail -n 1 "$tmp/rss" | awk '{ print $1 >>"'"$tmp/$id.kb"'"; printf "%.0f\n", ($2 + $3) * 1000 }' \
+        >>"$tmp/$id.cpu"
     cat "$tmp/count" >"$tmp/$id.lines"
 }
 
@@ -83,9 +86,9 @@ bench() {
         [qs_name]="'$qs' --name $fragment --result-limit 100000000 '$tree'"
         [find_name]="find '$tree' -iname '*$fragment*' ! -type d"
     )
-    rm -f "$tmp"/*.ms "$tmp"/*.kb
+    rm -f "$tmp"/*.ms "$tmp"/*.kb "$tmp"/*.cpu
     for id in "${ids[@]}"; do measure "$id" "${cmd[$id]}"; done
-    rm -f "$tmp"/*.ms "$tmp"/*.kb
+    rm -f "$tmp"/*.ms "$tmp"/*.kb "$tmp"/*.cpu
     for ((r = 0; r < runs; r++)); do
         for id in "${ids[@]}"; do measure "$id" "${cmd[$id]}"; done
     done
@@ -93,14 +96,18 @@ bench() {
     maxfile=$(find "$tree" -type f -printf '%s\n' | sort -n | tail -n 1)
     printf '\n%s  (%s files, largest %s bytes; median of %d runs)\n' "$tree" \
         "$(find "$tree" -type f | wc -l)" "$maxfile" "$runs"
-    printf '%-34s %9s %9s %10s %6s\n' command "median s" ratio "peak MiB" lines
+    printf '%-34s %9s %7s %7s %7s %9s %6s\n' command "median s" ratio "cpu s" ratio "peak MiB" \
+        lines
     row() {
-        local id=$1 ref=$2 label=$3 m r
+        local id=$1 ref=$2 label=$3 m c
         m=$(median "$tmp/$id.ms")
-        r=$(awk -v a="$m" -v b="$(median "$tmp/$ref.ms")" 'BEGIN { printf "%.2f", a / b }')
-        printf '%-34s %9.3f %9s %10.1f %6s\n' "$label" "$(awk -v m="$m" 'BEGIN { print m / 1000 }')" \
-            "$r" "$(awk -v k="$(largest "$tmp/$id.kb")" 'BEGIN { print k / 1024 }')" \
-            "$(cat "$tmp/$id.lines")"
+        c=$(median "$tmp/$id.cpu")
+        awk -v label="$label" -v m="$m" -v mr="$(median "$tmp/$ref.ms")" -v c="$c" \
+            -v cr="$(median "$tmp/$ref.cpu")" -v k="$(largest "$tmp/$id.kb")" \
+            -v n="$(cat "$tmp/$id.lines")" 'BEGIN {
+            printf "%-34s %9.3f %7.2f %7.3f %7.2f %9.1f %6s\n", label, m / 1000, m / mr,
+                c / 1000, (cr > 0 ? c / cr : 0), k / 1024, n
+        }'
     }
     row qs_cs grep_cs "quindle-search --text (case)"
     row grep_cs grep_cs "grep -rlF"

@@ -15,19 +15,19 @@ constexpr std::string_view kByFrequency =
     " etaoinsrhldcu\nmfpgwybv,.k_()=;\"-/x*:>{}<0\t1j2q'z#3EAISTNR45CDLO9876P\r[]MFBUHGW&!+|\\$"
     "%?@VYKJXQZ^`~";
 
-int Rarity(unsigned char b, bool fold) {
-    auto rank = [](unsigned char c) {
+bool IsAsciiLetter(unsigned char b) {
+    return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+}
+
+// How common a byte is (higher is more common); a folded letter counts as both its cases.
+int Frequency(unsigned char b, bool fold) {
+    auto rank = [](int c) {
         const std::size_t at = kByFrequency.find(static_cast<char>(c));
         return at == std::string_view::npos ? 0 : static_cast<int>(kByFrequency.size() - at);
     };
-    const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
-    if (fold && letter)
+    if (fold && IsAsciiLetter(b))
         return rank(b | 0x20) + rank(b & ~0x20);
     return rank(b);
-}
-
-bool IsAsciiLetter(unsigned char b) {
-    return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
 }
 
 } // namespace
@@ -40,7 +40,7 @@ TByteFinder::TByteFinder(std::string pattern, bool foldAscii) : fFold(foldAscii)
         fMask.push_back(mask);
     }
     for (std::size_t i = 1; i < fPattern.size(); ++i) {
-        if (Rarity(fPattern[i], fFold) < Rarity(fPattern[fIndex1], fFold))
+        if (Frequency(fPattern[i], fFold) < Frequency(fPattern[fIndex1], fFold))
             fIndex1 = i;
     }
     // The second probe: the rarest offset holding another byte value; when every byte is the
@@ -52,7 +52,7 @@ TByteFinder::TByteFinder(std::string pattern, bool foldAscii) : fFold(foldAscii)
             continue;
         const bool differs = fPattern[i] != fPattern[fIndex1];
         if (fIndex2 == fIndex1 || (differs && !distinct) ||
-            (differs && Rarity(fPattern[i], fFold) < Rarity(fPattern[fIndex2], fFold))) {
+            (differs && Frequency(fPattern[i], fFold) < Frequency(fPattern[fIndex2], fFold))) {
             fIndex2 = i;
             distinct = differs;
         }

@@ -113,9 +113,11 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
 class SearchThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fRoot = fs::temp_directory_path() /
-                ("quindle-search-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds "/".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        fRoot =
+            fs::temp_directory_path() / ("quindle-search-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(fRoot);
         fs::create_directories(fRoot);
     }
@@ -518,7 +520,10 @@ TEST_F(SearchThreadTest, TreeDeeperThanTheDescriptorLimit) {
         struct rlimit low;
         low.rlim_cur = low.rlim_max = 64;
         setrlimit(RLIMIT_NOFILE, &low);
-        std::exit(Search(Args()).Paths == expected ? 0 : 1);
+        const bool same = Search(Args()).Paths == expected;
+        // The child builds a tree of its own and ends without the fixture's clean-up.
+        const int removed = std::system(("rm -rf '" + fRoot.string() + "'").c_str());
+        std::exit(same && removed == 0 ? 0 : 1);
     };
     EXPECT_EXIT(searchUnderLowLimit(), ::testing::ExitedWithCode(0), "");
     ASSERT_EQ(std::system(("rm -rf '" + fRoot.string() + "'").c_str()), 0);

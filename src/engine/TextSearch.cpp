@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -67,9 +68,14 @@ std::vector<std::u16string> ReadFileAsLines(const std::string& path) {
     if (!file.Regular)
         throw textio::FileError(path,
                                 file.Directory ? std::strerror(EISDIR) : "Not a regular file");
-    std::string bytes;
-    textio::ReadAll(file.Fd, path, file.Size, bytes);
-    return SplitLines(DecodeText(bytes));
+    // Running out of memory on a huge file is that file's failure, like a read error.
+    try {
+        std::string bytes;
+        textio::ReadAll(file.Fd, path, file.Size, bytes);
+        return SplitLines(DecodeText(bytes));
+    } catch (const std::bad_alloc&) {
+        throw textio::FileError(path, std::strerror(ENOMEM));
+    }
 }
 
 std::u16string UpperCaseAscii(std::u16string_view text) {

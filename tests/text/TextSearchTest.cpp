@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,34 @@ TEST(FileContainsText, FifoIsNeverRead) {
     TTextMatcher matcher(u"a", false);
     EXPECT_FALSE(matcher.FileContains(path));
     EXPECT_THROW(ReadFileAsLines(dir.Path("")), EFileError);
+}
+
+// A file far larger than memory (here sparse) fails like a read error instead of ending the
+// program. Only where a refused allocation is reported rather than fatal: not under
+// AddressSanitizer, and not where the kernel grants any allocation and kills on use.
+TEST(ReadFileAsLines, HugeFileFailsAsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on a refused allocation";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer aborts on a refused allocation";
+#endif
+#endif
+    std::string overcommit;
+    std::ifstream("/proc/sys/vm/overcommit_memory") >> overcommit;
+    if (overcommit == "1")
+        GTEST_SKIP() << "every allocation is granted";
+    TTempDir dir;
+    const std::string path = dir.Write("huge", "");
+    if (::truncate(path.c_str(), std::int64_t{8} << 40) != 0)
+        GTEST_SKIP() << "no sparse file of 8 TiB here";
+    try {
+        ReadFileAsLines(path);
+        FAIL() << "no failure";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + path + "\". Cannot allocate memory");
+    }
 }
 
 TEST(TextMatcher, SizeLimitIsInclusive) {

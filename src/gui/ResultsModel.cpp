@@ -75,24 +75,72 @@ void TResultsModel::AppendRows(std::vector<TResultRow>&& rows) {
     if (rows.empty()) {
         return;
     }
-    const int first = static_cast<int>(fRows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    const std::size_t first = fRows.size();
+    beginInsertRows(QModelIndex(), static_cast<int>(first),
+                    static_cast<int>(first + rows.size()) - 1);
     fRows.insert(fRows.end(), std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
     endInsertRows();
-    if (fSortType != stText) {
-        return;
+    if (fSortType == stText) {
+        MergeLastRows(first);
     }
-    // One merge per batch keeps a large sorted list cheap; a stable merge leaves ties in
-    // arrival order.
-    std::vector<int> order(fRows.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto before = [this](int a, int b) {
-        return Before(fRows[static_cast<std::size_t>(a)], fRows[static_cast<std::size_t>(b)]);
-    };
-    std::stable_sort(order.begin() + first, order.end(), before);
-    std::inplace_merge(order.begin(), order.begin() + first, order.end(), before);
-    ApplyOrder(order);
+}
+
+void TResultsModel::MergeLastRows(std::size_t first) {
+    // One merge per batch keeps a large sorted list cheap, where placing rows one by one would
+    // move the tail of the list for every row.
+    const auto before = [this](const TResultRow& a, const TResultRow& b) { return Before(a, b); };
+    const std::size_t count = fRows.size() - first;
+    std::vector<std::size_t> batchOrder(count);
+    std::iota(batchOrder.begin(), batchOrder.end(), std::size_t{0});
+    std::stable_sort(batchOrder.begin(), batchOrder.end(), [&](std::size_t a, std::size_t b) {
+        return before(fRows[first + a], fRows[first + b]);
+    });
+    std::vector<TResultRow> batch;
+    batch.reserve(count);
+    std::vector<std::size_t> rank(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rank[batchOrder[i]] = i;
+        batch.push_back(std::move(fRows[first + batchOrder[i]]));
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Where each persistent row goes, worked out before anything moves. Ties keep arrival order:
+    // an earlier row stays before a later one that compares equal.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const auto row = static_cast<std::size_t>(index.row());
+        std::size_t target = 0;
+        if (row < first) {
+            target = row + static_cast<std::size_t>(
+                               std::lower_bound(batch.begin(), batch.end(), fRows[row], before) -
+                               batch.begin());
+        } else {
+            const std::size_t sorted = rank[row - first];
+            target =
+                sorted + static_cast<std::size_t>(
+                             std::upper_bound(fRows.begin(),
+                                              fRows.begin() + static_cast<std::ptrdiff_t>(first),
+                                              batch[sorted], before) -
+                             fRows.begin());
+        }
+        to.append(this->index(static_cast<int>(target), index.column()));
+    }
+    // Merged from the back into the room the batch leaves, so no row is copied twice.
+    std::size_t write = fRows.size();
+    std::size_t old = first;
+    std::size_t next = count;
+    while (next > 0) {
+        if (old > 0 && before(batch[next - 1], fRows[old - 1])) {
+            fRows[--write] = std::move(fRows[--old]);
+        } else {
+            fRows[--write] = std::move(batch[--next]);
+        }
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TResultsModel::SetSortNone() {

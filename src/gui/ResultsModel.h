@@ -50,6 +50,8 @@ public:
 
 private:
     bool Before(const TResultRow& a, const TResultRow& b) const;
+    // Merges the rows from first on, just appended, into the sorted rows before them.
+    void MergeLastRows(std::size_t first);
     // Reorders the rows so that new row i is old row order[i]; the selection follows its row.
     void ApplyOrder(const std::vector<int>& order);
 

@@ -335,6 +335,12 @@ void TMain::CreateStatusBar() {
     tNotificationTimer = new QTimer(this);
     tNotificationTimer->setObjectName(QStringLiteral("tNotificationTimer"));
     tNotificationTimer->setInterval(1000);
+
+    fDrainTimer = new QTimer(this);
+    fDrainTimer->setSingleShot(true);
+    fDrainTimer->setInterval(0);
+    connect(fDrainTimer, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { DrainMessages(); }); });
 }
 
 void TMain::SetTabOrder() {

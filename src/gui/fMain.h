@@ -174,4 +174,7 @@ private:
     std::mutex fQueueMutex;
     std::deque<TQueuedMessage> fQueue; // guarded by fQueueMutex; filled by the worker
     bool fDrainPosted = false;         // guarded by fQueueMutex
+    // Drains the queue one slice per turn of the event loop: posted events run back to back,
+    // while a timer lets painting and input in between two slices.
+    QTimer* fDrainTimer;
 };

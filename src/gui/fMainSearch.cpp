@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,8 +30,10 @@ namespace {
 
 const QEvent::Type SearchMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// Bounds the work of one event so that input and painting get their turn while hits pour in.
-constexpr std::size_t MaxMessagesPerEvent = 4096;
+// Bounds the work of one turn of the event loop so that input and painting get their turn while
+// hits pour in; the queue is taken in small portions so that the bound holds.
+constexpr qint64 SliceMs = 8;
+constexpr std::size_t MessagesPerTake = 256;
 
 constexpr int ProgressStep = 5;
 constexpr int ProgressMax = 100;
@@ -134,30 +137,39 @@ void TMain::ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform
 
 bool TMain::event(QEvent* e) {
     if (e->type() == SearchMessageEvent) {
-        Guarded(this, [this] { DrainMessages(); });
+        if (!fDrainTimer->isActive()) {
+            fDrainTimer->start();
+        }
         return true;
     }
     return QMainWindow::event(e);
 }
 
 void TMain::DrainMessages() {
-    std::vector<TQueuedMessage> messages;
-    {
-        const std::lock_guard lock(fQueueMutex);
-        const std::size_t count = std::min(fQueue.size(), MaxMessagesPerEvent);
-        messages.assign(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
-        fQueue.erase(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
-        if (fQueue.empty()) {
-            fDrainPosted = false;
-        } else {
-            QCoreApplication::postEvent(this, new QEvent(SearchMessageEvent));
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<TResultRow> batch;
+    bool more = true;
+    while (more && slice.elapsed() < SliceMs) {
+        std::vector<TQueuedMessage> messages;
+        {
+            const std::lock_guard lock(fQueueMutex);
+            const std::size_t count = std::min(fQueue.size(), MessagesPerTake);
+            messages.assign(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
+            fQueue.erase(fQueue.begin(), fQueue.begin() + static_cast<std::ptrdiff_t>(count));
+            more = !fQueue.empty();
+            if (!more) {
+                fDrainPosted = false;
+            }
+        }
+        for (const TQueuedMessage& message : messages) {
+            SearchWindowProc(message, batch);
         }
     }
-    std::vector<TResultRow> batch;
-    for (const TQueuedMessage& message : messages) {
-        SearchWindowProc(message, batch);
-    }
     FlushRows(batch);
+    if (more) {
+        fDrainTimer->start();
+    }
 }
 
 void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultRow>& batch) {

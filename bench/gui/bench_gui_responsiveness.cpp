@@ -1,0 +1,148 @@
+// Measures how the main window copes with a flood of hits: a generated tree of 100 000 files is
+// searched while a timer measures the event loop's latency. Reported per run: the worst stall of
+// the GUI thread while rows arrive, and the time from the worker's completion to the last row
+// being listed, once with the list unsorted and once sorted by Directory.
+//
+// Usage: bench_gui_responsiveness [file-count]   (runs offscreen unless QT_QPA_PLATFORM is set)
+#include "ApplicationConsts.h"
+#include "engine/SearchThread.h"
+#include "gui/Application.h"
+#include "gui/StyleManager.h"
+#include "gui/fMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int ProbeIntervalMs = 5;
+constexpr int FilesPerFolder = 1000;
+
+bool MakeTree(const QString& root, int files) {
+    for (int i = 0; i < files; ++i) {
+        const QString folder =
+            root + QStringLiteral("/dir%1").arg(i / FilesPerFolder, 4, 10, QLatin1Char('0'));
+        if (i % FilesPerFolder == 0 && !QDir().mkpath(folder)) {
+            return false;
+        }
+        QFile file(folder + QStringLiteral("/file%1.txt").arg(i));
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct TRun {
+    int Rows = 0;
+    qint64 WorstStallMs = 0;
+    qint64 WalkMs = 0;
+    qint64 ListedAfterCompletionMs = 0;
+};
+
+TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
+    window.eTargetDirectory->setText(root);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 worstGap = 0;
+    QTimer probe;
+    probe.setInterval(ProbeIntervalMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worstGap = std::max(worstGap, now - lastTick);
+        lastTick = now;
+    });
+
+    clock.start();
+    probe.start();
+    window.aSearch->trigger();
+    if (sortByDirectory) {
+        window.lvResultsColumnClick(1);
+    }
+    // The worker sets its Completed flag when its walk has ended; a watcher notes the moment.
+    const TSearchThread* worker = window.SearchThread();
+    std::atomic<qint64> completedAt{-1};
+    std::thread watcher([&] {
+        while (!worker->Completed()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        completedAt = clock.elapsed();
+    });
+    while (window.bSearch->text() != QStringLiteral("Search")) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const qint64 handledAt = clock.elapsed();
+    watcher.join();
+    probe.stop();
+
+    TRun run;
+    run.Rows = window.Results->rowCount();
+    run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
+    run.WalkMs = completedAt;
+    run.ListedAfterCompletionMs = handledAt - completedAt;
+    return run;
+}
+
+void Report(const char* name, const TRun& run) {
+    std::printf("%-22s rows %6d  walk %6lld ms  worst GUI stall %4lld ms  listed %4lld ms after "
+                "the worker's completion\n",
+                name, run.Rows, static_cast<long long>(run.WalkMs),
+                static_cast<long long>(run.WorstStallMs),
+                static_cast<long long>(run.ListedAfterCompletionMs));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));
+    TStyleManager::TrySetStyle(QString::fromLatin1(ApplicationConsts::StyleName), false);
+    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir tree;
+    QElapsedTimer generation;
+    generation.start();
+    if (!MakeTree(tree.path(), files)) {
+        std::fprintf(stderr, "cannot generate the tree in %s\n", qPrintable(tree.path()));
+        return 1;
+    }
+    std::printf("generated %d files in %lld ms\n", files,
+                static_cast<long long>(generation.elapsed()));
+
+    // A limit above the file count, so that no warning box interrupts the run.
+    {
+        QDir().mkpath(config.path() + QStringLiteral("/quindle"));
+        QFile hive(config.path() + QStringLiteral("/quindle/registry.reg"));
+        if (!hive.open(QIODevice::WriteOnly)) {
+            return 1;
+        }
+        hive.write(QStringLiteral("Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\n"
+                                  "\"Result Count Limit\"=dword:%1\n")
+                       .arg(QString::number(files * 2, 16).rightJustified(8, u'0'))
+                       .toUtf8());
+    }
+
+    TMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    Report("unsorted", RunSearch(window, tree.path(), false));
+    Report("sorted by Directory", RunSearch(window, tree.path(), true));
+    return 0;
+}

@@ -1,11 +1,28 @@
 #include "gui/Application.h"
 
+#include <QFontDatabase>
 #include <QMetaObject>
 #include <QtDebug>
 
 #include <stdexcept>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+// The designed font, or the closest installed one: metric-compatible faces first, then the
+// narrowest common ones, so that the designed geometry holds its captions.
+QFont DesignedFont(const QString& family) {
+    const QStringList candidates{family, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                 QStringLiteral("Nimbus Sans"),
+                                 QStringLiteral("DejaVu Sans Condensed")};
+    for (const QString& candidate : candidates) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            return QFont(candidate, 8);
+        }
+    }
+    return QFont(family, 8);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setFont(DesignedFont(QStringLiteral("Tahoma")));
+}
 
 TApplication* TApplication::Instance() {
     return static_cast<TApplication*>(QApplication::instance());

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
 
 #include <exception>
 #include <functional>
 #include <stdexcept>
 #include <utility>
 
+// The designed font family at 8 points, or the closest installed one.
+QFont DesignedFont(const QString& family);
+
+// The program's windows and dialogs all use the designed window font.
 class TApplication : public QApplication {
     Q_OBJECT
 

@@ -77,7 +77,6 @@ QPushButton* CreateButton(QWidget* parent, const QString& objectName, QAction* a
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromLatin1(ApplicationConsts::ApplicationName));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     CreateActions();
     CreateMenus();
     PageControl1 = new QTabWidget;
@@ -274,7 +273,7 @@ void TMain::CreateResultsAndPreview() {
     rePreview->setObjectName(QStringLiteral("rePreview"));
     rePreview->setAccessibleName(tr("Preview"));
     rePreview->setReadOnly(true);
-    rePreview->setFont(QFont(QStringLiteral("Arial"), 8));
+    rePreview->setFont(DesignedFont(QStringLiteral("Arial")));
     rePreview->setLineWrapMode(QTextEdit::NoWrap);
     rePreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rePreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -41,6 +41,7 @@ private slots:
     void closeStoresState();
     void windowStateOfWrongTypeEndsStartup();
     void hitLimitOfWrongTypeEmptiesTargetSilently();
+    void handlerErrorReachesAppException();
     void applyOptions_data();
     void applyOptions();
     void typedLimits_data();
@@ -187,6 +188,23 @@ void TestMainLifecycle::hitLimitOfWrongTypeEmptiesTargetSilently() {
     QCOMPARE(window.ProgressBar->parentWidget(), window.StatusBar);
     QVERIFY(answerer.Texts.isEmpty());
     QCOMPARE(terminate.size(), 0);
+}
+
+void TestMainLifecycle::handlerErrorReachesAppException() {
+    TSettingsHome home;
+    QTemporaryDir target;
+    TMain window;
+    window.eTargetDirectory->setText(target.path());
+    home.WriteHive({QStringLiteral("\"Result Count Limit\"=\"lots\"")});
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TModalAnswerer answerer;
+    window.aSearch->trigger();
+    QCOMPARE(answerer.Texts.size(), 1);
+    QVERIFY2(answerer.Texts[0].startsWith(AppExceptionPrefix), qPrintable(answerer.Texts[0]));
+    QVERIFY(answerer.Texts[0].contains(QStringLiteral("Result Count Limit")));
+    QCOMPARE(terminate.size(), 1);
+    QCOMPARE(window.SearchThread(), nullptr);
+    QCoreApplication::processEvents();
 }
 
 void TestMainLifecycle::applyOptions_data() {

@@ -7,7 +7,9 @@
 #include <array>
 
 // The style sheets live in this library's resources, which a static link would otherwise drop.
-static void InitStyleResources() { Q_INIT_RESOURCE(styles); }
+static void InitStyleResources() {
+    Q_INIT_RESOURCE(styles);
+}
 
 namespace {
 

@@ -5,14 +5,17 @@
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTextEdit>
 
 using namespace CommonConsts;
 
@@ -46,6 +49,7 @@ private slots:
     void applyOptions();
     void typedLimits_data();
     void typedLimits();
+    void menusRunTheirActions();
     void selectTarget_data();
     void selectTarget();
 };
@@ -292,6 +296,42 @@ void TestMainLifecycle::typedLimits() {
     QCOMPARE(edit->text(), expected);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), expected.chopped(1));
+}
+
+void TestMainLifecycle::menusRunTheirActions() {
+    TSettingsHome home;
+    TMain window;
+    const QList<QAction*> menus = window.menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QStringList fileItems;
+    for (QAction* item : menus[0]->menu()->actions()) {
+        fileItems.append(item->text());
+    }
+    QCOMPARE(fileItems,
+             (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard",
+                          "Copy preview text to Clipboard", "", "Close"}));
+    // The item with a caption of its own follows its action and runs it.
+    QAction* copyPreview = menus[0]->menu()->actions().at(4);
+    QVERIFY(!copyPreview->isEnabled());
+    window.aCopyToClipboard->setEnabled(true);
+    QVERIFY(copyPreview->isEnabled());
+    window.rePreview->setPlainText(QStringLiteral("line one\nline two"));
+    copyPreview->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two"));
+
+    // The About box opens modally from the Info menu and closes again.
+    QString aboutClass;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            aboutClass = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    poll.start(5);
+    menus[1]->menu()->actions().at(0)->trigger();
+    QVERIFY(!aboutClass.isEmpty());
 }
 
 void TestMainLifecycle::selectTarget_data() {

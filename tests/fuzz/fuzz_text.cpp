@@ -1,13 +1,20 @@
 // Differential fuzzer: the matcher's fast "does this file hold the text" path must give the same
-// answer as decoding the whole file, splitting it into lines and matching line by line.
+// answer as decoding the whole file, splitting it into lines and matching line by line, whatever
+// the size of each read.
 //
-// Input: one flags byte (bit 0: case-sensitive), one byte giving the text's length in symbols,
-// that many symbol bytes (mapped onto a small alphabet full of edge cases), then the file.
+// Input: one flags byte, one byte giving the text's length in symbols, that many symbol bytes
+// (mapped onto a small alphabet full of edge cases), then the file. Flags: bit 0 case-sensitive;
+// bits 1-3 the scanner's chunk size; bit 4 whether the scan is told the file's size; bits 5-7
+// how the in-memory reads are cut into short pieces.
+#include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,9 +23,12 @@ namespace {
 
 // Letters in both cases, the non-ASCII letters ASCII folding must leave alone, the replacement
 // character, line breaks, NUL, a lone and a paired surrogate.
-constexpr char16_t kAlphabet[] = {u'a',    u'A',    u'b',    u'B',    u'z',   u'Z', u' ',
-                                  u'\xE9', u'\xC9', u'\xFFFD', u'\r', u'\n', u'\0', u'[',
-                                  u'\xD83D', u'\xDE00', u'\x20AC', u'0'};
+constexpr char16_t kAlphabet[] = {u'a',  u'A',    u'b',      u'B',      u'z',      u'Z',
+                                  u' ',  u'\xE9', u'\xC9',   u'\xFFFD', u'\r',     u'\n',
+                                  u'\0', u'[',    u'\xD83D', u'\xDE00', u'\x20AC', u'0'};
+
+// Index 0 is the walk's own chunk; the others are small enough that every seam is crossed.
+constexpr std::size_t kChunks[] = {textio::TStreamScanner::kDefaultChunk, 1, 2, 3, 4, 5, 7, 16};
 
 int MemoryFile() {
     static const int fd = memfd_create("fuzz-text", 0);
@@ -29,13 +39,43 @@ int MemoryFile() {
     return fd;
 }
 
+// Reads the bytes in pieces whose sizes follow a small generator seeded from the input, so a
+// read may give far less than it was asked for.
+class TPieceReader {
+public:
+    TPieceReader(std::string_view bytes, unsigned seed)
+        : fBytes(bytes), fState(seed * 2654435761u) {}
+
+    std::size_t operator()(char* buffer, std::size_t size) {
+        std::size_t piece = std::min(size, fBytes.size() - fAt);
+        if (fState != 0 && piece > 1) {
+            fState ^= fState << 13;
+            fState ^= fState >> 17;
+            fState ^= fState << 5;
+            piece = 1 + fState % piece;
+        }
+        std::memcpy(buffer, fBytes.data() + fAt, piece);
+        fAt += piece;
+        return piece;
+    }
+
+private:
+    std::string_view fBytes;
+    std::size_t fAt = 0;
+    std::uint32_t fState;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
-    const bool caseSensitive = (data[0] & 1) != 0;
+    const unsigned flags = data[0];
+    const bool caseSensitive = (flags & 1) != 0;
+    const std::size_t chunk = kChunks[(flags >> 1) & 7];
+    const bool sizeKnown = (flags & 0x10) != 0;
+    const unsigned pieceSeed = flags >> 5;
     std::size_t textLength = data[1] % 8;
     data += 2;
     size -= 2;
@@ -64,12 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    TTextMatcher matcher(text, caseSensitive);
+    TTextMatcher matcher(text, caseSensitive, chunk);
     const bool fast = matcher.FileContains(path);
     const bool whole = FileContainsText(path, text, caseSensitive);
-    if (fast != plain || whole != plain) {
-        std::fprintf(stderr, "difference: plain %d, matcher %d, FileContainsText %d\n", plain,
-                     fast, whole);
+
+    const textio::TPreparedText prepared(text, caseSensitive);
+    textio::TStreamScanner scanner(chunk);
+    TPieceReader reader(content, pieceSeed);
+    const textio::TReadFn read = std::ref(reader);
+    const bool pieces =
+        scanner.Contains(prepared, read, sizeKnown ? static_cast<std::int64_t>(content.size()) : 0);
+
+    if (fast != plain || whole != plain || pieces != plain) {
+        std::fprintf(stderr,
+                     "difference: plain %d, matcher %d, FileContainsText %d, pieces %d "
+                     "(chunk %zu, size %s, seed %u)\n",
+                     plain, fast, whole, pieces, chunk, sizeKnown ? "known" : "unknown", pieceSeed);
         std::abort();
     }
     return 0;

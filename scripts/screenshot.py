@@ -62,7 +62,7 @@ def main():
         found = re.compile(r"^Found \d+ file\(s\)\.$")
         desk.find(window, lambda a: a is not None and found.match(a.name or ""), "the search",
                   seconds=300)
-        table = desk.find_named(window, "Results").queryTable()
+        table = desk.results_table(window)
         if table.nRows:
             desk.click(table.getAccessibleAt(0, 0))
             preview = desk.find_named(window, "Preview")

@@ -84,7 +84,7 @@ class Desktop:
         env["QT_QPA_PLATFORM"] = "xcb"
         return subprocess.Popen([program], env=env)
 
-    def application(self, name="quindle"):
+    def application(self, name="Quindle"):
         def find():
             desktop = self.atspi.Registry.getDesktop(0)
             for index in range(desktop.childCount):
@@ -104,6 +104,10 @@ class Desktop:
                 role is None or acc.getRoleName() == role)
 
         return self.find(root, matches, f"'{name}'", seconds)
+
+    def results_table(self, window):
+        # The results list; the Options page has a group box of the same name.
+        return self.find_named(window, "Results", "tree").queryTable()
 
     # --- real input ----------------------------------------------------------------------------
 

@@ -83,12 +83,11 @@ def main():
         count = int(found.match(status.name).group(1))
         assert count == len(expected), (status.name, expected)
 
-        results = desk.find_named(window, "Results")
-        table = results.queryTable()
+        table = desk.results_table(window)
         assert table.nRows == len(expected), table.nRows
         desk.click(table.getAccessibleAt(0, 0))
 
-        desk.click(desk.find_named(window, "File", "menu"))
+        desk.click(desk.find_named(window, "File", "menu item"))
         item = desk.find_named(app, "Copy results to Clipboard", "menu item")
         wait_for(lambda: item.getState().contains(desk.atspi.STATE_ENABLED),
                  "Copy results to be enabled")

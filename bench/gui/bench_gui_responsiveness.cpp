@@ -46,6 +46,7 @@ bool MakeTree(const QString& root, int files) {
 
 struct TRun {
     int Rows = 0;
+    qint64 StartMs = 0;
     qint64 WorstStallMs = 0;
     qint64 WalkMs = 0;
     qint64 ListedAfterCompletionMs = 0;
@@ -64,12 +65,16 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
         lastTick = now;
     });
 
+    // The start (which clears the previous 100 000 rows) is timed on its own; the probe covers
+    // the time the rows arrive.
     clock.start();
-    probe.start();
     window.aSearch->trigger();
     if (sortByDirectory) {
         window.lvResultsColumnClick(1);
     }
+    const qint64 startMs = clock.elapsed();
+    lastTick = startMs;
+    probe.start();
     // The worker sets its Completed flag when its walk has ended; a watcher notes the moment.
     const TSearchThread* worker = window.SearchThread();
     std::atomic<qint64> completedAt{-1};
@@ -87,6 +92,7 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
     probe.stop();
 
     TRun run;
+    run.StartMs = startMs;
     run.Rows = window.Results->rowCount();
     run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
     run.WalkMs = completedAt;
@@ -95,10 +101,10 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
 }
 
 void Report(const char* name, const TRun& run) {
-    std::printf("%-22s rows %6d  walk %6lld ms  worst GUI stall %4lld ms  listed %4lld ms after "
-                "the worker's completion\n",
-                name, run.Rows, static_cast<long long>(run.WalkMs),
-                static_cast<long long>(run.WorstStallMs),
+    std::printf("%-20s rows %6d  start %3lld ms  walk %4lld ms  worst GUI stall %3lld ms  listed "
+                "%4lld ms after the worker's completion\n",
+                name, run.Rows, static_cast<long long>(run.StartMs),
+                static_cast<long long>(run.WalkMs), static_cast<long long>(run.WorstStallMs),
                 static_cast<long long>(run.ListedAfterCompletionMs));
 }
 

@@ -172,9 +172,14 @@ void TestMainLifecycle::windowStateOfWrongTypeEndsStartup() {
         // The rest of the creation was skipped: no settings loaded, nothing stored.
         QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("eTextHitLimit"));
         QVERIFY(window.ProgressBar->parentWidget() != window.StatusBar);
+        // The quit request made before the message loop runs ends the loop as soon as it starts.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QCOMPARE(TApplication::exec(), 0);
     }
     QCOMPARE(home.HiveBytes(), before);
-    QCoreApplication::processEvents();
 }
 
 void TestMainLifecycle::hitLimitOfWrongTypeEmptiesTargetSilently() {

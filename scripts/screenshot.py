@@ -68,7 +68,7 @@ def main():
             preview = desk.find_named(window, "Preview")
             wait_for(lambda: "found containing" in preview.queryText().getText(0, -1),
                      "the preview")
-        desk.screenshot(output)
+        desk.screenshot(output, window)
         desk.key("alt+F4")
         stop(proc)
     finally:

@@ -130,8 +130,14 @@ class Desktop:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                               timeout=30).stdout
 
-    def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], check=True)
+    def screenshot(self, path, acc=None):
+        """The whole screen, or only the part that shows acc and its window frame."""
+        crop = []
+        if acc is not None:
+            box = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+            title = 24  # the window manager's title bar above the client area
+            crop = ["-crop", f"{box.width}x{box.height + title}+{box.x}+{max(box.y - title, 0)}"]
+        subprocess.run(["import", "-window", "root", *crop, path], check=True)
 
 
 def stop(proc, seconds=30):

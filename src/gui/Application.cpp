@@ -1,6 +1,7 @@
 #include "gui/Application.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QtDebug>
 
@@ -20,8 +21,26 @@ QFont DesignedFont(const QString& family) {
     return QFont(family, 8);
 }
 
+namespace {
+
+// A wider face than the designed one is made smaller, so that the captions still fit the
+// designed geometry: the longest label of the Search page must fit its designed room.
+QFont WindowFont() {
+    constexpr qreal designedLabelWidth = 118.0;
+    constexpr qreal smallestPointSize = 7.0;
+    QFont font = DesignedFont(QStringLiteral("Tahoma"));
+    while (font.pointSizeF() > smallestPointSize &&
+           QFontMetricsF(font).horizontalAdvance(QStringLiteral("File name or extension:")) >
+               designedLabelWidth) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
+}
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setFont(DesignedFont(QStringLiteral("Tahoma")));
+    setFont(WindowFont());
 }
 
 TApplication* TApplication::Instance() {

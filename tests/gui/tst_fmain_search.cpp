@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
+#include <QTreeView>
 
 #include <condition_variable>
 #include <mutex>
@@ -100,6 +102,7 @@ private slots:
     void enterPressesSearch();
     void statusAnimation();
     void closeDuringSearchStopsWorker();
+    void previewFollowsCaseFlagAndHitLimit();
     void searchErrorEndsProgram();
     void textFileSizeTable_data();
     void textFileSizeTable();
@@ -274,6 +277,37 @@ void TestMainSearch::closeDuringSearchStopsWorker() {
     window.close();
     // The worker was stopped and joined by the close, not left to the end of the process.
     QCOMPARE(window.SearchThread(), nullptr);
+}
+
+void TestMainSearch::previewFollowsCaseFlagAndHitLimit() {
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/hits.txt"), "NEEDLE one\nneedle two\nnone\n");
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.eText->setText(QStringLiteral("needle"));
+    window.aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.Results->rowCount(), 1);
+    const auto select = [&window] {
+        window.lvResults->selectionModel()->clearSelection();
+        window.lvResults->selectionModel()->select(window.Results->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+        return window.rePreview->toPlainText().split(u'\n').value(2);
+    };
+    QCOMPARE(select(), QStringLiteral("2 line(s) found containing: needle"));
+    // The check box as it stands when the row is selected, not as the search ran.
+    window.cbCaseSensitive->setChecked(true);
+    QCOMPARE(select(), QStringLiteral("1 line(s) found containing: needle"));
+    // The hit limit is read afresh at every preview.
+    window.cbCaseSensitive->setChecked(false);
+    fHome->WriteHive({QStringLiteral("\"Text Hit Limit\"=dword:00000001")});
+    QCOMPARE(select(), QStringLiteral("1 line(s) found containing: needle"));
+    QCOMPARE(answerer.Texts,
+             QStringList{QStringLiteral("The results returned more than 1 text "
+                                        "hits. Only the first 1 will be displayed.")});
+    QCOMPARE(answerer.Icons[0], QMessageBox::Warning);
 }
 
 void TestMainSearch::searchErrorEndsProgram() {

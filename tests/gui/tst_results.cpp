@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -59,6 +60,8 @@ private slots:
     void cleanup() { fHome.reset(); }
     void compareText_data();
     void compareText();
+    void batchMergeEqualsStableSort_data();
+    void batchMergeEqualsStableSort();
     void headerClicks_data();
     void headerClicks();
     void sortedArrivalKeepsOrderAndSelection();
@@ -98,6 +101,58 @@ void TestResults::compareText() {
     const auto signOf = [](int value) { return (value > 0) - (value < 0); };
     QCOMPARE(signOf(TResultsModel::CompareText(a, b)), sign);
     QCOMPARE(signOf(TResultsModel::CompareText(b, a)), -sign);
+}
+
+void TestResults::batchMergeEqualsStableSort_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("names ascending") << 0 << false;
+    QTest::newRow("names descending") << 0 << true;
+    QTest::newRow("directories ascending") << 1 << false;
+    QTest::newRow("directories descending") << 1 << true;
+}
+
+// Batches of every size, with many ties, merged one after another: the rows must stand as one
+// stable sort of everything in arrival order would put them, and rows held by the view must
+// keep pointing at the same hits.
+void TestResults::batchMergeEqualsStableSort() {
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    TResultsModel model;
+    model.SetSortText(column, descending);
+    std::mt19937 random(7);
+    const QStringList parts{"a", "B", "b", "_", "ab", "", "\u00e9", "Z"};
+    std::vector<TResultRow> arrived;
+    std::vector<QPersistentModelIndex> held;
+    std::vector<QByteArray> heldPaths;
+    for (const int size : {1, 5, 0, 17, 2, 40, 3}) {
+        std::vector<TResultRow> batch;
+        for (int i = 0; i < size; ++i) {
+            const QString dir = parts[static_cast<int>(random() % parts.size())];
+            const QString name = parts[static_cast<int>(random() % parts.size())];
+            batch.push_back(TResultRow::FromPath(
+                (u'/' + dir + u'/' + name + QString::number(arrived.size() % 3)).toUtf8()));
+            arrived.push_back(batch.back());
+        }
+        model.AppendRows(std::move(batch));
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            QCOMPARE(model.Row(held[i].row()).PathBytes(), heldPaths[i]);
+        }
+        if (model.rowCount() > 0) {
+            const int row = static_cast<int>(random() % static_cast<unsigned>(model.rowCount()));
+            held.emplace_back(model.index(row, 0));
+            heldPaths.push_back(model.Row(row).PathBytes());
+        }
+    }
+    std::stable_sort(arrived.begin(), arrived.end(), [&](const TResultRow& a, const TResultRow& b) {
+        const int result = column == 0 ? TResultsModel::CompareText(a.Name, b.Name)
+                                       : TResultsModel::CompareText(a.Directory, b.Directory);
+        return (descending ? -result : result) < 0;
+    });
+    QCOMPARE(model.rowCount(), static_cast<int>(arrived.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QCOMPARE(model.Row(row).PathBytes(), arrived[static_cast<std::size_t>(row)].PathBytes());
+    }
 }
 
 void TestResults::headerClicks_data() {

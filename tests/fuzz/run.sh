@@ -14,6 +14,10 @@ fuzzers=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $fuzzers
 
+# The fuzzers' own sanitizer settings, whatever the caller's: the fast unwinder, since a fuzzer
+# allocates on every run and its leaks are in our code.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for name in $fuzzers; do
     fuzzer="$build/tests/fuzz/$name"
@@ -21,7 +25,9 @@ for name in $fuzzers; do
     work="$build/corpus-${name#fuzz_}"
     mkdir -p "$work"
     log="$build/$name.log"
+    # A failing input is kept beside the log (crash-*, timeout-*, leak-*) to be turned into a test.
     if "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$build/$name-" \
         "$work" "$seeds" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "$name: ok, $runs executions, corpus $(ls "$work" | wc -l) files"

@@ -19,9 +19,9 @@ constexpr std::array<const char*, 12> kVersionNames = {
     "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFilename",
     "PrivateBuild", "ProductName",    "ProductVersion",  "SpecialBuild"};
 constexpr int kNumericFileVersion = 12;
-constexpr std::uint32_t kFixedSignature = 0xFEEF04BD;
-// dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS, ... : 13 32-bit fields.
-constexpr std::size_t kFixedFileInfoSize = 52;
+// dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS: the fixed part's fields up to
+// the file version. The signature is not checked: a fixed part that is there is read as it is.
+constexpr std::size_t kFixedThroughFileVersion = 16;
 
 std::uint32_t Le32(std::span<const std::uint8_t> Bytes, std::size_t Offset) {
     return std::uint32_t(Bytes[Offset]) | std::uint32_t(Bytes[Offset + 1]) << 8 |
@@ -41,8 +41,7 @@ TDateTime Now() {
 
 std::string FixedFileVersion(std::span<const std::uint8_t> Block) {
     std::span<const std::uint8_t> fixed;
-    if (!vi::QueryValue(Block, "\\", fixed) || fixed.size() < kFixedFileInfoSize ||
-        Le32(fixed, 0) != kFixedSignature)
+    if (!vi::QueryValue(Block, "\\", fixed) || fixed.size() < kFixedThroughFileVersion)
         return {};
     const std::uint32_t ms = Le32(fixed, 8), ls = Le32(fixed, 12);
     return std::to_string(ms >> 16) + '.' + std::to_string(ms & 0xFFFF) + '.' +

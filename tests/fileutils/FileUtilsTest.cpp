@@ -71,6 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"65535.65535.65535.65535", 0xFFFFFFFF, 0xFFFFFFFF},
                     VersionCase{"10.200.3000.40000", 0x000A00C8, 0x0BB89C40}));
 
+// The fixed part is read as it stands, whatever its signature says; only one too short to hold
+// the file version gives nothing.
+struct FixedPartCase {
+    const char* Name;
+    std::uint32_t Signature;
+    std::size_t Length;
+    const char* Expected;
+};
+
+class NumericVersionSignatureNotChecked : public testing::TestWithParam<FixedPartCase> {};
+
+TEST_P(NumericVersionSignatureNotChecked, FixedPartAsItStands) {
+    const auto& c = GetParam();
+    vi::Node root = vi::MakeVersionInfo({0x00010005, 0}, {}, {});
+    for (int i = 0; i < 4; ++i)
+        root.Value[std::size_t(i)] = std::uint8_t(c.Signature >> (8 * i));
+    root.Value.resize(c.Length);
+    TempDir dir;
+    EXPECT_EQ(Value(ImageFile(dir, vi::WriteNode(root)), 12), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericVersionSignatureNotChecked,
+    testing::Values(FixedPartCase{"OtherSignature", 0, 52, "1.5.0.0"},
+                    FixedPartCase{"EndsAfterFileVersion", 0xFEEF04BD, 16, "1.5.0.0"},
+                    FixedPartCase{"EndsInsideFileVersion", 0xFEEF04BD, 12, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(FileVersionValue, EveryKindNamesItsString) {
     vi::StringTable table{"040904E4", {}};
     for (const char* name : kNames)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -543,6 +544,37 @@ TEST_F(SearchThreadTest, FolderRemovedWhileWalkedContributesWhatWasSeen) {
     EXPECT_GE(run.Paths.size(), 1u);
     EXPECT_EQ(run.Completions, 1);
     EXPECT_TRUE(run.FinalWasLast);
+}
+
+// Another program keeps rewriting a file, from empty up to 4 MiB and back, while searches read
+// it: every read meets it growing or shrinking, and every search still ends once.
+TEST_F(SearchThreadTest, FileGrowingOrShrinkingWhileReadEndsTheSearch) {
+    Write("steady.txt", "needle");
+    Write("changing.txt", "");
+    const int fd = open((fRoot / "changing.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const std::string block(64 * 1024, 'x');
+        while (!done) {
+            for (int i = 0; i < 64 && !done; ++i) {
+                ASSERT_EQ(write(fd, block.data(), block.size()),
+                          static_cast<ssize_t>(block.size()));
+            }
+            ASSERT_EQ(ftruncate(fd, 0), 0);
+        }
+    });
+    TSearchArgs args = Args();
+    args.Text = u"needle";
+    for (int i = 0; i < 30; ++i) {
+        const TRun run = Search(args);
+        EXPECT_EQ(run.Paths, std::vector<std::string>({(fRoot / "steady.txt").string()}));
+        EXPECT_EQ(run.Completions, 1);
+        EXPECT_TRUE(run.FinalWasLast);
+    }
+    done = true;
+    writer.join();
+    close(fd);
 }
 
 TEST_F(SearchThreadTest, FolderOfAHundredThousandEntries) {

@@ -208,6 +208,25 @@ TEST_F(SearchThreadTest, ResultLimitEndsReportingNotTheWalk) {
     }
 }
 
+// Posts to a window that is gone fail; each still counts against the limit, and the atoms made
+// for them do not stay in the table.
+TEST_F(SearchThreadTest, FailedPostsStillCountAndLeaveNoAtoms) {
+    for (int i = 0; i < 5; ++i) {
+        Write("f" + std::to_string(i));
+    }
+    const std::size_t atomsBefore = platform::GlobalAtomCount();
+    const platform::HWND gone = platform::RegisterReceiver([](auto...) {});
+    platform::UnregisterReceiver(gone);
+    TSearchThread worker(false, gone, 3, 0, fRoot.string(), u"*.*", u"", true, false);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!worker.Completed() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(worker.Completed());
+    EXPECT_EQ(worker.ResultCount(), 3);
+    EXPECT_EQ(platform::GlobalAtomCount(), atomsBefore);
+}
+
 TEST_F(SearchThreadTest, StopBeforeStartStillHandlesEachPassesFirstEntry) {
     Write("file");
     for (int i = 0; i < 20; ++i) {

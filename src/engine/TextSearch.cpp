@@ -120,8 +120,14 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     if (!file.Regular || file.Size > sizeLimit)
         return false;
     const int fd = file.Fd;
-    const textio::TReadFn read = [fd, label](char* buffer, std::size_t size) {
-        return textio::ReadSome(fd, label, buffer, size);
+    // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
+    // or a kernel file) is read no further than the limit it was let through by.
+    std::int64_t left = file.Size > 0 ? INT64_MAX : sizeLimit;
+    const textio::TReadFn read = [fd, label, &left](char* buffer, std::size_t size) {
+        const std::size_t got = textio::ReadSome(
+            fd, label, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+        left -= static_cast<std::int64_t>(got);
+        return got;
     };
     return fState->Scanner.Contains(fState->Prepared, read, file.Size);
 }

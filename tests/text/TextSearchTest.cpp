@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -248,6 +249,20 @@ TEST(ReadFileAsLines, HugeFileFailsAsOutOfMemory) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file \"" + path + "\". Cannot allocate memory");
     }
+}
+
+// A file whose size reads as 0 may still yield bytes, as a kernel file does, or one filled after
+// it was opened: no more of it is read than the size limit.
+TEST(TextMatcher, FileEmptyWhenOpenedIsReadNoFurtherThanTheLimit) {
+    struct stat st {};
+    if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0)
+        GTEST_SKIP() << "no kernel file that reads as empty";
+    const int dirFd = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    TTextMatcher matcher(u"Name:", true); // the first line of the file
+    for (const auto& [limit, expected] : {std::pair{0, false}, {4, false}, {5, true}})
+        EXPECT_EQ(matcher.FileContainsAt(dirFd, "status", limit), expected) << limit;
+    ::close(dirFd);
 }
 
 TEST(TextMatcher, SizeLimitIsInclusive) {

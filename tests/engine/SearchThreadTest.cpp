@@ -208,6 +208,22 @@ TEST_F(SearchThreadTest, ResultLimitEndsReportingNotTheWalk) {
     }
 }
 
+// A worker terminated before its thread runs walks nothing and sends nothing.
+TEST_F(SearchThreadTest, TerminatedBeforeTheRunReturnsAtOnce) {
+    Write("f");
+    std::atomic<int> messages{0};
+    const platform::HWND window =
+        platform::RegisterReceiver([&](auto...) { messages.fetch_add(1); });
+    TSearchThread worker(true, window, 10, 0, fRoot.string(), u"*.*", u"", true, false);
+    worker.Terminate();
+    worker.Start();
+    worker.WaitFor();
+    platform::UnregisterReceiver(window);
+    EXPECT_EQ(messages.load(), 0);
+    EXPECT_FALSE(worker.Completed());
+    EXPECT_EQ(worker.ResultCount(), 0);
+}
+
 // Posts to a window that is gone fail; each still counts against the limit, and the atoms made
 // for them do not stay in the table.
 TEST_F(SearchThreadTest, FailedPostsStillCountAndLeaveNoAtoms) {

@@ -25,9 +25,12 @@ for name in $fuzzers; do
     work="$build/corpus-${name#fuzz_}"
     mkdir -p "$work"
     log="$build/$name.log"
+    options=()
+    dict=tests/fuzz/${name#fuzz_}.dict
+    [ -f "$dict" ] && options+=("-dict=$dict")
     # A failing input is kept beside the log (crash-*, timeout-*, leak-*) to be turned into a test.
     if "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/$name-" \
+        -artifact_prefix="$build/$name-" "${options[@]}" \
         "$work" "$seeds" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "$name: ok, $runs executions, corpus $(ls "$work" | wc -l) files"

@@ -11,8 +11,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DQUINDLE_GUI=OFF -DQUINDLE_TESTS=OFF -DQUINDLE_FUZZ=ON \
     "-DQUINDLE_SANITIZE=address;undefined;fuzzer-no-link" >/dev/null
 fuzzers=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+# The seed maker is built too, so that it keeps building; the run does not use it.
 # shellcheck disable=SC2086
-cmake --build "$build" -j "$(nproc)" --target $fuzzers
+cmake --build "$build" -j "$(nproc)" --target $fuzzers make_versioninfo_seeds
 
 # The fuzzers' own sanitizer settings, whatever the caller's: the fast unwinder, since a fuzzer
 # allocates on every run and its leaks are in our code.

@@ -4,8 +4,9 @@
 # Usage: scripts/deps.sh [build|test|bench]...   (build is always included)
 set -euo pipefail
 
+# Liberation Sans stands in for the designed Arial and Tahoma with the same metrics.
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
-       libgtest-dev libgmock-dev)
+       libgtest-dev libgmock-dev fonts-liberation2)
 test=(xvfb xauth x11-utils xdotool xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
       imagemagick openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dpkg-dev file)
 bench=(libbenchmark-dev ripgrep hyperfine linux-source-6.1 xz-utils)

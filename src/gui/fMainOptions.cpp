@@ -9,14 +9,24 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <optional>
+
 using namespace CommonConsts;
 
 namespace {
 
-// The number in the field, or nothing when the field holds no number greater than 0.
+// The number in the field, or nothing when the field holds no number greater than 0. The text
+// must be a decimal integer and nothing else: Qt's own conversion would also take blanks around
+// the digits, which the user never typed into a digits-only field.
 std::optional<std::int32_t> PositiveNumber(const QLineEdit* edit) {
+    const QString text = edit->text();
+    const qsizetype digitsFrom = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    const bool digitsOnly =
+        text.size() > digitsFrom && std::all_of(text.begin() + digitsFrom, text.end(),
+                                                [](QChar c) { return c >= u'0' && c <= u'9'; });
     bool ok = false;
-    const int value = edit->text().toInt(&ok, 10);
+    const int value = digitsOnly ? text.toInt(&ok, 10) : 0;
     if (!ok || value <= 0) {
         return std::nullopt;
     }

@@ -240,6 +240,26 @@ void TestMainLifecycle::applyOptions_data() {
         << false << QList<int>{3, 250, 100000};
     QTest::newRow("designed texts") << QStringList{QStringLiteral("\"Text Hit Limit\"=\"x\"")}
                                     << Keep << Keep << true << QList<int>{};
+    // Text that is not plain decimal digits, whatever a lenient parser would make of it.
+    const struct {
+        const char* Name;
+        const char* Result;
+        const char* Hit;
+    } notNumbers[] = {{"leading space", " 5", "5"},
+                      {"trailing space", "5", "5 "},
+                      {"space inside", "4 096", "5"},
+                      {"only spaces", "   ", "5"},
+                      {"minus sign", "-5", "5"},
+                      {"minus sign on the hit limit", "5", "-5"},
+                      {"20 digits", "12345678901234567890", "5"},
+                      {"past 32 bits", "4294967301", "5"},
+                      {"hexadecimal", "0x10", "5"}};
+    for (const auto& row : notNumbers) {
+        QTest::newRow(row.Name) << none << QString::fromLatin1(row.Result)
+                                << QString::fromLatin1(row.Hit) << true << QList<int>{};
+    }
+    QTest::newRow("plus sign") << none << QStringLiteral("+5") << QStringLiteral("+7") << false
+                               << QList<int>{3, 7, 5};
 }
 
 void TestMainLifecycle::applyOptions() {

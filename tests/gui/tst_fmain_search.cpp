@@ -98,6 +98,8 @@ private slots:
     void resultLimitWarning();
     void invalidTargetChangesNothing_data();
     void invalidTargetChangesNothing();
+    void unusualInputIsSearched_data();
+    void unusualInputIsSearched();
     void stopThenCompletion();
     void enterPressesSearch();
     void statusAnimation();
@@ -194,6 +196,7 @@ void TestMainSearch::invalidTargetChangesNothing_data() {
     QTest::newRow("empty") << "";
     QTest::newRow("missing folder") << "/nonexistent/quindle/folder/";
     QTest::newRow("a file") << "a1.txt";
+    QTest::newRow("a folder removed after it was chosen") << "<removed>";
 }
 
 void TestMainSearch::invalidTargetChangesNothing() {
@@ -207,7 +210,14 @@ void TestMainSearch::invalidTargetChangesNothing() {
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     const TSearchThread* worker = window.SearchThread();
     const QString status = window.StatusPanel1->text();
-    window.eTargetDirectory->setText(target == u"a1.txt" ? dir.path() + u'/' + target : target);
+    if (target == u"<removed>") {
+        const QString removed = dir.path() + QStringLiteral("/gone/");
+        QVERIFY(QDir().mkpath(removed));
+        window.eTargetDirectory->setText(removed);
+        QVERIFY(QDir(removed).removeRecursively());
+    } else {
+        window.eTargetDirectory->setText(target == u"a1.txt" ? dir.path() + u'/' + target : target);
+    }
     window.aSearch->trigger();
     QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
     QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
@@ -216,6 +226,86 @@ void TestMainSearch::invalidTargetChangesNothing() {
     QCOMPARE(window.ProgressBar->value(), 100);
     QCOMPARE(window.SearchThread(), worker);
     QVERIFY(Idle(window));
+}
+
+void TestMainSearch::unusualInputIsSearched_data() {
+    // Outside the Basic Multilingual Plane: one character, two UTF-16 code units.
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    const QString longText = QString(9990, u'x') + QStringLiteral("0123456789");
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // file names, in any order
+    QTest::addColumn<QString>("summary");      // line 2 of the first row's preview
+    QTest::newRow("fragment of 10 000 characters")
+        << QString(10000, u'n') << QString() << QStringList() << QString();
+    QTest::newRow("text of 10 000 characters")
+        << QString() << longText << QStringList{QStringLiteral("long.txt")}
+        << QStringLiteral("1 line(s) found containing: ") + longText;
+    QTest::newRow("text outside the BMP")
+        << QString() << grin
+        << QStringList{QStringLiteral("utf8.txt"), QStringLiteral("utf16le.txt"),
+                       QStringLiteral("utf16be.txt")}
+        << QStringLiteral("1 line(s) found containing: ") + grin;
+    QTest::newRow("fragment outside the BMP")
+        << grin << QString() << QStringList{QStringLiteral("name") + grin} << QString();
+}
+
+void TestMainSearch::unusualInputIsSearched() {
+    QFETCH(QString, fragment);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, summary);
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    const QString line = QStringLiteral("smile ") + grin + QStringLiteral(" here\n");
+    const auto utf16 = [&line](QSysInfo::Endian order) {
+        QByteArray bytes =
+            order == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : line) {
+            const char high = static_cast<char>(c.unicode() >> 8);
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(order == QSysInfo::LittleEndian ? low : high);
+            bytes.append(order == QSysInfo::LittleEndian ? high : low);
+        }
+        return bytes;
+    };
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/utf8.txt"), line.toUtf8());
+    WriteFile(dir.path() + QStringLiteral("/utf16le.txt"), utf16(QSysInfo::LittleEndian));
+    WriteFile(dir.path() + QStringLiteral("/utf16be.txt"), utf16(QSysInfo::BigEndian));
+    // The same character as two lone halves in UTF-8's form of each: not the character.
+    WriteFile(dir.path() + QStringLiteral("/halves.txt"), "smile \xED\xA0\xBD\xED\xB8\x80\n");
+    WriteFile(dir.path() + QStringLiteral("/name") + grin, "plain\n");
+    WriteFile(dir.path() + QStringLiteral("/long.txt"),
+              "before\n" + QString(9990, u'x').toUtf8() + "0123456789 after\n");
+
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.eFileName->setText(fragment);
+    window.eText->setText(text);
+    window.aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QVERIFY(answerer.Texts.isEmpty());
+    QStringList names;
+    for (int row = 0; row < window.Results->rowCount(); ++row) {
+        names.append(window.Results->Row(row).Name);
+    }
+    names.sort();
+    expected.sort();
+    QCOMPARE(names.join(u','), expected.join(u','));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(names.size()));
+    if (summary.isEmpty()) {
+        return;
+    }
+    for (int row = 0; row < window.Results->rowCount(); ++row) {
+        window.lvResults->selectionModel()->select(window.Results->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+        const QStringList lines = window.rePreview->toPlainText().split(u'\n');
+        QCOMPARE(lines.value(2), summary);
+        QVERIFY(lines.value(5).contains(text));
+    }
+    QVERIFY(answerer.Texts.isEmpty());
 }
 
 void TestMainSearch::stopThenCompletion() {

@@ -5,6 +5,7 @@
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextEdit>
 
 using namespace CommonConsts;
@@ -50,6 +53,7 @@ private slots:
     void typedLimits_data();
     void typedLimits();
     void menusRunTheirActions();
+    void designedForm();
     void selectTarget_data();
     void selectTarget();
 };
@@ -357,6 +361,95 @@ void TestMainLifecycle::menusRunTheirActions() {
     poll.start(5);
     menus[1]->menu()->actions().at(0)->trigger();
     QVERIFY(!aboutClass.isEmpty());
+}
+
+void TestMainLifecycle::designedForm() {
+    TSettingsHome home;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quindle"));
+    const struct {
+        QAction* Action;
+        const char* Caption;
+        bool Enabled;
+    } actions[] = {{window.aSearch, "Search", true},
+                   {window.aStopSearch, "Stop", true},
+                   {window.aClearSearch, "Clear", true},
+                   {window.aSelectTarget, "Select Target Directory...", true},
+                   {window.aApplyOptions, "Apply", true},
+                   {window.aOpen, "Open", false},
+                   {window.aProperties, "Properties", false},
+                   {window.aOpenFileLocation, "Open file location", false},
+                   {window.aCopyToClipboard, "Copy text to Clipboard", false},
+                   {window.aCopyResultsToClipboard, "Copy results to Clipboard", false},
+                   {window.aAbout, "About Quindle", true},
+                   {window.aClose, "Close", true}};
+    for (const auto& a : actions) {
+        QCOMPARE(a.Action->text(), QString::fromLatin1(a.Caption));
+        QCOMPARE(a.Action->isEnabled(), a.Enabled);
+    }
+    const auto captions = [](const QList<QAction*>& items) {
+        QStringList texts;
+        for (const QAction* item : items) {
+            texts.append(item->text());
+        }
+        return texts;
+    };
+    QCOMPARE(
+        captions(window.PopupMenuResults->actions()),
+        (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard"}));
+    QCOMPARE(captions(window.PopupMenuDetails->actions()),
+             (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
+    QCOMPARE(captions(window.menuBar()->actions().at(1)->menu()->actions()),
+             QStringList{"About Quindle"});
+    QCOMPARE(window.PageControl1->tabText(0), QStringLiteral("Search"));
+    QCOMPARE(window.PageControl1->tabText(1), QStringLiteral("Options"));
+    QCOMPARE(window.PageControl1->currentWidget(), window.tbQuick);
+    QVERIFY(window.bSearch->isDefault());
+    QCOMPARE(window.bSource->text(), QStringLiteral("Select Target Directory..."));
+    QVERIFY(window.eTargetDirectory->isReadOnly());
+    QVERIFY(!window.cbCaseSensitive->isChecked());
+    QVERIFY(window.cbSub->isChecked());
+    QStringList sizes;
+    for (int i = 0; i < window.cbTextFileSizeLimit->count(); ++i) {
+        sizes.append(window.cbTextFileSizeLimit->itemText(i));
+    }
+    QCOMPARE(sizes, (QStringList{"1 MB", "10 MB", "20 MB", "30 MB", "40 MB", "50 MB"}));
+    QCOMPARE(window.Results->headerData(0, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("File Name")));
+    QCOMPARE(window.Results->headerData(1, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("Directory")));
+
+    // Tab order within each page, and the four buttons below the preview from left to right.
+    const auto chain = [](QWidget* first, int count) {
+        QStringList names{first->objectName()};
+        for (QWidget* w = first->nextInFocusChain(); names.size() < count;
+             w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                names.append(w->objectName());
+            }
+        }
+        return names;
+    };
+    QCOMPARE(chain(window.eFileName, 8),
+             (QStringList{"eFileName", "eText", "cbCaseSensitive", "eTargetDirectory", "bSource",
+                          "cbSub", "bSearch", "bClear"}));
+    QCOMPARE(chain(window.bApply, 4),
+             (QStringList{"bApply", "eResultCountLimit", "cbTextFileSizeLimit", "eTextHitLimit"}));
+    QStringList buttons;
+    int left = -1;
+    for (QWidget* w = window.pnlFileActions->nextInFocusChain(); buttons.size() < 4;
+         w = w->nextInFocusChain()) {
+        if (auto* button = qobject_cast<QPushButton*>(w);
+            button != nullptr && button->parentWidget() == window.pnlFileActions) {
+            QVERIFY(button->x() > left);
+            left = button->x();
+            buttons.append(button->text());
+        }
+    }
+    QCOMPARE(buttons,
+             (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
 }
 
 void TestMainLifecycle::selectTarget_data() {

@@ -6,7 +6,9 @@
 #include "gui/fMain.h"
 #include "platform/Messages.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -98,6 +100,7 @@ private slots:
     void resultLimitWarning();
     void invalidTargetChangesNothing_data();
     void invalidTargetChangesNothing();
+    void searchLocksExactlyTheInputs();
     void unusualInputIsSearched_data();
     void unusualInputIsSearched();
     void stopThenCompletion();
@@ -226,6 +229,55 @@ void TestMainSearch::invalidTargetChangesNothing() {
     QCOMPARE(window.ProgressBar->value(), 100);
     QCOMPARE(window.SearchThread(), worker);
     QVERIFY(Idle(window));
+}
+
+void TestMainSearch::searchLocksExactlyTheInputs() {
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    TModalAnswerer answerer;
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    window.lvResults->selectionModel()->select(window.Results->index(0, 0),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+    QVERIFY(window.aOpen->isEnabled());
+    QVERIFY(!window.rePreview->toPlainText().isEmpty());
+
+    const QList<const QWidget*> inputs{
+        window.eFileName, window.eText,   window.eTargetDirectory, window.cbCaseSensitive,
+        window.cbSub,     window.bSource, window.bClear,           window.bApply};
+    // The second search starts with Clear and locks the search inputs and Apply only.
+    window.aSearch->trigger();
+    QCOMPARE(window.Results->rowCount(), 0);
+    QVERIFY(window.rePreview->toPlainText().isEmpty());
+    QVERIFY(window.StatusPanel1->text().isEmpty());
+    QCOMPARE(window.ProgressBar->value(), 0);
+    QVERIFY(window.tNotificationTimer->isActive());
+    for (const QAction* action :
+         {window.aOpen, window.aProperties, window.aCopyToClipboard, window.aCopyResultsToClipboard,
+          window.aOpenFileLocation, window.aClearSearch, window.aSelectTarget,
+          window.aApplyOptions}) {
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    }
+    for (const QWidget* input : inputs) {
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    }
+    for (const QWidget* open : std::initializer_list<const QWidget*>{
+             window.bSearch, window.cbTextFileSizeLimit, window.eTextHitLimit,
+             window.eResultCountLimit, window.lvResults, window.rePreview}) {
+        QVERIFY2(open->isEnabled(), qPrintable(open->objectName()));
+    }
+    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QVERIFY(!window.tNotificationTimer->isActive());
+    for (const QWidget* input : inputs) {
+        QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
+    }
+    // Nothing is selected after the search, so the result actions stay off.
+    QVERIFY(!window.aOpen->isEnabled());
+    QVERIFY(answerer.Texts.isEmpty());
 }
 
 void TestMainSearch::unusualInputIsSearched_data() {

@@ -44,12 +44,16 @@ void TMain::lvResultsSelectItem(int row, bool selected) {
 }
 
 void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSensitive) {
-    const std::int32_t limit = ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey,
-                                              TextHitLimitValue, DefaultTextHitLimit);
-    DrawPreview(rePreview, path, text, caseSensitive, limit, [this, limit] {
-        ShowMessageBox(this, QMessageBox::Warning,
-                       QString::fromStdU16String(PreviewLimitWarning(limit)));
-    });
+    DrawPreview(
+        rePreview, path, text, caseSensitive,
+        [] {
+            return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue,
+                                  DefaultTextHitLimit);
+        },
+        [this](int limit) {
+            ShowMessageBox(this, QMessageBox::Warning,
+                           QString::fromStdU16String(PreviewLimitWarning(limit)));
+        });
 }
 
 int TMain::SelectedRow() const {

@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -69,6 +72,7 @@ private slots:
     void copyResults();
     void selectionDrivesActionsAndPreview();
     void rowKeepsExactPathBytes();
+    void hitLimitOfWrongTypeEndsPreviewAfterThePath();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -265,6 +269,35 @@ void TestResults::rowKeepsExactPathBytes() {
     QCOMPARE(row.PathBytes(), path);
     QCOMPARE(row.DirectoryBytes, QByteArray("/tmp/odd\xff/"));
     QCOMPARE(row.Name, u"name\uFFFDA.txt"_qs);
+}
+
+// The hit limit is read once the path is drawn; its failure reaches AppException with the pane
+// holding the path and two empty lines, not the previous file.
+void TestResults::hitLimitOfWrongTypeEndsPreviewAfterThePath() {
+    TSettingsHome home;
+    TMain window;
+    PostAndWait(window, {"/first/one.txt", "/second/two.txt"});
+    SelectRow(window, 0);
+    home.WriteHive({QStringLiteral("\"Text Hit Limit\"=\"many\"")});
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    QString paneAtBox;
+    QString boxText;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            paneAtBox = window.rePreview->toPlainText();
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(5);
+    SelectRow(window, 1);
+    QCOMPARE(boxText, QStringLiteral("The application has encountered an error and will now close. "
+                                     "Error message - Invalid data type for 'Text Hit Limit'"));
+    QCOMPARE(paneAtBox, QStringLiteral("/second/two.txt\n\n"));
+    QCOMPARE(terminate.size(), 1);
+    QCoreApplication::processEvents();
 }
 
 QUINDLE_GUI_TEST_MAIN(TestResults)

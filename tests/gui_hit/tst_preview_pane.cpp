@@ -60,10 +60,12 @@ void TestPreviewPane::init() {
 
 QString TestPreviewPane::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
                               int limit) {
-    DrawPreview(&fPane, path, text, caseSensitive, limit, [this] {
-        ++fWarnings;
-        fPaneAtWarning = fPane.toPlainText();
-    });
+    DrawPreview(
+        &fPane, path, text, caseSensitive, [limit] { return limit; },
+        [this](int) {
+            ++fWarnings;
+            fPaneAtWarning = fPane.toPlainText();
+        });
     return fPane.toPlainText();
 }
 

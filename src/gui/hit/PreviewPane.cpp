@@ -53,7 +53,8 @@ void FillThirdLine(QTextDocument* document, const QString& text) {
 } // namespace
 
 void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, bool caseSensitive,
-                 int iHitLimit, const std::function<void()>& onLimitExceeded) {
+                 const std::function<int()>& readHitLimit,
+                 const std::function<void(int iHitLimit)>& onLimitExceeded) {
     pane->clear();
     QTextDocument* document = pane->document();
     {
@@ -65,6 +66,7 @@ void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, b
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         cursor.endEditBlock();
     }
+    const int iHitLimit = readHitLimit();
     if (text.isEmpty())
         return;
 
@@ -96,7 +98,7 @@ void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, b
         // or even destroyed with its window.
         const QPointer<QTextEdit> guard(pane);
         const int revision = document->revision();
-        onLimitExceeded();
+        onLimitExceeded(iHitLimit);
         if (!guard || document->revision() != revision)
             return;
     }

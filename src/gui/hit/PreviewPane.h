@@ -9,9 +9,12 @@
 class QTextEdit;
 
 // Clears the pane and draws the path, the matching lines with their labels and the summary.
-// With an empty text only the path and two empty lines are drawn and the file is not read.
-// onLimitExceeded runs (to warn the user) when a match beyond iHitLimit is met, while the pane
-// already holds the hits and before the summary is inserted. A file that cannot be read shows
-// the path, an empty line and the reason instead of hits.
+// readHitLimit is asked once, after the path is drawn, also when there is no text: its failure
+// leaves the pane holding the path and two empty lines. With an empty text only those are drawn
+// and the file is not read. onLimitExceeded runs (to warn the user, with the limit) when a match
+// beyond the hit limit is met, while the pane already holds the hits and before the summary is
+// inserted. A file that cannot be read shows the path, an empty line and the reason instead of
+// hits.
 void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, bool caseSensitive,
-                 int iHitLimit, const std::function<void()>& onLimitExceeded);
+                 const std::function<int()>& readHitLimit,
+                 const std::function<void(int iHitLimit)>& onLimitExceeded);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,6 +99,7 @@ private slots:
     void searchListsRowsInWalkOrder();
     void resultLimitWarning_data();
     void resultLimitWarning();
+    void completionRereadsTheLimitAndWaitsForTheWarning();
     void invalidTargetChangesNothing_data();
     void invalidTargetChangesNothing();
     void searchLocksExactlyTheInputs();
@@ -192,6 +194,36 @@ void TestMainSearch::resultLimitWarning() {
     if (warned) {
         QCOMPARE(answerer.Icons[0], QMessageBox::Warning);
     }
+}
+
+void TestMainSearch::completionRereadsTheLimitAndWaitsForTheWarning() {
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    TMain window;
+    window.eTargetDirectory->setText(dir.path());
+    window.aSearch->trigger();
+    // The worker runs with the default 4096; completion compares the rows with the limit stored
+    // by then.
+    fHome->WriteHive({QStringLiteral("\"Result Count Limit\"=dword:00000005")});
+    QString warning;
+    QString buttonAtWarning;
+    bool inputsLockedAtWarning = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            warning = box->text();
+            buttonAtWarning = window.bSearch->text();
+            inputsLockedAtWarning = !window.eFileName->isEnabled();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(window.Results->rowCount(), 5);
+    QVERIFY(warning.startsWith(QStringLiteral("The search returned more than 5 results.")));
+    QCOMPARE(buttonAtWarning, QStringLiteral("Stop"));
+    QVERIFY(inputsLockedAtWarning);
 }
 
 void TestMainSearch::invalidTargetChangesNothing_data() {

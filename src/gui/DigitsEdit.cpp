@@ -1,9 +1,13 @@
 #include "gui/DigitsEdit.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -19,8 +23,37 @@ bool TDigitsEditFilter::Accepts(const QString& inserted) const {
     return digitsOnly && length <= fMaxTypedLength;
 }
 
+void TDigitsEditFilter::ShowContextMenu(const QPoint& globalPos) const {
+    QMenu* menu = fEdit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString pasteCaption = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(u'\t', 0, 0) == pasteCaption &&
+            !Accepts(QGuiApplication::clipboard()->text())) {
+            action->setEnabled(false);
+        }
+    }
+    menu->popup(globalPos);
+}
+
 bool TDigitsEditFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != fEdit || event->type() != QEvent::KeyPress) {
+    if (watched != fEdit) {
+        return false;
+    }
+    // Pasting from the context menu and dropping insert text as the paste shortcut does.
+    if (event->type() == QEvent::ContextMenu) {
+        ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!Accepts(drop->mimeData()->text())) {
+            drop->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -3,10 +3,12 @@
 
 #include <QObject>
 
+class QPoint;
+
 class QLineEdit;
 
-// Only what the user types or pastes is checked: text placed by the program stays whole,
-// whatever it holds, and can still be shortened or replaced.
+// Only what the user types, pastes (by shortcut or context menu) or drops is checked: text placed
+// by the program stays whole, whatever it holds, and can still be shortened or replaced.
 class TDigitsEditFilter : public QObject {
     Q_OBJECT
 
@@ -18,6 +20,8 @@ protected:
 
 private:
     bool Accepts(const QString& inserted) const;
+    // The edit's own menu, its Paste disabled while the clipboard holds what may not be typed.
+    void ShowContextMenu(const QPoint& globalPos) const;
 
     QLineEdit* fEdit;
     int fMaxTypedLength;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -302,13 +303,26 @@ void TestMainLifecycle::typedLimits_data() {
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("pasted"); // from the context menu's Paste, not typed
     QTest::newRow("result digits stop at 4") << true << QString() << "12a3456"
-                                             << "1234";
+                                             << "1234" << false;
     QTest::newRow("hit digits stop at 3") << false << QString() << "5x678"
-                                          << "567";
+                                          << "567" << false;
     QTest::newRow("placed text stays whole") << true << "100000"
                                              << "7"
-                                             << "100000";
+                                             << "100000" << false;
+    QTest::newRow("placed designed text can be shortened") << false << "eTextHitLimit"
+                                                           << ""
+                                                           << "eTextHitLimit" << false;
+    QTest::newRow("pasted digits") << true << "1"
+                                   << "23"
+                                   << "123" << true;
+    QTest::newRow("pasted letters refused") << true << "7"
+                                            << "ab"
+                                            << "7" << true;
+    QTest::newRow("pasted digits past the limit refused") << false << "7"
+                                                          << "123"
+                                                          << "7" << true;
 }
 
 void TestMainLifecycle::typedLimits() {
@@ -316,12 +330,41 @@ void TestMainLifecycle::typedLimits() {
     QFETCH(QString, initial);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
+    QFETCH(bool, pasted);
     TSettingsHome home;
     TMain window;
     QLineEdit* edit = resultField ? window.eResultCountLimit : window.eTextHitLimit;
     edit->setText(initial);
     edit->setCursorPosition(edit->text().size());
-    QTest::keyClicks(edit, typed);
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(typed);
+        QAction* paste = nullptr;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            poll.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                    paste = action;
+                }
+            }
+            if (paste != nullptr && paste->isEnabled()) {
+                paste->trigger();
+            }
+            menu->close();
+        });
+        poll.start(5);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                    edit->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(edit, &menuEvent);
+        QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive(), 20000);
+        QVERIFY(paste != nullptr);
+    } else {
+        QTest::keyClicks(edit, typed);
+    }
     QCOMPARE(edit->text(), expected);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), expected.chopped(1));

@@ -7,6 +7,7 @@
 #include "gui/DigitsEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -183,13 +184,17 @@ void TMain::CreateSearchPage() {
     bSearch->setDefault(true);
     bClear = CreateButton(tbQuick, QStringLiteral("bClear"), aClearSearch, QRect(760, 67, 75, 25));
     bClear->setIcon(aClearSearch->icon());
-    // The window's default button: Enter anywhere on the Search page presses it.
+    // The window's default button: Enter anywhere on the Search page presses it, unless another
+    // button has the focus, which then takes Enter for itself.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), tbQuick);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, bSearch, [this] {
-            if (bSearch->isEnabled()) {
-                bSearch->click();
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QPushButton* pressed =
+                focused != nullptr && tbQuick->isAncestorOf(focused) ? focused : bSearch;
+            if (pressed->isEnabled()) {
+                pressed->click();
             }
         });
     }

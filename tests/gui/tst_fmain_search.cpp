@@ -106,6 +106,7 @@ private slots:
     void unusualInputIsSearched_data();
     void unusualInputIsSearched();
     void stopThenCompletion();
+    void enterPressesSearch_data();
     void enterPressesSearch();
     void statusAnimation();
     void closeDuringSearchStopsWorker();
@@ -412,15 +413,36 @@ void TestMainSearch::stopThenCompletion() {
     QVERIFY(window.SearchThread()->Completed());
 }
 
+void TestMainSearch::enterPressesSearch_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("searches"); // otherwise the focused button is pressed
+    QTest::newRow("in an edit") << "eFileName" << true;
+    QTest::newRow("on a check box") << "cbSub" << true;
+    QTest::newRow("on the Search button") << "bSearch" << true;
+    QTest::newRow("on the Clear button") << "bClear" << false;
+}
+
 void TestMainSearch::enterPressesSearch() {
+    QFETCH(QString, focus);
+    QFETCH(bool, searches);
     QTemporaryDir dir;
     MakeTree(dir.path());
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.eTargetDirectory->setText(dir.path());
-    window.eFileName->setFocus();
-    QTest::keyClick(window.eFileName, Qt::Key_Return);
+    PostResults(window, {"/earlier/hit.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 1, Deadline);
+    auto* target = window.tbQuick->findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    if (!searches) {
+        // A focused button takes Enter for itself, as on any desktop.
+        QCOMPARE(window.SearchThread(), nullptr);
+        QCOMPARE(window.Results->rowCount(), 0);
+        return;
+    }
     QVERIFY(window.SearchThread() != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     QCOMPARE(window.Results->rowCount(), 5);

@@ -4,6 +4,7 @@
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/DirEnum.h"
+#include "platform/Unicode.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -22,37 +23,6 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
 }
 
-// UTF-8 of well-formed UTF-16; nothing when the text holds an unpaired surrogate.
-std::optional<std::string> EncodeUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 ||
-                text[i + 1] > 0xDFFF) {
-                return std::nullopt;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // The name filter: the fragment, upper-cased in ASCII only, must occur in the name decoded as
 // lenient UTF-8 and upper-cased the same way; "*.*" lets every name through.
 //
@@ -68,7 +38,7 @@ public:
             fMode = TMode::All;
             return;
         }
-        std::optional<std::string> bytes = EncodeUtf8(fragment);
+        std::optional<std::string> bytes = platform::unicode::Utf16ToUtf8Exact(fragment);
         if (fragment.empty() || !bytes) {
             // An empty text occurs nowhere; an unpaired surrogate never appears in a name
             // decoded from UTF-8.

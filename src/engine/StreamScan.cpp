@@ -2,29 +2,16 @@
 
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace textio {
-namespace {
-
-bool HasUnpairedSurrogate(const std::u16string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
     : fText(text), fCaseSensitive(caseSensitive) {
@@ -38,12 +25,13 @@ TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
     }
     // U+FFFD may stand for invalid bytes, and the UTF-8 decoder never yields a lone surrogate:
     // for those texts the bytes and the decoded text differ, and only the latter counts.
-    if (text.find(u'\uFFFD') != std::u16string::npos || HasUnpairedSurrogate(text)) {
+    std::optional<std::string> bytes = platform::unicode::Utf16ToUtf8Exact(text);
+    if (text.find(u'\uFFFD') != std::u16string::npos || !bytes) {
         fKind = EKind::Plain;
         return;
     }
     fUnits = caseSensitive ? text : UpperCaseAscii(text);
-    fUtf8.emplace(EncodeUtf8(text), !caseSensitive);
+    fUtf8.emplace(std::move(*bytes), !caseSensitive);
 }
 
 TStreamScanner::TStreamScanner(std::size_t chunkSize)

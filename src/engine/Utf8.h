@@ -13,9 +13,6 @@ namespace textio {
 // Both follow Unicode's well-formed table: no overlongs, no surrogates, nothing above U+10FFFF.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out, bool strict);
 
-// The UTF-8 bytes of well-formed UTF-16 text (no unpaired surrogate).
-std::string EncodeUtf8(std::u16string_view text);
-
 // Strict UTF-8 validation of a byte stream fed in pieces of any size.
 class TUtf8Validator {
 public:

@@ -5,6 +5,7 @@
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/Messages.h"
+#include "platform/Unicode.h"
 
 #include <charconv>
 #include <chrono>
@@ -112,35 +113,6 @@ std::u16string FromUtf8(std::string_view bytes) {
     return text;
 }
 
-// UTF-8 for the terminal; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool paired = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                                text[i + 1] <= 0xDFFF;
-            c = paired ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // Standard output through one large buffer: a search may print hundreds of thousands of paths.
 class TOutput {
 public:
@@ -178,11 +150,12 @@ int RunPreview(const TOptions& options) {
     }
     TOutput out;
     for (const std::u16string& line : PreviewLines(*options.PreviewFile, text, preview)) {
-        out.Line(ToUtf8(line));
+        out.Line(platform::unicode::Utf16ToUtf8(line));
     }
     out.Flush();
     if (preview.LimitExceeded) {
-        std::fprintf(stderr, "%s\n", ToUtf8(PreviewLimitWarning(options.HitLimit)).c_str());
+        std::fprintf(stderr, "%s\n",
+                     platform::unicode::Utf16ToUtf8(PreviewLimitWarning(options.HitLimit)).c_str());
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/registry/Utf16.h"
 
+#include "platform/Unicode.h"
+
 namespace platform::utf16 {
 
 namespace {
@@ -46,45 +48,9 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 void AppendUnit(std::vector<std::uint8_t>& out, char16_t unit) {
     out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
     out.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
-
-char16_t UnitAt(const std::uint8_t* data, std::size_t index) {
-    return static_cast<char16_t>(data[2 * index] | (data[2 * index + 1] << 8));
-}
-
-// Decodes the code point at unit index i, advancing i; nothing for an unpaired surrogate.
-std::optional<char32_t> DecodeUtf16(const std::uint8_t* data, std::size_t units, std::size_t& i) {
-    const char16_t unit = UnitAt(data, i++);
-    if (unit < 0xD800 || unit > 0xDFFF)
-        return unit;
-    if (unit >= 0xDC00 || i >= units)
-        return std::nullopt;
-    const char16_t low = UnitAt(data, i);
-    if (low < 0xDC00 || low > 0xDFFF)
-        return std::nullopt;
-    ++i;
-    return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
 }
 
 } // namespace
@@ -113,29 +79,13 @@ std::vector<std::uint8_t> FromUtf8(std::string_view text) {
 }
 
 std::string ToUtf8(const std::uint8_t* data, std::size_t size, bool stopAtNul) {
-    std::string out;
-    const std::size_t units = size / 2;
-    for (std::size_t i = 0; i < units;) {
-        const char32_t cp = DecodeUtf16(data, units, i).value_or(Replacement);
-        if (cp == 0 && stopAtNul)
-            break;
-        AppendUtf8(out, cp);
-    }
-    return out;
+    return unicode::Utf16ToUtf8(unicode::Utf16LeUnits(data, size, stopAtNul));
 }
 
 std::optional<std::string> ToUtf8Exact(const std::uint8_t* data, std::size_t size) {
     if (size % 2 != 0)
         return std::nullopt;
-    std::string out;
-    const std::size_t units = size / 2;
-    for (std::size_t i = 0; i < units;) {
-        const auto cp = DecodeUtf16(data, units, i);
-        if (!cp)
-            return std::nullopt;
-        AppendUtf8(out, *cp);
-    }
-    return out;
+    return unicode::Utf16ToUtf8Exact(unicode::Utf16LeUnits(data, size, false));
 }
 
 } // namespace platform::utf16

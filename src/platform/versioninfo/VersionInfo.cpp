@@ -1,5 +1,6 @@
 #include "platform/versioninfo/VersionInfo.h"
 
+#include "platform/Unicode.h"
 #include "platform/versioninfo/BlockLayout.h"
 
 #include <cerrno>
@@ -159,40 +160,7 @@ bool GetFileVersionInfo(const std::string& FileName, Bytes& Block) {
 }
 
 std::string Utf16LeToUtf8(std::span<const std::uint8_t> Text) {
-    std::string out;
-    auto put = [&out](char32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
-    const std::size_t units = Text.size() / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        const char16_t u = ReadU16(Text, 2 * i);
-        if (u == 0)
-            break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-            const char16_t low = ReadU16(Text, 2 * (i + 1));
-            if (low >= 0xDC00 && low < 0xE000) {
-                put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        put((u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
-    }
-    return out;
+    return unicode::Utf16ToUtf8(unicode::Utf16LeUnits(Text.data(), Text.size(), true));
 }
 
 std::u16string Utf8ToUtf16(std::string_view Text) {

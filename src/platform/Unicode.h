@@ -1,0 +1,23 @@
+// UTF-16 to UTF-8 for every layer: search texts, registry strings, version-information texts and
+// the command line's output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::unicode {
+
+// Lenient: each unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Strict: nothing when the text holds an unpaired surrogate.
+std::optional<std::string> Utf16ToUtf8Exact(std::u16string_view text);
+
+// The code units of UTF-16LE bytes; an odd last byte is dropped. With stopAtNul the units end
+// before the first NUL unit.
+std::u16string Utf16LeUnits(const std::uint8_t* data, std::size_t size, bool stopAtNul);
+
+} // namespace platform::unicode

@@ -1,4 +1,6 @@
 // The command-line tool's interface, which scripts and benchmarks rely on.
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,15 +36,10 @@ std::string Slurp(const fs::path& path) {
 class QuindleSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fRoot = fs::temp_directory_path() /
-                ("quindle-cli-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(fRoot);
         fs::create_directories(fRoot / "tree" / "sub");
         std::ofstream(fRoot / "tree" / "one.txt") << "alpha\nneedle here\n";
         std::ofstream(fRoot / "tree" / "sub" / "two.TXT") << "no match\n";
     }
-    void TearDown() override { fs::remove_all(fRoot); }
 
     TResult Run(const std::vector<std::string>& args) const {
         std::string command = Quote(QUINDLE_SEARCH_BIN);
@@ -62,7 +58,8 @@ protected:
     }
     std::string Tree() const { return (fRoot / "tree").string(); }
 
-    fs::path fRoot;
+    testing_support::TTempDir fDir{"quindle-cli"};
+    fs::path fRoot{fDir.Root()};
 };
 
 TEST_F(QuindleSearchTest, SearchPrintsExactPathsAndASummary) {

@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "platform/Messages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -113,17 +114,6 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
 
 class SearchThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A parameterised test's name holds "/".
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        fRoot =
-            fs::temp_directory_path() / ("quindle-search-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(fRoot);
-        fs::create_directories(fRoot);
-    }
-    void TearDown() override { fs::remove_all(fRoot); }
-
     void Write(const fs::path& relative, const std::string& content = "x") {
         fs::create_directories((fRoot / relative).parent_path());
         std::ofstream(fRoot / relative, std::ios::binary) << content;
@@ -134,7 +124,8 @@ protected:
         return args;
     }
 
-    fs::path fRoot;
+    testing_support::TTempDir fDir{"quindle-search"};
+    fs::path fRoot{fDir.Root()};
 };
 
 // The walk's order, rebuilt from the listing order: a folder's files, then each subfolder's

@@ -1,6 +1,7 @@
 #include "fileutils/fileutils.h"
 #include "ImageBuilders.h"
 #include "platform/versioninfo/VersionInfoWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 namespace vi = platform::versioninfo;
 using testimages::Bytes;
+using testing_support::TTempDir;
 
 namespace {
 
@@ -24,22 +26,9 @@ const char* const kNames[12] = {"Comments",        "CompanyName",      "FileDesc
                                 "LegalTrademarks", "OriginalFilename", "PrivateBuild",
                                 "ProductName",     "ProductVersion",   "SpecialBuild"};
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = std::string(testing::TempDir()) + "fileutils-XXXXXX";
-        fPath = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(fPath); }
-    std::string File(const std::string& Name) const { return (fPath / Name).string(); }
-
-private:
-    std::filesystem::path fPath;
-};
-
 // Writes Block into an executable image of the given kind and returns its path.
-std::string ImageFile(const TempDir& Dir, const Bytes& Block, bool Elf = false) {
-    const std::string path = Dir.File(Elf ? "program" : "program.exe");
+std::string ImageFile(const TTempDir& Dir, const Bytes& Block, bool Elf = false) {
+    const std::string path = Dir.Path(Elf ? "program" : "program.exe");
     EXPECT_TRUE(testimages::WriteFile(path, Elf ? testimages::MakeElf(Block, true, false)
                                                 : testimages::MakePe(Block, true)));
     return path;
@@ -59,7 +48,7 @@ struct VersionCase {
 class NumericVersion : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(NumericVersion, IsFourDecimalNumbersFromTheFixedPart) {
-    TempDir dir;
+    TTempDir dir;
     const auto [text, ms, ls] = GetParam();
     EXPECT_EQ(Value(ImageFile(dir, testimages::SampleBlock(ms, ls)), 12), text);
     EXPECT_EQ(Value(ImageFile(dir, testimages::SampleBlock(ms, ls), true), 12), text);
@@ -88,7 +77,7 @@ TEST_P(NumericVersionSignatureNotChecked, FixedPartAsItStands) {
     for (int i = 0; i < 4; ++i)
         root.Value[std::size_t(i)] = std::uint8_t(c.Signature >> (8 * i));
     root.Value.resize(c.Length);
-    TempDir dir;
+    TTempDir dir;
     EXPECT_EQ(Value(ImageFile(dir, vi::WriteNode(root)), 12), c.Expected);
 }
 
@@ -103,7 +92,7 @@ TEST(FileVersionValue, EveryKindNamesItsString) {
     vi::StringTable table{"040904E4", {}};
     for (const char* name : kNames)
         table.Values.emplace_back(name, std::string("value of ") + name);
-    TempDir dir;
+    TTempDir dir;
     const std::string path =
         ImageFile(dir, vi::WriteNode(vi::MakeVersionInfo({}, {table}, {{0x0409, 0x04E4}})));
     for (int kind = 0; kind < 12; ++kind)
@@ -111,10 +100,10 @@ TEST(FileVersionValue, EveryKindNamesItsString) {
 }
 
 TEST(FileVersionValue, NothingWithoutABlock) {
-    TempDir dir;
-    const std::string text = dir.File("notes.txt");
+    TTempDir dir;
+    const std::string text = dir.Path("notes.txt");
     std::ofstream(text) << "MZ but nothing more\n";
-    for (const std::string& path : {text, dir.File("missing.exe"), dir.File("")}) {
+    for (const std::string& path : {text, dir.Path("missing.exe"), dir.Path("")}) {
         for (int kind = 0; kind <= 12; ++kind)
             EXPECT_EQ(Value(path, kind), "") << path << " kind " << kind;
     }
@@ -138,7 +127,7 @@ TEST_P(LastTranslationDecides, CompanyName) {
         first.Values.emplace_back("CompanyName", "First Company");
     if (c.SecondHasIt)
         second.Values.emplace_back("CompanyName", "Second Company");
-    TempDir dir;
+    TTempDir dir;
     const std::string path =
         ImageFile(dir, vi::WriteNode(vi::MakeVersionInfo({}, {first, second},
                                                          {{0x0409, 0x04E4}, {0x0C0A, 0x04B0}})));
@@ -234,8 +223,8 @@ class FileDateTime : public testing::TestWithParam<DateCase> {};
 TEST_P(FileDateTime, IsLocalAndFlooredToEvenSeconds) {
     const auto& c = GetParam();
     ScopedTimeZone zone(c.Zone);
-    TempDir dir;
-    const std::string path = dir.File("file");
+    TTempDir dir;
+    const std::string path = dir.Path("file");
     std::ofstream(path) << "x";
     SetModified(path, c.Modified, 900000000);
     const TDateTime t = GetFileDateTime(path);
@@ -269,8 +258,8 @@ TEST(FileDateTimeNow, OffsetIsTheOneInForceNow) {
     std::tm fileLocal{};
     localtime_r(&written, &fileLocal);
     ASSERT_EQ(fileLocal.tm_hour, 10) << "the zone's summer time should cover the file's date";
-    TempDir dir;
-    const std::string path = dir.File("file");
+    TTempDir dir;
+    const std::string path = dir.Path("file");
     std::ofstream(path) << "x";
     SetModified(path, written);
     const TDateTime t = GetFileDateTime(path);
@@ -284,9 +273,9 @@ TEST(FileDateTimeNow, OffsetIsTheOneInForceNow) {
 
 TEST(FileDateTimeNow, WhenTheFileCannotBeOpened) {
     ScopedTimeZone zone("XST-3");
-    TempDir dir;
+    TTempDir dir;
     const std::time_t before = std::time(nullptr);
-    const TDateTime t = GetFileDateTime(dir.File("missing"));
+    const TDateTime t = GetFileDateTime(dir.Path("missing"));
     const std::time_t after = std::time(nullptr);
     std::tm local{};
     local.tm_year = t.Year - 1900, local.tm_mon = t.Month - 1, local.tm_mday = t.Day;
@@ -299,8 +288,8 @@ TEST(FileDateTimeNow, WhenTheFileCannotBeOpened) {
 
 TEST(FileDateTimeNow, FifoDoesNotBlock) {
     ScopedTimeZone zone("XST-3");
-    TempDir dir;
-    const std::string fifo = dir.File("fifo");
+    TTempDir dir;
+    const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     SetModified(fifo, Utc(2024, 3, 9, 7, 15, 37));
     EXPECT_EQ(GetFileDateTime(fifo).Hour, 10);

@@ -1,4 +1,5 @@
 #include "platform/DirEnum.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,15 +17,6 @@ using namespace platform;
 
 class DirEnumTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fRoot = fs::temp_directory_path() /
-                ("quindle-direnum-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(fRoot);
-        fs::create_directories(fRoot);
-    }
-    void TearDown() override { fs::remove_all(fRoot); }
-
     void Touch(const fs::path& relative) { std::ofstream(fRoot / relative) << "x"; }
 
     // Every entry of one pass, with its bits.
@@ -37,7 +28,8 @@ protected:
         return entries;
     }
 
-    fs::path fRoot;
+    testing_support::TTempDir fDir{"quindle-direnum"};
+    fs::path fRoot{fDir.Root()};
 };
 
 TEST_F(DirEnumTest, PassesSeeFilesOrEverythingWithLinksFollowed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/registry/Registry.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +20,6 @@ namespace testing_support {
 class TTempConfig {
 public:
     TTempConfig() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quindle-settings-XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        fRoot = pattern;
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"}) {
             const char* old = std::getenv(name);
             fSaved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
@@ -38,20 +35,18 @@ public:
             else
                 unsetenv(name.c_str());
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(fRoot, ignored);
     }
     TTempConfig(const TTempConfig&) = delete;
     TTempConfig& operator=(const TTempConfig&) = delete;
 
-    std::string Root() const { return fRoot.string(); }
+    std::string Root() const { return fDir.Root(); }
     std::string ConfigFolder() const { return Root() + "/config/quindle"; }
     std::string UserFile() const { return ConfigFolder() + "/registry.reg"; }
 
     static void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 private:
-    std::filesystem::path fRoot;
+    TTempDir fDir{"quindle-settings"};
     std::vector<std::pair<std::string, std::optional<std::string>>> fSaved;
 };
 

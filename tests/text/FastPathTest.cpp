@@ -1,8 +1,8 @@
 // The walk's matcher reads, searches and stops on raw bytes; it must answer exactly as decoding
 // the whole file, splitting it into lines and matching each line would.
-#include "TempDir.h"
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 using namespace std::string_literals;
 
 namespace {
+
+using testing_support::TTempDir;
 
 bool PlainAnswer(const std::string& bytes, const std::u16string& text, bool caseSensitive) {
     const std::vector<std::u16string> lines = SplitLines(DecodeText(bytes));

@@ -1,6 +1,6 @@
 #include "engine/Preview.h"
-#include "TempDir.h"
 #include "engine/TextSearch.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::TTempDir;
 
 struct TPreviewCase {
     const char* Name;

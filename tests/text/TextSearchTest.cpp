@@ -1,5 +1,5 @@
 #include "engine/TextSearch.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@ using namespace std::string_literals;
 using TLines = std::vector<std::u16string>;
 
 namespace {
+
+using testing_support::TTempDir;
 
 struct TDecodeCase {
     const char* Name;

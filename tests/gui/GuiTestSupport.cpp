@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 TSettingsHome::TSettingsHome() {
     QDir(fDir.path()).mkpath(QStringLiteral("home"));
@@ -100,4 +102,10 @@ void PostResults(const TMain& window, const std::vector<QByteArray>& paths) {
         const platform::ATOM atom = platform::GlobalAddAtom(path.toStdString());
         platform::PostMessage(window.Handle(), message, atom, 0);
     }
+}
+
+void SelectRow(TMain& window, int row) {
+    window.lvResults->selectionModel()->select(window.Results->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
 }

@@ -51,6 +51,13 @@ private:
 // Posts one result notification per path to the window, as the worker does.
 void PostResults(const TMain& window, const std::vector<QByteArray>& paths);
 
+// Makes the row the whole selection of the results list, as a click on it would.
+void SelectRow(TMain& window, int row);
+
+// How the box of an error that ends the program begins; the error's own message follows.
+inline const QString AppExceptionPrefix =
+    QStringLiteral("The application has encountered an error and will now close. Error message - ");
+
 #define QUINDLE_GUI_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char** argv) {                                                              \
         TApplication app(argc, argv);                                                              \

@@ -20,9 +20,6 @@ using namespace CommonConsts;
 
 namespace {
 
-const QString AppExceptionPrefix =
-    QStringLiteral("The application has encountered an error and will now close. Error message - ");
-
 // Files written by this process may grow no larger than a few bytes while it lives: a write of
 // the settings then fails as on a full disk, while reading them still works. Root is bound by
 // it too, unlike by file permissions.

@@ -25,9 +25,6 @@ using namespace CommonConsts;
 
 namespace {
 
-const QString AppExceptionPrefix =
-    QStringLiteral("The application has encountered an error and will now close. Error message - ");
-
 const QString Keep = QStringLiteral("<keep>");
 
 int ClientHeightOf(const TMain& window) {

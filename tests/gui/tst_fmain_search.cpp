@@ -272,9 +272,7 @@ void TestMainSearch::searchLocksExactlyTheInputs() {
     window.eTargetDirectory->setText(dir.path());
     window.aSearch->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    window.lvResults->selectionModel()->select(window.Results->index(0, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
+    SelectRow(window, 0);
     QVERIFY(window.aOpen->isEnabled());
     QVERIFY(!window.rePreview->toPlainText().isEmpty());
 
@@ -383,9 +381,7 @@ void TestMainSearch::unusualInputIsSearched() {
         return;
     }
     for (int row = 0; row < window.Results->rowCount(); ++row) {
-        window.lvResults->selectionModel()->select(window.Results->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
+        SelectRow(window, row);
         const QStringList lines = window.rePreview->toPlainText().split(u'\n');
         QCOMPARE(lines.value(2), summary);
         QVERIFY(lines.value(5).contains(text));
@@ -487,9 +483,7 @@ void TestMainSearch::previewFollowsCaseFlagAndHitLimit() {
     QCOMPARE(window.Results->rowCount(), 1);
     const auto select = [&window] {
         window.lvResults->selectionModel()->clearSelection();
-        window.lvResults->selectionModel()->select(window.Results->index(0, 0),
-                                                   QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
+        SelectRow(window, 0);
         return window.rePreview->toPlainText().split(u'\n').value(2);
     };
     QCOMPARE(select(), QStringLiteral("2 line(s) found containing: needle"));

@@ -47,12 +47,6 @@ void ClickHeader(TMain& window, int column) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
 }
 
-void SelectRow(TMain& window, int row) {
-    window.lvResults->selectionModel()->select(window.Results->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
-}
-
 } // namespace
 
 class TestResults : public QObject {

@@ -1,6 +1,7 @@
 #include "engine/SearchThread.h"
 
 #include "CommonConsts.h"
+#include "engine/ByteSearch.h"
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/DirEnum.h"
@@ -18,10 +19,6 @@ namespace {
 // Both passes list every entry. The files pass passes over folders itself, after the name
 // filter, so that a link is looked at only when its name could be reported.
 constexpr std::uint32_t kEveryEntry = 0x17;
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
 
 // The name filter: the fragment, upper-cased in ASCII only, must occur in the name decoded as
 // lenient UTF-8 and upper-cased the same way; "*.*" lets every name through.
@@ -48,10 +45,7 @@ public:
             fUpper = UpperCaseAscii(fragment);
         } else {
             fMode = TMode::Bytes;
-            for (char& c : *bytes) {
-                c = UpperAscii(c);
-            }
-            fBytes = std::move(*bytes);
+            fBytes.emplace(std::move(*bytes), true);
         }
     }
 
@@ -62,7 +56,8 @@ public:
         case TMode::None:
             return false;
         case TMode::Bytes:
-            return ContainsFolded(name);
+            return fBytes->Find(reinterpret_cast<const unsigned char*>(name.data()), name.size()) !=
+                   textio::TByteFinder::npos;
         case TMode::Decoded:
             break;
         }
@@ -74,32 +69,9 @@ public:
 private:
     enum class TMode { All, None, Bytes, Decoded };
 
-    bool ContainsFolded(std::string_view name) const {
-        const std::size_t m = fBytes.size();
-        if (m > name.size()) {
-            return false;
-        }
-        const char first = fBytes[0];
-        const char firstLower =
-            first >= 'A' && first <= 'Z' ? static_cast<char>(first + 0x20) : first;
-        for (std::size_t i = 0; i + m <= name.size(); ++i) {
-            if (name[i] != first && name[i] != firstLower) {
-                continue;
-            }
-            std::size_t k = 1;
-            while (k < m && UpperAscii(name[i + k]) == fBytes[k]) {
-                ++k;
-            }
-            if (k == m) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     TMode fMode = TMode::None;
-    std::string fBytes;    // the fragment's UTF-8, upper-cased
-    std::u16string fUpper; // the fragment upper-cased, for decoded names
+    std::optional<textio::TByteFinder> fBytes; // the fragment's UTF-8, ASCII letters folded
+    std::u16string fUpper;                     // the fragment upper-cased, for decoded names
 };
 
 // What the walk needs of its worker; the walk's own state lives here.

@@ -25,14 +25,6 @@ constexpr std::array<TStyleEntry, 2> Styles{{
 
 } // namespace
 
-QStringList TStyleManager::StyleNames() {
-    QStringList names;
-    for (const TStyleEntry& entry : Styles) {
-        names.append(QString::fromLatin1(entry.Name));
-    }
-    return names;
-}
-
 bool TStyleManager::TrySetStyle(const QString& styleName, bool showErrorDialog) {
     static const bool resourcesReady = (InitStyleResources(), true);
     Q_UNUSED(resourcesReady);

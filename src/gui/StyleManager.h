@@ -2,12 +2,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class TStyleManager {
 public:
     // Applies the named style to every widget of the program. An unknown name leaves the look
     // as it is, and with showErrorDialog set shows "Style '%s' not found" first.
     static bool TrySetStyle(const QString& styleName, bool showErrorDialog = true);
-    static QStringList StyleNames();
 };

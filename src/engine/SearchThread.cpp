@@ -5,6 +5,7 @@
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/DirEnum.h"
+#include "platform/Fd.h"
 #include "platform/Unicode.h"
 
 #include <fcntl.h>
@@ -133,22 +134,6 @@ private:
         bool Started = false;
     };
 
-    // A descriptor closed when it goes out of scope.
-    class TFd {
-    public:
-        explicit TFd(int fd) : fFd(fd) {}
-        ~TFd() {
-            if (fFd >= 0) {
-                close(fFd);
-            }
-        }
-        TFd(const TFd&) = delete;
-        TFd& operator=(const TFd&) = delete;
-
-    private:
-        int fFd;
-    };
-
     // A tree deeper than the descriptors allow keeps its start folder and its deepest folders
     // open; those between are parked with the rest of their listings in memory.
     void PushFrame(platform::TDirEnum dir, std::size_t prefixLength) {
@@ -183,7 +168,7 @@ private:
         if (child.IsOpen() && dir.Resume(child.Fd(), "..")) {
             return;
         }
-        std::optional<TFd> parent;
+        std::optional<platform::TFd> parent;
         int parentFd = fStack[0].Dir.Fd();
         for (std::size_t i = 1; i < index; ++i) {
             const int fd = openat(parentFd, FrameName(i).c_str(),

@@ -1,5 +1,6 @@
 #include "platform/registry/HiveFile.h"
 
+#include "platform/Fd.h"
 #include "platform/registry/HiveText.h"
 
 #include <cerrno>
@@ -18,25 +19,6 @@ namespace platform::hive {
 namespace {
 
 constexpr const char* RelativePath = "/quindle/registry.reg";
-
-class TFd {
-public:
-    explicit TFd(int fd = -1) : fFd(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    TFd(TFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
-    int Get() const { return fFd; }
-    bool Valid() const { return fFd >= 0; }
-    // False when the close reports an error (a delayed write that failed).
-    bool Close() {
-        const int fd = std::exchange(fFd, -1);
-        return fd < 0 || close(fd) == 0;
-    }
-
-private:
-    int fFd;
-};
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')

@@ -1,5 +1,6 @@
 #include "platform/versioninfo/VersionInfo.h"
 
+#include "platform/Fd.h"
 #include "platform/Unicode.h"
 #include "platform/versioninfo/BlockLayout.h"
 
@@ -26,19 +27,13 @@ namespace {
 // as a mapping would.
 class FileSource final : public ImageSource {
 public:
-    explicit FileSource(const std::string& FileName) {
-        // O_NONBLOCK: a FIFO named as the executable must not hang the caller.
-        fFd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO named as the executable must not hang the caller.
+    explicit FileSource(const std::string& FileName)
+        : fFd(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
         struct stat st {};
-        if (fFd >= 0 && ::fstat(fFd, &st) == 0 && S_ISREG(st.st_mode))
+        if (fFd.Valid() && ::fstat(fFd.Get(), &st) == 0 && S_ISREG(st.st_mode))
             fSize = static_cast<std::uint64_t>(st.st_size);
     }
-    ~FileSource() override {
-        if (fFd >= 0)
-            ::close(fFd);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     std::uint64_t Size() const override { return fSize; }
     bool Read(std::uint64_t Offset, void* Buffer, std::size_t Count) const override {
@@ -46,7 +41,7 @@ public:
             return false;
         auto* out = static_cast<char*>(Buffer);
         while (Count > 0) {
-            const ssize_t n = ::pread(fFd, out, Count, static_cast<off_t>(Offset));
+            const ssize_t n = ::pread(fFd.Get(), out, Count, static_cast<off_t>(Offset));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -59,7 +54,7 @@ public:
     }
 
 private:
-    int fFd = -1;
+    platform::TFd fFd;
     std::uint64_t fSize = 0;
 };
 

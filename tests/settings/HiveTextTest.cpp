@@ -6,18 +6,12 @@
 
 using namespace platform;
 using namespace platform::hive;
+using testing_support::Text;
 using testing_support::Utf16Bytes;
 
 namespace {
 
 const std::string Quindle = "HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle";
-
-// Text data as stored: UTF-16LE with its terminating NUL.
-RegValue Text(std::uint32_t type, std::u16string_view text) {
-    RegValue value{type, Utf16Bytes(text)};
-    value.Data.insert(value.Data.end(), {0, 0});
-    return value;
-}
 
 // UTF-8 of a text without surrogates, to write the same export in both encodings.
 std::string Utf8(std::u16string_view text) {

@@ -21,12 +21,6 @@ RegValue Dword(std::uint32_t bits) {
                      static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}};
 }
 
-RegValue Text(std::uint32_t type, std::u16string_view text) {
-    RegValue value{type, Utf16Bytes(text)};
-    value.Data.insert(value.Data.end(), {0, 0});
-    return value;
-}
-
 std::string ErrorOf(const std::function<void()>& call) {
     try {
         call();

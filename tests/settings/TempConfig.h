@@ -87,4 +87,11 @@ inline std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text) {
     return bytes;
 }
 
+// Text data as stored: UTF-16LE with its terminating NUL.
+inline platform::RegValue Text(std::uint32_t type, std::u16string_view text) {
+    platform::RegValue value{type, Utf16Bytes(text)};
+    value.Data.insert(value.Data.end(), {0, 0});
+    return value;
+}
+
 } // namespace testing_support

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -83,10 +84,28 @@ struct TWalkTarget {
     platform::UINT ResultMessage;
 };
 
+// A folder as the file system knows it, whatever name or link leads to it.
+struct TFolderId {
+    std::uint64_t Device;
+    std::uint64_t Inode;
+    bool operator==(const TFolderId&) const = default;
+};
+
+struct TFolderIdHash {
+    std::size_t operator()(const TFolderId& id) const {
+        // Inodes are spread by the table's prime bucket count; devices are few and only need
+        // to move inodes of different devices apart.
+        return static_cast<std::size_t>(id.Inode ^ (id.Device * 0x9E3779B97F4A7C15ULL));
+    }
+};
+
 // The folder walk, kept on the heap instead of the call stack: one frame per folder whose
 // subfolders are being walked, each holding that folder's open listing. A tree of any depth
-// therefore costs heap, not stack, and a link that leads back to a folder already on the walk
-// path is recognised by its device and inode and not entered again.
+// therefore costs heap, not stack.
+//
+// Each folder is entered once per search, by the first path that reaches it, however many links
+// lead to it: links that branch and meet again would otherwise have the walk repeat a folder once
+// per chain of links, exponentially many times, and a link back up the tree would never end.
 class TFolderWalk {
 public:
     TFolderWalk(const TWalkTarget& target, std::int32_t iResultLimit,
@@ -191,10 +210,8 @@ private:
         if (dir.Open(parentFd, name) != 0) {
             return;
         }
-        for (const TFrame& frame : fStack) {
-            if (frame.Dir.Device() == dir.Device() && frame.Dir.Inode() == dir.Inode()) {
-                return;
-            }
+        if (!fEntered.insert(TFolderId{dir.Device(), dir.Inode()}).second) {
+            return;
         }
         const std::size_t prefixLength = fPath.size();
         // The pass always handles its first file, and after a stop ends at the next file
@@ -266,6 +283,7 @@ private:
     std::optional<TTextMatcher> fMatcher;
     std::string fPath; // the current folder's prefix, and the hit being reported
     std::vector<TFrame> fStack;
+    std::unordered_set<TFolderId, TFolderIdHash> fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
 };

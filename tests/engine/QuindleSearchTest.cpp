@@ -1,8 +1,10 @@
 // The command-line tool's interface, which scripts and benchmarks rely on.
+#include "support/BranchingLinks.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,14 @@ TEST_F(QuindleSearchTest, PreviewPrintsThePanesLines) {
     r = Run({"--preview", Tree() + "/missing", "--text", "x"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Cannot open file"), std::string::npos);
+}
+
+TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
+    testing_support::MakeBranchingLinks(fRoot / "links", 40);
+    const TResult r = Run({"--text", "needle", (fRoot / "links" / "d0").string()});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 41);
+    EXPECT_EQ(r.Err.rfind("41 file(s) found in ", 0), 0u) << r.Err;
 }
 
 TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {

@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "platform/Messages.h"
+#include "support/BranchingLinks.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -459,6 +460,34 @@ TEST_F(SearchThreadTest, SpecialFilesNeverBlockAndLinkLoopsEnd) {
     EXPECT_EQ(run.Completions, 1);
 }
 
+TEST_F(SearchThreadTest, FolderReachedThroughManyLinksIsEnteredOnce) {
+    constexpr int kLevels = 40;
+    testing_support::MakeBranchingLinks(fRoot, kLevels);
+    TSearchArgs args = Args();
+    args.Path = (fRoot / "d0").string();
+    for (const std::u16string text : {u"", u"needle"}) {
+        args.Text = text;
+        const TRun run = Search(args);
+        // The first link listed in each folder leads on; the second finds its folder entered.
+        ASSERT_EQ(run.Paths.size(), kLevels + 1u);
+        for (int i = 0; i <= kLevels; ++i) {
+            EXPECT_TRUE(fs::equivalent(run.Paths[i], fRoot / ("d" + std::to_string(i)) / "f"));
+            EXPECT_EQ(run.Paths[i].size(), args.Path.size() + 2 * i + 2);
+        }
+        EXPECT_EQ(run.Completions, 1);
+    }
+
+    // From above, the folders are met in listing order, each by the first path to reach it.
+    TRun run = Search(Args());
+    std::vector<std::string> files;
+    for (const std::string& path : run.Paths) {
+        files.push_back(fs::canonical(path));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(std::unique(files.begin(), files.end()), files.end());
+    EXPECT_EQ(files.size(), kLevels + 1u);
+}
+
 TEST_F(SearchThreadTest, UnusualPathsArriveWhole) {
     // Longer than an atom once allowed, and a name made of every byte a name may hold.
     const std::string longFolder(200, 'l');
@@ -529,17 +558,20 @@ int NestFolders(int fd, const char* name, int count) {
 }
 
 TEST_F(SearchThreadTest, TreeDeeperThanTheDescriptorLimit) {
-    // 300 levels, and at level 200 a link into a second chain of 50, so that folders are
-    // parked and found again both through ".." and by name.
-    int fd = NestFolders(open(fRoot.c_str(), O_RDONLY | O_DIRECTORY), "d", 200);
+    // 300 levels, and at level 200 a link into a second chain of 50 outside the tree, so that
+    // folders are parked and found again both through ".." and by name.
+    fs::create_directory(fRoot / "tree");
+    int fd = NestFolders(open((fRoot / "tree").c_str(), O_RDONLY | O_DIRECTORY), "d", 200);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(symlinkat((fRoot / "other").c_str(), fd, "link"), 0);
     close(NestFolders(fd, "d", 100));
     fs::create_directory(fRoot / "other");
     close(NestFolders(open((fRoot / "other").c_str(), O_RDONLY | O_DIRECTORY), "e", 50));
+    TSearchArgs args = Args();
+    args.Path = (fRoot / "tree").string();
 
-    const std::vector<std::string> expected = Search(Args()).Paths;
-    ASSERT_EQ(expected.size(), 400u);
+    const std::vector<std::string> expected = Search(args).Paths;
+    ASSERT_EQ(expected.size(), 350u);
     // In a child process: the lowered hard limit cannot be raised again. The child starts
     // afresh rather than forking a process that may hold other threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -547,7 +579,7 @@ TEST_F(SearchThreadTest, TreeDeeperThanTheDescriptorLimit) {
         struct rlimit low;
         low.rlim_cur = low.rlim_max = 64;
         setrlimit(RLIMIT_NOFILE, &low);
-        const bool same = Search(Args()).Paths == expected;
+        const bool same = Search(args).Paths == expected;
         // The child builds a tree of its own and ends without the fixture's clean-up.
         const int removed = std::system(("rm -rf '" + fRoot.string() + "'").c_str());
         std::exit(same && removed == 0 ? 0 : 1);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,13 +44,20 @@ protected:
         std::ofstream(fRoot / "tree" / "sub" / "two.TXT") << "no match\n";
     }
 
-    TResult Run(const std::vector<std::string>& args) const {
-        std::string command = Quote(QUINDLE_SEARCH_BIN);
+    // Runs in cwd (the fixture's root when empty); as an unprivileged user when asked, because
+    // the tests run as root, whom no permission stops.
+    TResult Run(const std::vector<std::string>& args, const fs::path& cwd = {},
+                bool unprivileged = false) const {
+        std::string command = "cd " + Quote((cwd.empty() ? fRoot : cwd).string()) + " && ";
+        if (unprivileged && ::geteuid() == 0) {
+            command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        }
+        command += Quote(QUINDLE_SEARCH_BIN);
         for (const std::string& arg : args) {
             command += " " + Quote(arg);
         }
-        const fs::path out = fRoot / "out";
-        const fs::path err = fRoot / "err";
+        const fs::path out = fOutputs / "out";
+        const fs::path err = fOutputs / "err";
         command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
         const int status = std::system(command.c_str());
         TResult result;
@@ -62,24 +70,107 @@ protected:
 
     testing_support::TTempDir fDir{"quindle-cli"};
     fs::path fRoot{fDir.Root()};
+    testing_support::TTempDir fOutputDir{"quindle-cli-out"};
+    fs::path fOutputs{fOutputDir.Root()};
 };
 
-TEST_F(QuindleSearchTest, SearchPrintsExactPathsAndASummary) {
+TEST_F(QuindleSearchTest, SearchPrintsExactPaths) {
     TResult r = Run({"--name", "txt", Tree()});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, Tree() + "/one.txt\n" + Tree() + "/sub/two.TXT\n");
-    EXPECT_EQ(r.Err.rfind("2 file(s) found in ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, "");
 
     r = Run({"--text", "NEEDLE", Tree() + "/"});
     EXPECT_EQ(r.Out, Tree() + "/one.txt\n");
     r = Run({"--text", "NEEDLE", "--case-sensitive", Tree()});
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind("0 file(s) found in ", 0), 0u) << r.Err;
     r = Run({"--no-subfolders", "--result-limit", "5", "--size-limit", "-1", Tree()});
     EXPECT_EQ(r.Out, Tree() + "/one.txt\n");
     r = Run({"--name", "", Tree()});
-    EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "");
+}
+
+// The command line as scripts meet it: every row is one invocation and what it must give.
+TEST_F(QuindleSearchTest, CommandLineConventions) {
+    fs::create_directories(fRoot / "-dash");
+    std::ofstream(fRoot / "-dash" / "x.txt") << "x\n";
+    fs::create_directories(fRoot / "lines");
+    std::ofstream(fRoot / "lines" / "new\nline.txt") << "x\n";
+    const std::string tree = Tree();
+    const std::string missing = tree + "/missing";
+    const std::string file = tree + "/one.txt";
+    const std::string version = std::string("quindle-search ") + QUINDLE_VERSION + "\n";
+    const std::string bothFiles = tree + "/one.txt\n" + tree + "/sub/two.TXT\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        fs::path Cwd; // the fixture's root when empty
+        int ExitCode;
+        std::string Out;
+        std::string Err; // the start of standard error
+    };
+    const std::vector<TCase> cases = {
+        {{"--version"}, {}, 0, version, ""},
+        {{"-V"}, {}, 0, version, ""},
+        {{"-n", "txt", "-s", "-t", "needle", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-n", "zzz", tree}, {}, 1, "", ""},
+        {{"-t", "absent", tree}, {}, 1, "", ""},
+        {{tree, "--name", "txt"}, {}, 0, bothFiles, ""},
+        {{"--stats", "-n", "txt", tree}, {}, 0, bothFiles, "2 file(s) found in "},
+        {{"--stats", "-n", "zzz", tree}, {}, 1, "", "0 file(s) found in "},
+        {{}, fRoot / "tree", 0, "one.txt\nsub/two.TXT\n", ""},
+        {{"-t", "needle"}, fRoot / "tree", 0, "one.txt\n", ""},
+        {{"."}, fRoot / "tree", 0, "./one.txt\n./sub/two.TXT\n", ""},
+        {{"--", "-dash"}, {}, 0, "-dash/x.txt\n", ""},
+        {{"-dash"}, {}, 2, "", "quindle-search: invalid option -- 'd'\n"},
+        {{"-0", "-n", "txt", tree},
+         {},
+         0,
+         tree + "/one.txt" + '\0' + tree + "/sub/two.TXT" + '\0',
+         ""},
+        {{"--null"}, fRoot / "lines", 0, std::string("new\nline.txt") + '\0', ""},
+        {{missing}, {}, 2, "", "quindle-search: " + missing + ": No such file or directory\n"},
+        {{file}, {}, 2, "", "quindle-search: " + file + ": Not a directory\n"},
+        {{"-p", file, "-t", "absent"},
+         {},
+         1,
+         file + "\n\n0 line(s) found containing: absent\n\n",
+         ""},
+    };
+    for (const TCase& c : cases) {
+        const TResult r = Run(c.Args, c.Cwd);
+        const std::string context = ::testing::PrintToString(c.Args);
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << context;
+        EXPECT_EQ(r.Out, c.Out) << context;
+        EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err) << context << r.Err;
+        if (c.Err.empty()) {
+            EXPECT_EQ(r.Err, "") << context;
+        }
+    }
+}
+
+TEST_F(QuindleSearchTest, HelpGoesToStandardOutput) {
+    for (const char* spelling : {"--help", "-h"}) {
+        const TResult r = Run({spelling});
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.Out.rfind("Usage: quindle-search [OPTION]... [FOLDER]\n", 0), 0u) << r.Out;
+        for (const char* option : {"-n, --name", "-t, --text", "-s, --case-sensitive",
+                                   "--no-subfolders", "-0, --null", "--stats", "-V, --version"}) {
+            EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(QuindleSearchTest, AFolderThatCannotBeReadIsNamedWithTheReason) {
+    fs::permissions(fRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(fRoot / "locked");
+    fs::permissions(fRoot / "locked", fs::perms::owner_all);
+    const std::string locked = (fRoot / "locked").string();
+    const TResult r = Run({locked}, {}, true);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "quindle-search: " + locked + ": Permission denied\n");
 }
 
 TEST_F(QuindleSearchTest, PreviewPrintsThePanesLines) {
@@ -94,13 +185,13 @@ TEST_F(QuindleSearchTest, PreviewPrintsThePanesLines) {
                      "displayed.\n");
 
     r = Run({"--preview", Tree() + "/missing", "--text", "x"});
-    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.ExitCode, 2);
     EXPECT_NE(r.Err.find("Cannot open file"), std::string::npos);
 }
 
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     testing_support::MakeBranchingLinks(fRoot / "links", 40);
-    const TResult r = Run({"--text", "needle", (fRoot / "links" / "d0").string()});
+    const TResult r = Run({"--stats", "--text", "needle", (fRoot / "links" / "d0").string()});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 41);
     EXPECT_EQ(r.Err.rfind("41 file(s) found in ", 0), 0u) << r.Err;
@@ -108,21 +199,25 @@ TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
 
 TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
     const std::vector<std::vector<std::string>> bad = {
-        {},
         {"--bogus", Tree()},
+        {"-x", Tree()},
         {"--result-limit", "ten", Tree()},
         {"--size-limit", "99999999999999999999", Tree()},
         {Tree(), Tree()},
         {"--name"},
+        {"-n"},
         {"--preview", "file"},
         {"--preview", "file", "--text", "x", Tree()},
+        {"--preview", "file", "--text", "x", "--name", "y"},
         {"--hit-limit", "3", Tree()},
     };
     for (const auto& args : bad) {
         const TResult r = Run(args);
         EXPECT_EQ(r.ExitCode, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err.rfind("usage: quindle-search", 0), 0u);
+        EXPECT_EQ(r.Err.rfind("quindle-search: ", 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find("\nUsage: quindle-search"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("Try 'quindle-search --help'"), std::string::npos) << r.Err;
     }
 }
 

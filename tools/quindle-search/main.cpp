@@ -7,27 +7,34 @@
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: quindle-search [--name FRAGMENT] [--text TEXT] [--case-sensitive] [--no-subfolders]\n"
-    "                      [--size-limit BYTES] [--result-limit N] FOLDER\n"
-    "       quindle-search --preview FILE --text TEXT [--case-sensitive] [--hit-limit N]\n";
+constexpr const char* kProgram = "quindle-search";
 
 struct TOptions {
-    std::string Folder;
+    std::string Folder = ".";
+    bool FolderGiven = false;
     std::optional<std::string> PreviewFile;
     std::string Name = "*.*";
     std::optional<std::string> Text;
@@ -36,73 +43,199 @@ struct TOptions {
     std::int32_t SizeLimit = 31457280;
     std::int32_t ResultLimit = CommonConsts::DefaultResultCountLimit;
     std::int32_t HitLimit = CommonConsts::DefaultTextHitLimit;
+    char Terminator = '\n';
+    bool Stats = false;
+    bool Help = false;
+    bool Version = false;
 };
 
-std::optional<std::int32_t> ParseInt(std::string_view text) {
-    std::int32_t value = 0;
+bool ParseInt(const char* argument, std::int32_t& value) {
+    const std::string_view text = argument;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
+    return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-// Nothing when the arguments do not form one of the two commands.
-std::optional<TOptions> ParseArguments(int argc, char** argv) {
-    TOptions options;
-    bool haveFolder = false;
-    bool sawSearchOption = false;
-    bool sawHitLimit = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--case-sensitive") {
-            options.CaseSensitive = true;
-        } else if (arg == "--no-subfolders") {
-            options.InDir = false;
-            sawSearchOption = true;
-        } else if (!hasValue) {
-            if (haveFolder || arg.starts_with("--")) {
-                return std::nullopt;
+// Which command an option belongs to; one of the other command's options is a usage error.
+enum class TScope { Search, Preview, Any };
+
+// One row per option: the getopt_long table, the short-option string and the help text are all
+// made from this list, so an option is added in one place.
+struct TOptionSpec {
+    const char* Long;
+    char Short;           // 0: the long spelling only
+    const char* Argument; // the argument's name in the help; null for an option without one
+    TScope Scope;
+    const char* Help;
+    // Stores the option; false when its argument is not acceptable.
+    bool (*Apply)(TOptions& options, const char* argument);
+};
+
+constexpr TOptionSpec kOptionSpecs[] = {
+    {"name", 'n', "FRAGMENT", TScope::Search,
+     "list only files whose name holds FRAGMENT (case ignored)",
+     [](TOptions& o, const char* a) {
+         o.Name = a;
+         return true;
+     }},
+    {"text", 't', "TEXT", TScope::Any, "list only files holding TEXT within one line",
+     [](TOptions& o, const char* a) {
+         o.Text = a;
+         return true;
+     }},
+    {"case-sensitive", 's', nullptr, TScope::Any, "match TEXT with its letter case",
+     [](TOptions& o, const char*) {
+         o.CaseSensitive = true;
+         return true;
+     }},
+    {"no-subfolders", 0, nullptr, TScope::Search, "search FOLDER itself, not its subfolders",
+     [](TOptions& o, const char*) {
+         o.InDir = false;
+         return true;
+     }},
+    {"size-limit", 0, "BYTES", TScope::Search,
+     "look for TEXT only in files up to BYTES long (default 30 MiB)",
+     [](TOptions& o, const char* a) { return ParseInt(a, o.SizeLimit); }},
+    {"result-limit", 0, "N", TScope::Search, "stop after N files (default 4096)",
+     [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
+    {"null", '0', nullptr, TScope::Search, "end each path with NUL, not a newline (xargs -0)",
+     [](TOptions& o, const char*) {
+         o.Terminator = '\0';
+         return true;
+     }},
+    {"stats", 0, nullptr, TScope::Search, "print the count and the time taken to standard error",
+     [](TOptions& o, const char*) {
+         o.Stats = true;
+         return true;
+     }},
+    {"preview", 'p', "FILE", TScope::Preview, "print the lines of FILE holding TEXT, numbered",
+     [](TOptions& o, const char* a) {
+         o.PreviewFile = a;
+         return true;
+     }},
+    {"hit-limit", 0, "N", TScope::Preview, "show at most N lines of a preview (default 250)",
+     [](TOptions& o, const char* a) { return ParseInt(a, o.HitLimit); }},
+    {"help", 'h', nullptr, TScope::Any, "print this help and exit",
+     [](TOptions& o, const char*) {
+         o.Help = true;
+         return true;
+     }},
+    {"version", 'V', nullptr, TScope::Any, "print the version and exit",
+     [](TOptions& o, const char*) {
+         o.Version = true;
+         return true;
+     }},
+};
+
+// getopt_long's answer for an option: its short letter, or a number past every character.
+int OptionCode(const TOptionSpec& spec) {
+    return spec.Short ? spec.Short : 256 + static_cast<int>(&spec - std::begin(kOptionSpecs));
+}
+
+constexpr const char* kUsage = "Usage: quindle-search [OPTION]... [FOLDER]\n"
+                               "       quindle-search --preview FILE --text TEXT [OPTION]...\n";
+
+std::string HelpText() {
+    std::string text = kUsage;
+    text += "List the files under FOLDER (the current folder when omitted) whose name holds\n"
+            "FRAGMENT and, with --text, whose contents hold TEXT, one path per line.\n"
+            "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.\n"
+            "\nOptions:\n";
+    std::vector<std::string> spellings;
+    std::size_t width = 0;
+    for (const TOptionSpec& spec : kOptionSpecs) {
+        std::string spelling = spec.Short ? std::string{'-', spec.Short, ',', ' '} : "    ";
+        spelling += std::string("--") + spec.Long;
+        if (spec.Argument) {
+            spelling += std::string(" ") + spec.Argument;
+        }
+        width = std::max(width, spelling.size());
+        spellings.push_back(std::move(spelling));
+    }
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        text += "  " + spellings[i] + std::string(width + 2 - spellings[i].size(), ' ') +
+                kOptionSpecs[i].Help + "\n";
+    }
+    text += "\nExit status:\n"
+            "  0  something was found\n"
+            "  1  nothing was found\n"
+            "  2  a usage error, or FOLDER or FILE cannot be read\n";
+    return text;
+}
+
+// Reports a usage error the way grep and its neighbours do; gives the exit status.
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram,
+                 message.c_str(), kUsage, kProgram);
+    return 2;
+}
+
+// The options, or the exit status when the command line holds no command to run.
+std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
+    std::vector<option> longOptions;
+    std::string shortOptions = ":"; // report a missing argument as ':', apart from a bad option
+    for (const TOptionSpec& spec : kOptionSpecs) {
+        longOptions.push_back({spec.Long, spec.Argument ? required_argument : no_argument, nullptr,
+                               OptionCode(spec)});
+        if (spec.Short) {
+            shortOptions += spec.Short;
+            if (spec.Argument) {
+                shortOptions += ':';
             }
-            options.Folder = arg;
-            haveFolder = true;
-        } else if (arg == "--name") {
-            options.Name = argv[++i];
-            sawSearchOption = true;
-        } else if (arg == "--text") {
-            options.Text = argv[++i];
-        } else if (arg == "--preview") {
-            options.PreviewFile = argv[++i];
-        } else if (arg == "--size-limit" || arg == "--result-limit" || arg == "--hit-limit") {
-            const std::optional<std::int32_t> value = ParseInt(argv[++i]);
-            if (!value) {
-                return std::nullopt;
-            }
-            if (arg == "--size-limit") {
-                options.SizeLimit = *value;
-                sawSearchOption = true;
-            } else if (arg == "--result-limit") {
-                options.ResultLimit = *value;
-                sawSearchOption = true;
-            } else {
-                options.HitLimit = *value;
-                sawHitLimit = true;
-            }
-        } else if (haveFolder || arg.starts_with("--")) {
-            return std::nullopt;
-        } else {
-            options.Folder = arg;
-            haveFolder = true;
         }
     }
-    if (options.PreviewFile) {
-        if (haveFolder || sawSearchOption || !options.Text) {
-            return std::nullopt;
+    longOptions.push_back({});
+
+    TOptions options;
+    const TOptionSpec* searchOption = nullptr;
+    const TOptionSpec* previewOption = nullptr;
+    opterr = 0;
+    int code = 0;
+    while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
+           -1) {
+        if (code == '?') {
+            return UsageError(
+                optopt ? std::string("invalid option -- '") + static_cast<char>(optopt) + "'"
+                       : std::string("unrecognized option '") + argv[optind - 1] + "'");
         }
-    } else if (!haveFolder || sawHitLimit) {
-        return std::nullopt;
+        if (code == ':') {
+            return UsageError(std::string("option '") + argv[optind - 1] +
+                              "' requires an argument");
+        }
+        const TOptionSpec& spec = *std::find_if(
+            std::begin(kOptionSpecs), std::end(kOptionSpecs),
+            [code](const TOptionSpec& candidate) { return OptionCode(candidate) == code; });
+        if (!spec.Apply(options, optarg)) {
+            return UsageError(std::string("invalid number '") + optarg + "' for --" + spec.Long);
+        }
+        if (spec.Scope == TScope::Search) {
+            searchOption = &spec;
+        } else if (spec.Scope == TScope::Preview) {
+            previewOption = &spec;
+        }
+    }
+    if (options.Help || options.Version) {
+        return options;
+    }
+    if (argc - optind > 1) {
+        return UsageError(std::string("only one folder can be searched: '") + argv[optind + 1] +
+                          "'");
+    }
+    if (argc - optind == 1) {
+        options.Folder = argv[optind];
+        options.FolderGiven = true;
+    }
+    if (!options.PreviewFile) {
+        if (previewOption) {
+            return UsageError(std::string("--") + previewOption->Long + " needs --preview");
+        }
+    } else if (searchOption) {
+        return UsageError(std::string("--") + searchOption->Long +
+                          " cannot be used with --preview");
+    } else if (options.FolderGiven) {
+        return UsageError("a folder cannot be given with --preview");
+    } else if (!options.Text) {
+        return UsageError("--preview needs --text");
     }
     return options;
 }
@@ -116,28 +249,35 @@ std::u16string FromUtf8(std::string_view bytes) {
 // Standard output through one large buffer: a search may print hundreds of thousands of paths.
 class TOutput {
 public:
+    explicit TOutput(char terminator = '\n') : fTerminator(terminator) {}
     ~TOutput() { Flush(); }
-    TOutput() = default;
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
     void Line(std::string_view text) {
         fBuffer.append(text);
-        fBuffer.push_back('\n');
+        fBuffer.push_back(fTerminator);
         if (fBuffer.size() >= kFlushAt) {
             Flush();
         }
     }
-    void Flush() {
+    // False once anything could not be written (a full disk, a closed pipe).
+    bool Flush() {
         std::fwrite(fBuffer.data(), 1, fBuffer.size(), stdout);
-        std::fflush(stdout);
         fBuffer.clear();
+        return std::fflush(stdout) == 0 && !std::ferror(stdout);
     }
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 20;
+    char fTerminator;
     std::string fBuffer;
 };
+
+int WriteError() {
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
+    return 2;
+}
 
 int RunPreview(const TOptions& options) {
     const std::u16string text = FromUtf8(*options.Text);
@@ -145,19 +285,21 @@ int RunPreview(const TOptions& options) {
     try {
         preview = BuildPreview(*options.PreviewFile, text, options.CaseSensitive, options.HitLimit);
     } catch (const EFileError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 2;
     }
     TOutput out;
     for (const std::u16string& line : PreviewLines(*options.PreviewFile, text, preview)) {
         out.Line(platform::unicode::Utf16ToUtf8(line));
     }
-    out.Flush();
+    if (!out.Flush()) {
+        return WriteError();
+    }
     if (preview.LimitExceeded) {
         std::fprintf(stderr, "%s\n",
                      platform::unicode::Utf16ToUtf8(PreviewLimitWarning(options.HitLimit)).c_str());
     }
-    return 0;
+    return preview.Hits.empty() && !preview.LimitExceeded ? 1 : 0;
 }
 
 struct TMessage {
@@ -189,7 +331,21 @@ private:
     std::deque<TMessage> fMessages; // guarded by fMutex
 };
 
+// The reason a folder cannot be searched, or nothing when it can be opened as a folder.
+std::optional<std::string> FolderFault(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
 int RunSearch(const TOptions& options) {
+    if (const std::optional<std::string> fault = FolderFault(options.Folder)) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.Folder.c_str(), fault->c_str());
+        return 2;
+    }
     const platform::UINT searchCompleted =
         platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
     const platform::UINT searchError = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
@@ -206,7 +362,9 @@ int RunSearch(const TOptions& options) {
         false, window, options.ResultLimit, options.SizeLimit, options.Folder,
         FromUtf8(options.Name), FromUtf8(options.Text.value_or("")), options.InDir,
         options.CaseSensitive);
-    TOutput out;
+    // Without a folder named, paths are printed relative to the current one, as fd and rg do.
+    const std::size_t strip = options.FolderGiven ? 0 : std::string_view("./").size();
+    TOutput out(options.Terminator);
     long long found = 0;
     bool failed = false;
     for (;;) {
@@ -219,7 +377,7 @@ int RunSearch(const TOptions& options) {
             const std::optional<std::string> path = platform::GlobalGetAtomName(atom);
             platform::GlobalDeleteAtom(atom);
             if (path) {
-                out.Line(*path);
+                out.Line(std::string_view(*path).substr(strip));
                 ++found;
             }
         } else if (message.Message == searchError) {
@@ -227,25 +385,36 @@ int RunSearch(const TOptions& options) {
             break;
         }
     }
-    out.Flush();
+    const bool written = out.Flush();
     worker.reset();
     platform::UnregisterReceiver(window);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (failed) {
-        std::fprintf(stderr, "quindle-search: the search failed\n");
-        return 1;
+    if (!written) {
+        return WriteError();
     }
-    std::fprintf(stderr, "%lld file(s) found in %.3f s\n", found, elapsed.count());
-    return 0;
+    if (failed) {
+        std::fprintf(stderr, "%s: %s: the search failed\n", kProgram, options.Folder.c_str());
+        return 2;
+    }
+    if (options.Stats) {
+        std::fprintf(stderr, "%lld file(s) found in %.3f s\n", found, elapsed.count());
+    }
+    return found > 0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<TOptions> options = ParseArguments(argc, argv);
-    if (!options) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    const std::variant<TOptions, int> parsed = ParseArguments(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
-    return options->PreviewFile ? RunPreview(*options) : RunSearch(*options);
+    const TOptions& options = std::get<TOptions>(parsed);
+    if (options.Help || options.Version) {
+        const std::string text =
+            options.Help ? HelpText() : std::string(kProgram) + " " + QUINDLE_VERSION + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : WriteError();
+    }
+    return options.PreviewFile ? RunPreview(options) : RunSearch(options);
 }

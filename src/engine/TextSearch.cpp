@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -104,6 +105,7 @@ bool FileContainsText(const std::string& path, const std::u16string& text, bool 
 struct TTextMatcher::TState {
     textio::TPreparedText Prepared;
     textio::TStreamScanner Scanner;
+    std::function<bool()> StopRequested;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
@@ -115,6 +117,9 @@ TTextMatcher::~TTextMatcher() = default;
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
     if (fState->Prepared.Kind() == textio::TPreparedText::EKind::Always)
         return true;
+    const std::function<bool()>& stopRequested = fState->StopRequested;
+    if (stopRequested && stopRequested())
+        return false;
     const std::string_view label = name;
     textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
     if (!file.Regular || file.Size > sizeLimit)
@@ -123,15 +128,26 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
     // or a kernel file) is read no further than the limit it was let through by.
     std::int64_t left = file.Size > 0 ? INT64_MAX : sizeLimit;
-    const textio::TReadFn read = [fd, label, &left](char* buffer, std::size_t size) {
+    bool stopped = false;
+    const textio::TReadFn read = [&](char* buffer, std::size_t size) -> std::size_t {
+        // An end of file, as far as the scan knows; its answer is then set aside.
+        if (stopRequested && stopRequested()) {
+            stopped = true;
+            return 0;
+        }
         const std::size_t got = textio::ReadSome(
             fd, label, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
         left -= static_cast<std::int64_t>(got);
         return got;
     };
-    return fState->Scanner.Contains(fState->Prepared, read, file.Size);
+    const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size);
+    return found && !stopped;
 }
 
 bool TTextMatcher::FileContains(const std::string& path) {
     return FileContainsAt(AT_FDCWD, path.c_str(), INT64_MAX);
+}
+
+void TTextMatcher::SetStopCheck(std::function<bool()> stopRequested) {
+    fState->StopRequested = std::move(stopRequested);
 }

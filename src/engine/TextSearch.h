@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,11 @@ public:
     bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit);
     // The same for a full path, with no size limit.
     bool FileContains(const std::string& path);
+
+    // Asked before a file is opened and before each further chunk is read; once it answers true
+    // the file is left where it is and the test answers false. A stopped search, or one that
+    // needs no more results, so leaves even a large file at once.
+    void SetStopCheck(std::function<bool()> stopRequested);
 
 private:
     struct TState;

@@ -280,4 +280,30 @@ TEST(TextMatcher, SizeLimitIsInclusive) {
     ::close(dirFd);
 }
 
+// The stop check is asked before the open and before every chunk: a file is left at the chunk
+// where the answer turns, and a match after that point is not reported.
+TEST(TextMatcher, StopCheckLeavesTheFileAtTheNextChunk) {
+    TTempDir dir;
+    dir.Write("f", std::string(64, 'x') + "needle");
+    const int dirFd = ::open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    for (const bool caseSensitive : {true, false}) {
+        TTextMatcher matcher(u"needle", caseSensitive, 8);
+        int asked = 0;
+        int stopAt = 0;
+        matcher.SetStopCheck([&] { return ++asked > stopAt; });
+        // Stopped before the open: a missing file is not even looked for.
+        EXPECT_FALSE(matcher.FileContainsAt(dirFd, "missing", 100));
+        EXPECT_EQ(asked, 1);
+        for (stopAt = 1; stopAt < 8; ++stopAt) {
+            asked = 0;
+            EXPECT_FALSE(matcher.FileContainsAt(dirFd, "f", 100)) << stopAt;
+            EXPECT_EQ(asked, stopAt + 1);
+        }
+        stopAt = 1000;
+        EXPECT_TRUE(matcher.FileContainsAt(dirFd, "f", 100));
+    }
+    ::close(dirFd);
+}
+
 } // namespace

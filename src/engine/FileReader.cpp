@@ -11,7 +11,7 @@ namespace textio {
 EFileError FileError(std::string_view path, std::string_view reason) {
     std::string message = "Cannot open file \"";
     message.append(path).append("\". ").append(reason);
-    return EFileError(message);
+    return EFileError(message, std::string(reason));
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept

@@ -8,6 +8,8 @@
 #include "platform/Fd.h"
 #include "platform/Unicode.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -82,6 +84,8 @@ struct TWalkTarget {
     const std::atomic<bool>& SearchCompleted; // set by the window to stop
     platform::HWND ParentHandle;
     platform::UINT ResultMessage;
+    const TSearchExtras& Extras;
+    TUnreadableLog& Unreadable;
 };
 
 // A folder as the file system knows it, whatever name or link leads to it.
@@ -136,7 +140,7 @@ public:
                 PopFrame();
                 continue;
             }
-            if ((top.Dir.Attr() & platform::faDirectory) == 0) {
+            if ((top.Dir.Attr() & platform::faDirectory) == 0 || Skipped(top.Dir.Name())) {
                 continue;
             }
             fPath.resize(top.PrefixLength);
@@ -203,11 +207,27 @@ private:
 
     bool Stopped() const { return fTarget.SearchCompleted.load(std::memory_order_relaxed); }
 
+    bool Skipped(std::string_view name) const {
+        const std::vector<std::string>& skip = fTarget.Extras.SkipFolders;
+        return !skip.empty() && std::find(skip.begin(), skip.end(), name) != skip.end();
+    }
+
+    void CouldNotRead(std::string path, std::string reason) {
+        const TUnreadable entry{std::move(path), std::move(reason)};
+        fTarget.Unreadable.Add(entry.Path, entry.Reason);
+        if (fTarget.Extras.OnUnreadable) {
+            fTarget.Extras.OnUnreadable(entry);
+        }
+    }
+
     // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
         platform::TDirEnum dir;
-        if (dir.Open(parentFd, name) != 0) {
+        if (const int error = dir.Open(parentFd, name); error != 0) {
+            // The start folder as the user gave it; a subfolder without its trailing "/".
+            CouldNotRead(fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1),
+                         std::strerror(error));
             return;
         }
         if (!fEntered.insert(TFolderId{dir.Device(), dir.Inode()}).second) {
@@ -246,8 +266,13 @@ private:
             try {
                 found = dir.IsRegularFile() &&
                         fMatcher->FileContainsAt(dir.Fd(), dir.NameZ(), fSizeLimit);
+            } catch (const EFileError& error) {
+                // A file that cannot be opened or read is passed over, and the user told.
+                fPath.resize(prefixLength);
+                fPath.append(dir.Name());
+                CouldNotRead(fPath, error.Reason().empty() ? error.what() : error.Reason());
             } catch (...) {
-                // A file that cannot be read or decoded is passed over; the walk goes on.
+                // Any other failure with this one file passes it over too; the walk goes on.
             }
             if (!found) {
                 return;
@@ -293,8 +318,9 @@ private:
 TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
                              std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
                              std::string sPathName, std::u16string sFileName,
-                             std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive)
-    : TThread(bCreateSuspended) {
+                             std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive,
+                             TSearchExtras extras)
+    : TThread(bCreateSuspended), fExtras(std::move(extras)) {
     WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
     WM_SEARCH_ERROR = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
     WM_SEARCH_RESULT = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
@@ -346,7 +372,8 @@ void TSearchThread::SearchDirectory(std::int32_t iResultLimit, std::int32_t iSea
                                     const std::string& sPathName, const std::u16string& sFileName,
                                     const std::u16string& sTextToSearch, bool bInDir,
                                     bool bCaseSensitive) {
-    const TWalkTarget target{fResultCount, fSearchCompleted, fParentHandle, WM_SEARCH_RESULT};
+    const TWalkTarget target{fResultCount,     fSearchCompleted, fParentHandle,
+                             WM_SEARCH_RESULT, fExtras,          fUnreadable};
     TFolderWalk walk(target, iResultLimit, iSearchTextFileLimit, sFileName, sTextToSearch, bInDir,
                      bCaseSensitive);
     walk.Run(sPathName);

@@ -2,12 +2,26 @@
 // window through the message layer.
 #pragma once
 
+#include "engine/Unreadable.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+// What a search may do beyond the designed walk; left empty, the walk is exactly the designed
+// one.
+struct TSearchExtras {
+    // Subfolders whose name (bytes) equals one of these are not entered. The start folder is
+    // always searched: the user named it.
+    std::vector<std::string> SkipFolders;
+    // Called on the worker's thread for each file or folder the walk could not open or read,
+    // with its path and the system's reason, in the order they were met.
+    std::function<void(const TUnreadable&)> OnUnreadable;
+};
 
 class TSearchThread final : public platform::TThread {
 public:
@@ -16,7 +30,7 @@ public:
     TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle, std::int32_t iResultLimit,
                   std::int32_t iSearchTextFileLimit, std::string sPathName,
                   std::u16string sFileName, std::u16string sTextToSearch, bool bInDir,
-                  bool bCaseSensitive);
+                  bool bCaseSensitive, TSearchExtras extras = {});
     ~TSearchThread() override;
 
     // Set by the window to stop the walk, and by the worker when its walk has ended.
@@ -25,6 +39,9 @@ public:
 
     // Results reported by the current run; meaningful once the run has posted its final message.
     std::int32_t ResultCount() const { return fResultCount.load(); }
+    // What the current run could not open or read; complete once the run has posted its final
+    // message.
+    const TUnreadableLog& Unreadable() const { return fUnreadable; }
 
 protected:
     void Execute() override;
@@ -48,4 +65,6 @@ private:
     std::int32_t fSearchTextFileLimit;
     // Written by the worker only; atomic so that a test may read it after the final message.
     std::atomic<std::int32_t> fResultCount{0};
+    TSearchExtras fExtras;
+    TUnreadableLog fUnreadable; // filled by the walk, read by the owner after the final message
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A file that cannot be opened or read. The message is UTF-8:
@@ -15,6 +16,14 @@
 class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    EFileError(const std::string& message, std::string reason)
+        : std::runtime_error(message), fReason(std::move(reason)) {}
+
+    // The system's reason alone, for a report that names the file itself; empty when unknown.
+    const std::string& Reason() const { return fReason; }
+
+private:
+    std::string fReason;
 };
 
 // The text of a file's bytes: byte-order mark detection, strict UTF-8 after EF BB BF (any fault

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@ struct TSearchArgs {
     bool CaseSensitive = false;
     std::int32_t ResultLimit = 4096;
     std::int32_t SizeLimit = 31457280;
+    TSearchExtras Extras;
 };
 
 // What one search sent, as the window would decode it.
@@ -50,6 +52,8 @@ struct TRun {
     bool FinalWasLast = false; // nothing followed the final notification
     bool Completed = false;
     std::int32_t ResultCount = 0;
+    std::int64_t UnreadableCount = 0;
+    std::vector<TUnreadable> FirstUnreadable;
 };
 
 // Called on the worker's thread for every message, before it is recorded.
@@ -83,9 +87,9 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
             }
             finalSeen.notify_all();
         });
-    auto thread =
-        std::make_unique<TSearchThread>(true, window, args.ResultLimit, args.SizeLimit, args.Path,
-                                        args.FileName, args.Text, args.InDir, args.CaseSensitive);
+    auto thread = std::make_unique<TSearchThread>(true, window, args.ResultLimit, args.SizeLimit,
+                                                  args.Path, args.FileName, args.Text, args.InDir,
+                                                  args.CaseSensitive, args.Extras);
     worker = thread.get();
     if (stopBeforeStart) {
         thread->SetCompleted(true);
@@ -108,6 +112,8 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
         !messages.empty() && messages.back() != kResult && run.Completions + run.Errors == 1;
     run.Completed = thread->Completed();
     run.ResultCount = thread->ResultCount();
+    run.UnreadableCount = thread->Unreadable().Count();
+    run.FirstUnreadable = thread->Unreadable().First();
     thread.reset();
     EXPECT_EQ(platform::GlobalAtomCount(), atomsBefore) << "atoms left in the table";
     return run;
@@ -650,6 +656,132 @@ TEST_F(SearchThreadTest, FolderOfAHundredThousandEntries) {
     std::sort(run.Paths.begin(), run.Paths.end());
     EXPECT_EQ(std::adjacent_find(run.Paths.begin(), run.Paths.end()), run.Paths.end());
     EXPECT_EQ(run.Completions, 1);
+}
+
+class SkipAndUnreadableTest : public SearchThreadTest {
+protected:
+    void WriteTree() {
+        for (const char* name : {"a.txt", ".git/config", ".git/objects/o.txt", ".github/w.txt",
+                                 "src/node_modules/m.txt", "src/b.txt", "src/Node_modules/n.txt",
+                                 "lib/.git", "locked/l.txt", "secret.txt"}) {
+            Write(name, "needle");
+        }
+    }
+    std::vector<std::string> Sorted(std::vector<std::string> paths) const {
+        for (std::string& path : paths) {
+            path = path.substr(fRoot.string().size() + 1);
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+// Left unused, the additions leave the walk's results, order and count exactly as they were.
+TEST_F(SkipAndUnreadableTest, UnusedAdditionsChangeNoResult) {
+    WriteTree();
+    const auto extras = [](std::vector<std::string> skip, bool listen) {
+        TSearchExtras e;
+        e.SkipFolders = std::move(skip);
+        if (listen) {
+            e.OnUnreadable = [](const TUnreadable&) {};
+        }
+        return e;
+    };
+    for (const auto& [text, inDir] :
+         {std::pair<std::u16string, bool>{u"", true}, {u"needle", true}, {u"needle", false}}) {
+        TSearchArgs args = Args();
+        args.Text = text;
+        args.InDir = inDir;
+        const TRun plain = Search(args);
+        for (const TSearchExtras& unused :
+             {extras({}, false), extras({}, true), extras({"absent", "", "a.txt"}, true)}) {
+            TSearchArgs with = args;
+            with.Extras = unused;
+            const TRun run = Search(with);
+            EXPECT_EQ(run.Paths, plain.Paths);
+            EXPECT_EQ(run.ResultCount, plain.ResultCount);
+            EXPECT_EQ(run.UnreadableCount, 0);
+        }
+    }
+}
+
+TEST_F(SkipAndUnreadableTest, SkippedFoldersAreNotEnteredAtAnyDepth) {
+    WriteTree();
+    TSearchArgs args = Args();
+    args.Extras.SkipFolders = {".git", "node_modules"};
+    // Exact names only: ".github" and "Node_modules" are searched, and a file named ".git" is
+    // still a file.
+    EXPECT_EQ(Sorted(Search(args).Paths),
+              std::vector<std::string>({".github/w.txt", "a.txt", "lib/.git", "locked/l.txt",
+                                        "secret.txt", "src/Node_modules/n.txt", "src/b.txt"}));
+
+    // The start folder is searched even when its own name is in the list.
+    args.Path = (fRoot / ".git").string();
+    EXPECT_EQ(Search(args).Paths.size(), 2u);
+}
+
+TEST_F(SkipAndUnreadableTest, WhatCouldNotBeOpenedIsCountedWithItsReason) {
+    WriteTree();
+    ASSERT_EQ(mkfifo((fRoot / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(fRoot / "nowhere", fRoot / "dangling");
+    fs::permissions(fRoot / "locked", fs::perms::none);
+    fs::permissions(fRoot / "secret.txt", fs::perms::none);
+    // Root is refused nothing: the walk runs as nobody, who may enter the test's folder.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        fs::permissions(fRoot,
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        ASSERT_EQ(setegid(65534), 0);
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    TSearchArgs args = Args();
+    std::vector<TUnreadable> reported;
+    args.Extras.OnUnreadable = [&reported](const TUnreadable& entry) { reported.push_back(entry); };
+    const TRun names = Search(args);
+    args.Text = u"needle";
+    const std::vector<TUnreadable> namesReported = std::exchange(reported, {});
+    const TRun texts = Search(args);
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+        ASSERT_EQ(setegid(0), 0);
+    }
+    fs::permissions(fRoot / "locked", fs::perms::owner_all);
+    const std::string denied = std::strerror(EACCES);
+    const auto paths = [](const std::vector<TUnreadable>& list) {
+        std::vector<std::string> out;
+        for (const TUnreadable& entry : list) {
+            out.push_back(entry.Path + ": " + entry.Reason);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string locked = (fRoot / "locked").string() + ": " + denied;
+    const std::string secret = (fRoot / "secret.txt").string() + ": " + denied;
+    // Without a text no file is opened; the FIFO and the dangling link are never opened.
+    EXPECT_EQ(names.UnreadableCount, 1);
+    EXPECT_EQ(paths(names.FirstUnreadable), std::vector<std::string>({locked}));
+    EXPECT_EQ(paths(namesReported), std::vector<std::string>({locked}));
+    EXPECT_EQ(texts.UnreadableCount, 2);
+    EXPECT_EQ(paths(texts.FirstUnreadable), std::vector<std::string>({locked, secret}));
+    EXPECT_EQ(paths(reported), std::vector<std::string>({locked, secret}));
+
+    // A start folder that is missing is named as it was given.
+    args.Path = (fRoot / "missing").string();
+    const TRun missing = Search(args);
+    EXPECT_EQ(paths(missing.FirstUnreadable),
+              std::vector<std::string>({args.Path + ": " + std::strerror(ENOENT)}));
+}
+
+TEST(UnreadableLogTest, CountsAllKeepsTheFirstFew) {
+    TUnreadableLog log;
+    for (std::size_t i = 0; i <= TUnreadableLog::kKept + 1; ++i) {
+        log.Add("p" + std::to_string(i), "r");
+    }
+    EXPECT_EQ(log.Count(), static_cast<std::int64_t>(TUnreadableLog::kKept + 2));
+    const std::vector<TUnreadable> first = log.First();
+    ASSERT_EQ(first.size(), TUnreadableLog::kKept);
+    EXPECT_EQ(first.front().Path, "p0");
+    EXPECT_EQ(first.back().Path, "p" + std::to_string(TUnreadableLog::kKept - 1));
 }
 
 } // namespace

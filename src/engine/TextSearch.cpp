@@ -110,7 +110,7 @@ struct TTextMatcher::TState {
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
     : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive}, textio::TStreamScanner(chunkSize)})) {}
+          TState{{text, caseSensitive}, textio::TStreamScanner(chunkSize), {}})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace textio {
@@ -15,35 +14,41 @@ EFileError FileError(std::string_view path, std::string_view reason) {
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : Fd(other.Fd), Regular(other.Regular), Directory(other.Directory), Size(other.Size) {
+    : Fd(other.Fd), Regular(other.Regular), Directory(other.Directory),
+      KernelFile(other.KernelFile), Size(other.Size) {
     other.Fd = -1;
 }
 
 TFileHandle::~TFileHandle() {
-    if (Fd >= 0)
+    if (Fd >= 0) {
         ::close(Fd);
+    }
 }
 
 TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw FileError(label, std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
+    platform::TReadableFile file;
+    if (const int error = platform::OpenForReading(dirFd, name, file); error != 0) {
         throw FileError(label, std::strerror(error));
     }
-    return TFileHandle(fd, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), st.st_size);
+    return TFileHandle(file.Fd.Release(), file.Kind, file.Info.st_size);
+}
+
+const char* NotReadReason(const TFileHandle& file) {
+    if (file.Directory) {
+        return std::strerror(EISDIR);
+    }
+    return file.KernelFile ? "Kernel file without a size, not read" : "Not a regular file";
 }
 
 std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0)
+        if (got >= 0) {
             return static_cast<std::size_t>(got);
-        if (errno != EINTR)
+        }
+        if (errno != EINTR) {
             throw FileError(label, std::strerror(errno));
+        }
     }
 }
 
@@ -52,11 +57,13 @@ void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string&
     out.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size())
+        if (used == out.size()) {
             out.resize(out.size() * 2);
+        }
         const std::size_t got = ReadSome(fd, label, out.data() + used, out.size() - used);
-        if (got == 0)
+        if (got == 0) {
             break;
+        }
         used += got;
     }
     out.resize(used);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/TextSearch.h"
+#include "platform/FileOpen.h"
 
 #include <cstdint>
 #include <fcntl.h>
@@ -17,24 +18,30 @@ EFileError FileError(std::string_view path, std::string_view reason);
 class TFileHandle {
 public:
     TFileHandle() = default;
-    TFileHandle(int fd, bool regular, bool directory, std::int64_t size)
-        : Fd(fd), Regular(regular), Directory(directory), Size(size) {}
+    TFileHandle(int fd, platform::TFileKind kind, std::int64_t size)
+        : Fd(fd), Regular(kind == platform::TFileKind::Regular),
+          Directory(kind == platform::TFileKind::Directory),
+          KernelFile(kind == platform::TFileKind::KernelFile), Size(size) {}
     TFileHandle(TFileHandle&& other) noexcept;
     TFileHandle& operator=(TFileHandle&&) = delete;
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
     ~TFileHandle();
 
-    int Fd = -1;
+    int Fd = -1; // open only for a regular file
     bool Regular = false;
     bool Directory = false;
+    bool KernelFile = false; // regular, but not to be read (platform::OpenForReading)
     std::int64_t Size = 0;
 };
 
-// Opens name relative to dirFd (AT_FDCWD for a plain path) with O_NONBLOCK, so that a FIFO
-// without a writer cannot hold the caller, and tells from fstat whether it is a regular file.
-// label names the file in the failure's message.
+// Opens name relative to dirFd (AT_FDCWD for a plain path) when it is a regular file whose
+// contents may be read; anything else is examined without being opened, so that neither a FIFO
+// nor a device notices. label names the file in the failure's message.
 TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label);
+
+// Why a file that OpenRegularFile did not open is not read, for its failure's message.
+const char* NotReadReason(const TFileHandle& file);
 
 // Reads from fd to its end into out (replacing its content); sizeHint is the size fstat gave.
 void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string& out);

@@ -67,8 +67,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 std::vector<std::u16string> ReadFileAsLines(const std::string& path) {
     textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
     if (!file.Regular)
-        throw textio::FileError(path,
-                                file.Directory ? std::strerror(EISDIR) : "Not a regular file");
+        throw textio::FileError(path, textio::NotReadReason(file));
     // Running out of memory on a huge file is that file's failure, like a read error.
     try {
         std::string bytes;
@@ -126,7 +125,8 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         return false;
     const int fd = file.Fd;
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
-    // or a kernel file) is read no further than the limit it was let through by.
+    // or made up as it is read by a file system not known as a kernel one) is read no further
+    // than the limit it was let through by.
     std::int64_t left = file.Size > 0 ? INT64_MAX : sizeLimit;
     bool stopped = false;
     const textio::TReadFn read = [&](char* buffer, std::size_t size) -> std::size_t {

@@ -15,6 +15,13 @@ public:
     TFd(TFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
     int Get() const { return fFd; }
     bool Valid() const { return fFd >= 0; }
+    // Gives up ownership without closing.
+    int Release() { return std::exchange(fFd, -1); }
+    // Closes the descriptor held, if any, and takes fd.
+    void Reset(int fd) {
+        Close();
+        fFd = fd;
+    }
     // False when the close reports an error (a delayed write that failed).
     bool Close() {
         const int fd = std::exchange(fFd, -1);

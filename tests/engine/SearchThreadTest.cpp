@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "platform/Messages.h"
+#include "support/BlockedFifoWriter.h"
 #include "support/BranchingLinks.h"
 #include "support/TempDir.h"
 
@@ -300,7 +301,8 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
     Write("a", "needle");
     Write("b", "needle");
     // Both names are listed in one read before the first is reported; the other one is then
-    // read only after it has changed.
+    // read only after it has changed. A writer waits at each FIFO: neither may be opened.
+    std::vector<std::unique_ptr<testing_support::TBlockedFifoWriter>> writers;
     bool changed = false;
     TSearchArgs args = Args();
     args.Text = u"needle";
@@ -312,11 +314,16 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
             fs::remove(fRoot / name);
             if (makeFifo) {
                 mkfifo((fRoot / name).c_str(), 0600);
+                writers.push_back(
+                    std::make_unique<testing_support::TBlockedFifoWriter>(fRoot / name));
             }
         }
     });
     EXPECT_EQ(run.Paths.size(), 1u);
     EXPECT_EQ(run.Completions, 1);
+    for (const auto& writer : writers) {
+        EXPECT_TRUE(writer->StillBlocked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RemovedOrFifo, ChangedBeforeReadTest, ::testing::Bool());
@@ -492,6 +499,25 @@ TEST_F(SearchThreadTest, FolderReachedThroughManyLinksIsEnteredOnce) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(std::unique(files.begin(), files.end()), files.end());
     EXPECT_EQ(files.size(), kLevels + 1u);
+}
+
+// Kernel files that read as empty are listed by name but never read: some give what they hold
+// only once (/proc/kmsg, which a content search as root would take from the system logger).
+TEST_F(SearchThreadTest, KernelFilesOfSizeZeroAreListedButNotRead) {
+    struct stat st {};
+    if (stat("/proc/self/status", &st) != 0 || st.st_size != 0) {
+        GTEST_SKIP() << "no kernel file that reads as empty";
+    }
+    TSearchArgs args;
+    args.Path = "/proc/self";
+    args.InDir = false; // its links lead to the whole file system
+    args.FileName = u"status";
+    const std::vector<std::string> listed = Search(args).Paths;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "/proc/self/status"), listed.end());
+    args.Text = u"Name:"; // the file's first line
+    const TRun run = Search(args);
+    EXPECT_TRUE(run.Paths.empty());
+    EXPECT_EQ(run.Completions, 1);
 }
 
 TEST_F(SearchThreadTest, UnusualPathsArriveWhole) {

@@ -1,15 +1,18 @@
 #include "engine/Preview.h"
 #include "engine/TextSearch.h"
+#include "support/BlockedFifoWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::TBlockedFifoWriter;
 using testing_support::TTempDir;
 
 struct TPreviewCase {
@@ -121,6 +124,29 @@ TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW(BuildPreview(fifo, u"a", true, 250), EFileError);
     EXPECT_THROW(BuildPreview(dir.Path("gone"), u"a", true, 250), EFileError);
+}
+
+// A hit replaced, after the search, by a link to a FIFO with a writer waiting, or to a device:
+// the preview fails with the usual message and opens neither, so the writer goes on waiting.
+TEST(BuildPreview, HitReplacedByALinkToAFifoOrDeviceIsNotOpened) {
+    TTempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string hit = dir.Write("hit", "needle");
+    ASSERT_EQ(BuildPreview(hit, u"needle", true, 250).Hits.size(), 1u);
+    TBlockedFifoWriter writer(fifo);
+    for (const std::string& target : {fifo, std::string("/dev/zero")}) {
+        ASSERT_EQ(::unlink(hit.c_str()), 0);
+        ASSERT_EQ(::symlink(target.c_str(), hit.c_str()), 0);
+        try {
+            BuildPreview(hit, u"needle", true, 250);
+            ADD_FAILURE() << "no failure for " << target;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot open file \"" + hit + "\". Not a regular file");
+        }
+        EXPECT_TRUE(writer.StillBlocked()) << target;
+    }
 }
 
 } // namespace

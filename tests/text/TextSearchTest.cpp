@@ -253,18 +253,25 @@ TEST(ReadFileAsLines, HugeFileFailsAsOutOfMemory) {
     }
 }
 
-// A file whose size reads as 0 may still yield bytes, as a kernel file does, or one filled after
-// it was opened: no more of it is read than the size limit.
-TEST(TextMatcher, FileEmptyWhenOpenedIsReadNoFurtherThanTheLimit) {
+// A kernel file that reads as empty is not read whatever it holds and whatever the limit: some
+// give their contents only once (/proc/kmsg). Previewed, it fails as a file that is not read.
+TEST(TextMatcher, KernelFileOfSizeZeroIsNotRead) {
     struct stat st {};
     if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0)
         GTEST_SKIP() << "no kernel file that reads as empty";
     const int dirFd = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
     TTextMatcher matcher(u"Name:", true); // the first line of the file
-    for (const auto& [limit, expected] : {std::pair{0, false}, {4, false}, {5, true}})
-        EXPECT_EQ(matcher.FileContainsAt(dirFd, "status", limit), expected) << limit;
+    for (const int limit : {0, 5, 1 << 20})
+        EXPECT_FALSE(matcher.FileContainsAt(dirFd, "status", limit)) << limit;
     ::close(dirFd);
+    try {
+        ReadFileAsLines("/proc/self/status");
+        FAIL() << "no failure";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"/proc/self/status\". Kernel file without a size, not read");
+    }
 }
 
 TEST(TextMatcher, SizeLimitIsInclusive) {

@@ -1,0 +1,36 @@
+// Opening a file by name to read it, without opening anything that is not a plain file.
+//
+// Opening is not free of effects: opening a FIFO for reading releases a writer waiting in its own
+// open, and opening a device runs its driver (a tape rewinds, a modem line answers). A check of
+// the type before an open by name leaves a moment in which the name can be replaced by a link
+// to such a thing. The name is therefore first taken as a location only (O_PATH, which opens
+// nothing), checked there, and the very file checked is then opened through that descriptor.
+#pragma once
+
+#include "platform/Fd.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+
+enum class TFileKind {
+    Regular,    // opened for reading
+    Directory,  // not opened
+    Special,    // FIFO, socket or device: not opened
+    KernelFile, // size 0 on a kernel file system (/proc, /sys, ...): not opened
+};
+
+struct TReadableFile {
+    TFd Fd; // open for reading (O_NONBLOCK, O_NOCTTY) only when Kind is Regular
+    TFileKind Kind = TFileKind::Special;
+    struct stat Info {}; // the status of the file found at the name, links followed
+};
+
+// Opens name relative to dirFd (AT_FDCWD for a path) for reading, following links, when it is a
+// regular file whose contents can be read without side effects. A file of size 0 on a kernel
+// file system is refused: its size tells nothing of what a read produces, and reading some of
+// them takes what they hold from its rightful reader (/proc/kmsg, a trace pipe). Returns 0, with
+// file filled in, or the errno value of a name that cannot be looked up, examined or opened.
+int OpenForReading(int dirFd, const char* name, TReadableFile& file);
+
+} // namespace platform

@@ -1,6 +1,5 @@
 #include "engine/FileReader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -50,23 +49,6 @@ std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t s
             throw FileError(label, std::strerror(errno));
         }
     }
-}
-
-void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string& out) {
-    // One byte beyond the expected size, so that the end is seen without growing the buffer.
-    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) {
-            out.resize(out.size() * 2);
-        }
-        const std::size_t got = ReadSome(fd, label, out.data() + used, out.size() - used);
-        if (got == 0) {
-            break;
-        }
-        used += got;
-    }
-    out.resize(used);
 }
 
 } // namespace textio

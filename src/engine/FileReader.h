@@ -43,9 +43,6 @@ TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label)
 // Why a file that OpenRegularFile did not open is not read, for its failure's message.
 const char* NotReadReason(const TFileHandle& file);
 
-// Reads from fd to its end into out (replacing its content); sizeHint is the size fstat gave.
-void ReadAll(int fd, std::string_view label, std::int64_t sizeHint, std::string& out);
-
 // One read() retried on EINTR; returns the count, 0 at the end. Throws EFileError on failure.
 std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t size);
 

@@ -1,8 +1,13 @@
 #include "engine/Preview.h"
 
+#include "engine/FileReader.h"
+#include "engine/LineReader.h"
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -11,36 +16,58 @@ std::u16string Ascii(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
-std::u16string Trimmed(const std::u16string& line) {
+std::u16string Trimmed(std::u16string_view line) {
     std::size_t begin = 0;
     std::size_t end = line.size();
     while (begin < end && line[begin] <= u' ')
         ++begin;
     while (end > begin && line[end - 1] <= u' ')
         --end;
-    return line.substr(begin, end - begin);
+    return std::u16string(line.substr(begin, end - begin));
 }
 
 } // namespace
 
-TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
-                      int iHitLimit) {
+TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bool caseSensitive,
+                     int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel) {
     TPreview preview;
     if (text.empty())
         return preview;
-    const std::vector<std::u16string> lines = ReadFileAsLines(path);
-    int hitCount = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!LineMatches(lines[i], text, caseSensitive))
-            continue;
-        if (hitCount == iHitLimit) {
+    int lineNumber = 0;
+    const textio::TOnLine onLine = [&](std::u16string_view line) {
+        ++lineNumber;
+        if (!LineMatches(line, text, caseSensitive))
+            return true;
+        if (static_cast<int>(preview.Hits.size()) == iHitLimit) {
             preview.LimitExceeded = true;
-            break;
+            return false;
         }
-        preview.Hits.push_back({static_cast<int>(i + 1), Trimmed(lines[i])});
-        ++hitCount;
-    }
+        preview.Hits.push_back({lineNumber, Trimmed(line)});
+        return true;
+    };
+    if (!textio::ReadLines(read, chunkSize, onLine, cancel))
+        return TPreview{};
     return preview;
+}
+
+TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
+                      int iHitLimit, const std::atomic<bool>* cancel) {
+    if (text.empty())
+        return TPreview{};
+    const textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
+    if (!file.Regular)
+        throw textio::FileError(path, textio::NotReadReason(file));
+    const int fd = file.Fd;
+    const textio::TReadFn read = [fd, &path](char* buffer, std::size_t size) {
+        return textio::ReadSome(fd, path, buffer, size);
+    };
+    // Only the hits and one line are held; running out of memory on a huge line is that file's
+    // failure, like a read error.
+    try {
+        return ScanPreview(read, text, caseSensitive, iHitLimit, kPreviewChunk, cancel);
+    } catch (const std::bad_alloc&) {
+        throw textio::FileError(path, std::strerror(ENOMEM));
+    }
 }
 
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,

@@ -1,5 +1,6 @@
 #include "engine/StreamScan.h"
 
+#include "engine/TextDecoder.h"
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/Unicode.h"
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace textio {
 
@@ -25,12 +25,12 @@ TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
     }
     // U+FFFD may stand for invalid bytes, and the UTF-8 decoder never yields a lone surrogate:
     // for those texts the bytes and the decoded text differ, and only the latter counts.
+    fUnits = caseSensitive ? text : UpperCaseAscii(text);
     std::optional<std::string> bytes = platform::unicode::Utf16ToUtf8Exact(text);
     if (text.find(u'\uFFFD') != std::u16string::npos || !bytes) {
         fKind = EKind::Plain;
         return;
     }
-    fUnits = caseSensitive ? text : UpperCaseAscii(text);
     fUtf8.emplace(std::move(*bytes), !caseSensitive);
 }
 
@@ -59,11 +59,11 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
     case TPreparedText::EKind::Never:
         return false;
     case TPreparedText::EKind::Plain:
-        return ScanDecoded(text);
     case TPreparedText::EKind::Fast:
         break;
     }
-    const std::size_t need = fChunk + std::max(text.fUtf8->Size(), 2 * text.fUnits.size()) + 8;
+    const std::size_t pattern = text.fUtf8 ? text.fUtf8->Size() : 0;
+    const std::size_t need = fChunk + std::max(pattern, 2 * text.fUnits.size()) + 8;
     if (fCapacity < need) {
         fBuffer = std::make_unique_for_overwrite<char[]>(need);
         fCapacity = need;
@@ -71,36 +71,65 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
     std::size_t have = 0;
     while (have < 3 && !fEnd)
         have += ReadMore(have, fChunk - have);
-    const std::string_view head(fBuffer.get(), std::min<std::size_t>(have, 3));
-    if (head == "\xEF\xBB\xBF")
-        return ScanUtf8(text, have, 3, true);
-    if (head.substr(0, 2) == "\xFF\xFE")
-        return ScanUtf16(text, have, true);
-    if (head.substr(0, 2) == "\xFE\xFF")
-        return ScanUtf16(text, have, false);
-    return ScanUtf8(text, have, 0, false);
+    const TMark mark = DetectMark(std::string_view(fBuffer.get(), std::min<std::size_t>(have, 3)));
+    const bool utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
+    return text.fKind == TPreparedText::EKind::Fast && utf8 ? ScanUtf8(text, have, mark)
+                                                            : ScanDecoded(text, have, mark);
 }
 
-bool TStreamScanner::ScanDecoded(const TPreparedText& text) {
-    std::string bytes;
-    char piece[64 * 1024];
-    while (const std::size_t got = (*fRead)(piece, sizeof piece)) {
-        bytes.append(piece, got);
-        fTotal += static_cast<std::int64_t>(got);
-        if (fKnownSize > 0 && fTotal >= fKnownSize)
-            break;
+// A text that needs decoding, or a file in UTF-16: the units are searched as they are decoded,
+// folded as they are formed. The text holds no break, so a match in the stream of units is a match
+// within one line.
+bool TStreamScanner::ScanDecoded(const TPreparedText& text, std::size_t have, TMark mark) {
+    const std::u16string_view pattern = text.fUnits;
+    const bool fold = !text.fCaseSensitive;
+    const bool strict = mark.Encoding == EEncoding::Utf8Strict;
+    TTextDecoder decoder(mark.Encoding);
+    fUnits.clear();
+    std::size_t from = mark.Length;
+    bool end = fEnd;
+    bool searching = true;
+    bool found = false;
+    for (;;) {
+        const std::size_t fresh = fUnits.size();
+        if (!decoder.Decode(std::string_view(fBuffer.get() + from, have - from), fUnits) ||
+            (end && !decoder.Finish(fUnits)))
+            return false;
+        if (searching) {
+            auto* units = fUnits.data();
+            if (fold) {
+                for (std::size_t i = fresh; i < fUnits.size(); ++i) {
+                    if (units[i] >= u'a' && units[i] <= u'z')
+                        units[i] = static_cast<char16_t>(units[i] - 0x20);
+                }
+            }
+            const std::size_t nul = fUnits.find(u'\0', fresh);
+            const std::size_t stop = nul == std::u16string::npos ? fUnits.size() : nul;
+            found = std::u16string_view(units, stop).find(pattern) != std::u16string_view::npos;
+            searching = !found && nul == std::u16string::npos;
+            // A match after a mark counts only once the rest of the file proves valid.
+            if (!searching && !(strict && found))
+                return found;
+            // Units that may begin a match completed by the next read.
+            const std::size_t keep = searching ? std::min(pattern.size() - 1, stop) : 0;
+            fUnits.erase(0, fUnits.size() - keep);
+        } else {
+            fUnits.clear();
+        }
+        if (end)
+            return found;
+        have = ReadMore(0, fChunk);
+        end = fEnd;
+        from = 0;
     }
-    const std::vector<std::u16string> lines = SplitLines(DecodeText(bytes));
-    return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& line) {
-        return LineMatches(line, text.fText, text.fCaseSensitive);
-    });
 }
 
 // Lenient input ends at its first zero byte, so the scan stops there or at the first match.
 // After a mark the whole file must be valid, so the scan validates to the end and counts a match
 // only then.
-bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, std::size_t start,
-                              bool strict) {
+bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark mark) {
+    const std::size_t start = mark.Length;
+    const bool strict = mark.Encoding == EEncoding::Utf8Strict;
     const TByteFinder& finder = *text.fUtf8;
     auto* buffer = reinterpret_cast<unsigned char*>(fBuffer.get());
     TUtf8Validator validator;
@@ -132,45 +161,6 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, std::
         if (got == 0)
             return found && (!strict || validator.Finish());
         have = keep + got;
-    }
-}
-
-// UTF-16 is searched by code units, folded as they are formed; an odd byte waits for its pair.
-bool TStreamScanner::ScanUtf16(const TPreparedText& text, std::size_t have, bool littleEndian) {
-    const std::u16string_view pattern = text.fUnits;
-    const bool fold = !text.fCaseSensitive;
-    fUnits.resize(fChunk / 2 + pattern.size() + 2);
-    auto* buffer = reinterpret_cast<unsigned char*>(fBuffer.get());
-    std::size_t from = 2;  // the first byte not yet formed into a unit
-    std::size_t units = 0; // units in fUnits
-    for (;;) {
-        const std::size_t fresh = units;
-        for (; from + 1 < have; from += 2) {
-            char16_t u = littleEndian ? static_cast<char16_t>(buffer[from] | buffer[from + 1] << 8)
-                                      : static_cast<char16_t>(buffer[from] << 8 | buffer[from + 1]);
-            if (fold && u >= u'a' && u <= u'z')
-                u = static_cast<char16_t>(u - 0x20);
-            fUnits[units++] = u;
-        }
-        const auto nul = std::find(fUnits.begin() + static_cast<std::ptrdiff_t>(fresh),
-                                   fUnits.begin() + static_cast<std::ptrdiff_t>(units), u'\0');
-        const auto end = static_cast<std::size_t>(nul - fUnits.begin());
-        if (std::u16string_view(fUnits.data(), end).find(pattern) != std::u16string_view::npos)
-            return true;
-        if (end < units)
-            return false;
-        const std::size_t keep = std::min(pattern.size() - 1, end);
-        std::copy(fUnits.begin() + static_cast<std::ptrdiff_t>(end - keep),
-                  fUnits.begin() + static_cast<std::ptrdiff_t>(end), fUnits.begin());
-        units = keep;
-        const std::size_t odd = have - from; // 0 or 1
-        if (odd == 1)
-            buffer[0] = buffer[from];
-        from = 0;
-        const std::size_t got = ReadMore(odd, fChunk);
-        if (got == 0)
-            return false;
-        have = odd + got;
     }
 }
 

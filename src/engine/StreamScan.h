@@ -4,10 +4,10 @@
 #pragma once
 
 #include "engine/ByteSearch.h"
+#include "engine/TextDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +36,6 @@ private:
     std::u16string fUnits;            // the text's code units, upper-cased when folding
 };
 
-// Reads up to size bytes into buffer; returns how many, 0 at the end. Throws on failure.
-using TReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
-
 // Not thread-safe: one scanner per thread; its buffers are reused from file to file.
 class TStreamScanner {
 public:
@@ -46,14 +43,13 @@ public:
     explicit TStreamScanner(std::size_t chunkSize = kDefaultChunk);
 
     // Whether some line of the bytes that read gives holds the text, reading no further than
-    // the answer needs. knownSize, when greater than 0, is the size fstat gave: reading stops
-    // there instead of asking once more for the end.
+    // the answer needs and holding no more than a chunk. knownSize, when greater than 0, is the
+    // size fstat gave: reading stops there instead of asking once more for the end.
     bool Contains(const TPreparedText& text, const TReadFn& read, std::int64_t knownSize);
 
 private:
-    bool ScanDecoded(const TPreparedText& text);
-    bool ScanUtf8(const TPreparedText& text, std::size_t have, std::size_t start, bool strict);
-    bool ScanUtf16(const TPreparedText& text, std::size_t have, bool littleEndian);
+    bool ScanDecoded(const TPreparedText& text, std::size_t have, TMark mark);
+    bool ScanUtf8(const TPreparedText& text, std::size_t have, TMark mark);
     std::size_t ReadMore(std::size_t at, std::size_t size);
 
     std::size_t fChunk;

@@ -1,81 +1,32 @@
 #include "engine/TextSearch.h"
 
 #include "engine/FileReader.h"
+#include "engine/LineReader.h"
 #include "engine/StreamScan.h"
-#include "engine/Utf8.h"
+#include "engine/TextDecoder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <new>
 #include <utility>
 
-namespace {
-
-// From the last line to the first, as the walk has always tested them.
-bool AnyLineMatches(const std::vector<std::u16string>& lines, const std::u16string& text,
-                    bool caseSensitive) {
-    return std::any_of(lines.rbegin(), lines.rend(), [&](const std::u16string& line) {
-        return LineMatches(line, text, caseSensitive);
-    });
-}
-
-} // namespace
-
 std::u16string DecodeText(std::string_view bytes) {
-    auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-    if (startsWith("\xEF\xBB\xBF")) {
-        std::u16string text;
-        if (!textio::DecodeUtf8(bytes.substr(3), text, true))
-            text.clear();
-        return text;
-    }
-    const bool little = startsWith("\xFF\xFE");
-    if (little || startsWith("\xFE\xFF")) {
-        std::u16string text;
-        text.reserve((bytes.size() - 2) / 2);
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto b0 = static_cast<unsigned char>(bytes[i]);
-            const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-            text.push_back(static_cast<char16_t>(little ? b0 | b1 << 8 : b0 << 8 | b1));
-        }
-        return text;
-    }
+    const textio::TMark mark = textio::DetectMark(bytes.substr(0, 3));
+    textio::TTextDecoder decoder(mark.Encoding);
     std::u16string text;
-    textio::DecodeUtf8(bytes, text, false);
+    if (!decoder.Decode(bytes.substr(mark.Length), text) || !decoder.Finish(text))
+        text.clear();
     return text;
 }
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
-    text = text.substr(0, text.find(u'\0'));
     std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n')
-            ++start;
-    }
+    const textio::TOnLine add = [&lines](std::u16string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    textio::TLineSplitter splitter;
+    if (splitter.Feed(text, add))
+        splitter.Finish(add);
     return lines;
-}
-
-std::vector<std::u16string> ReadFileAsLines(const std::string& path) {
-    textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
-    if (!file.Regular)
-        throw textio::FileError(path, textio::NotReadReason(file));
-    // Running out of memory on a huge file is that file's failure, like a read error.
-    try {
-        std::string bytes;
-        textio::ReadAll(file.Fd, path, file.Size, bytes);
-        return SplitLines(DecodeText(bytes));
-    } catch (const std::bad_alloc&) {
-        throw textio::FileError(path, std::strerror(ENOMEM));
-    }
 }
 
 std::u16string UpperCaseAscii(std::u16string_view text) {
@@ -96,9 +47,7 @@ bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSe
 }
 
 bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive) {
-    if (text.empty())
-        return true;
-    return AnyLineMatches(ReadFileAsLines(path), text, caseSensitive);
+    return TTextMatcher(text, caseSensitive).FileContains(path);
 }
 
 struct TTextMatcher::TState {

@@ -34,10 +34,6 @@ std::u16string DecodeText(std::string_view bytes);
 // Splits at CR, LF and CR LF; the text ends at its first U+0000; a final break adds no line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
-// Reads the whole file as lines (throws EFileError). Only regular files are read: a FIFO,
-// socket or device fails with EFileError instead of blocking.
-std::vector<std::u16string> ReadFileAsLines(const std::string& path);
-
 // ASCII-only upper-casing: a-z become A-Z, every other code unit stays.
 std::u16string UpperCaseAscii(std::u16string_view text);
 
@@ -45,11 +41,13 @@ std::u16string UpperCaseAscii(std::u16string_view text);
 bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSensitive);
 
 // True when some line of the file holds the text; true without opening the file when the text
-// is empty. Throws EFileError when the file cannot be opened or read.
+// is empty. Throws EFileError when the file cannot be opened or read. The file is read chunk by
+// chunk (TTextMatcher), and only a regular file is read at all.
 bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive);
 
 // The walk's form of FileContainsText: the text is prepared once per search and one read buffer
-// is reused for every file. Not thread-safe: one matcher per thread.
+// is reused for every file. A matcher is used by one thread at a time; matchers share nothing, so
+// each thread may have its own.
 class TTextMatcher {
 public:
     // chunkSize: the bytes asked of each read (small values only serve tests of the seams).

@@ -36,6 +36,28 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
 }
 
+// How many of the last bytes begin a well-formed sequence that they do not finish (0 to 3).
+std::size_t UnfinishedTail(const unsigned char* bytes, std::size_t size) {
+    for (std::size_t k = 1; k <= 3 && k <= size; ++k) {
+        const unsigned char b = bytes[size - k];
+        if (b >= 0x80 && b <= 0xBF)
+            continue; // a continuation byte: its lead, if any, is further back
+        const TLead lead = Lead(b);
+        if (lead.Length <= static_cast<int>(k))
+            return 0;
+        unsigned char low = lead.Low;
+        unsigned char high = lead.High;
+        for (std::size_t j = size - k + 1; j < size; ++j) {
+            if (bytes[j] < low || bytes[j] > high)
+                return 0;
+            low = 0x80;
+            high = 0xBF;
+        }
+        return k;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out, bool strict) {
@@ -74,6 +96,48 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out, bool strict) {
         AppendCodePoint(out, cp);
         i = j;
     }
+    return true;
+}
+
+bool TUtf8Decoder::Decode(std::string_view bytes, std::u16string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    // Finish the held sequence first, one byte at a time: it ends complete, or at a byte that
+    // does not continue it, which then starts afresh.
+    while (fHeldSize > 0 && i < size) {
+        fHeld[fHeldSize] = in[i];
+        const std::size_t total = fHeldSize + 1;
+        if (UnfinishedTail(fHeld, total) == total) {
+            fHeldSize = total;
+            ++i;
+            continue;
+        }
+        const auto* held = reinterpret_cast<const char*>(fHeld);
+        if (DecodeUtf8(std::string_view(held, total), out, true))
+            ++i;
+        else if (!DecodeUtf8(std::string_view(held, fHeldSize), out, fStrict))
+            return false;
+        fHeldSize = 0;
+    }
+    if (i == size)
+        return true;
+    const std::size_t tail = UnfinishedTail(in + i, size - i);
+    if (!DecodeUtf8(bytes.substr(i, size - i - tail), out, fStrict))
+        return false;
+    std::memcpy(fHeld, in + size - tail, tail);
+    fHeldSize = tail;
+    return true;
+}
+
+bool TUtf8Decoder::Finish(std::u16string& out) {
+    const std::size_t held = fHeldSize;
+    fHeldSize = 0;
+    if (held == 0)
+        return true;
+    if (fStrict)
+        return false;
+    out.push_back(u'\uFFFD');
     return true;
 }
 

@@ -13,6 +13,22 @@ namespace textio {
 // Both follow Unicode's well-formed table: no overlongs, no surrogates, nothing above U+10FFFF.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out, bool strict);
 
+// DecodeUtf8 for bytes that arrive in pieces of any size: a sequence cut by the end of a piece
+// waits for the next one, so the pieces give exactly the units of the whole.
+class TUtf8Decoder {
+public:
+    explicit TUtf8Decoder(bool strict) : fStrict(strict) {}
+    // Appends the units of the next piece to out. False at the first fault when strict.
+    bool Decode(std::string_view bytes, std::u16string& out);
+    // The bytes have ended: a sequence left unfinished is one maximal invalid subsequence.
+    bool Finish(std::u16string& out);
+
+private:
+    bool fStrict;
+    unsigned char fHeld[4] = {}; // the start of a sequence the last piece did not finish
+    std::size_t fHeldSize = 0;
+};
+
 // Strict UTF-8 validation of a byte stream fed in pieces of any size.
 class TUtf8Validator {
 public:

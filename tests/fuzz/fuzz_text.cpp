@@ -1,11 +1,16 @@
-// Differential fuzzer: the matcher's fast "does this file hold the text" path must give the same
-// answer as decoding the whole file, splitting it into lines and matching line by line, whatever
-// the size of each read.
+// Differential fuzzer: the readers that work chunk by chunk (the matcher's "does this file hold
+// the text", its decoding path for texts that need it, the line reader and the preview builder)
+// must give the same answer as decoding the whole file, splitting it into lines and matching line
+// by line, whatever the size of each read.
 //
-// Input: one flags byte, one byte giving the text's length in symbols, that many symbol bytes
-// (mapped onto a small alphabet full of edge cases), then the file. Flags: bit 0 case-sensitive;
-// bits 1-3 the scanner's chunk size; bit 4 whether the scan is told the file's size; bits 5-7
-// how the in-memory reads are cut into short pieces.
+// Input: one flags byte, one byte giving the text's length in symbols (bits 0-2) and the
+// preview's hit limit (bits 3-7, 31 standing for -1), that many symbol bytes (mapped onto a small
+// alphabet full of edge cases), then the file. Flags: bit 0 case-sensitive; bits 1-3 the
+// scanner's chunk size; bit 4 whether the scan is told the file's size; bits 5-7 how the
+// in-memory reads are cut into short pieces.
+#include "../text/Reference.h"
+#include "engine/LineReader.h"
+#include "engine/Preview.h"
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 
@@ -18,6 +23,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sizeKnown = (flags & 0x10) != 0;
     const unsigned pieceSeed = flags >> 5;
     std::size_t textLength = data[1] % 8;
+    const int hitLimit = data[1] >> 3 == 31 ? -1 : data[1] >> 3;
     data += 2;
     size -= 2;
     if (textLength > size) {
@@ -95,15 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-    bool plain = text.empty();
-    if (!plain) {
-        for (const std::u16string& line : SplitLines(DecodeText(content))) {
-            if (LineMatches(line, text, caseSensitive)) {
-                plain = true;
-                break;
-            }
-        }
-    }
+    const bool plain = text.empty() || reference::Contains(content, text, caseSensitive);
     TTextMatcher matcher(text, caseSensitive, chunk);
     const bool fast = matcher.FileContains(path);
     const bool whole = FileContainsText(path, text, caseSensitive);
@@ -120,6 +119,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "difference: plain %d, matcher %d, FileContainsText %d, pieces %d "
                      "(chunk %zu, size %s, seed %u)\n",
                      plain, fast, whole, pieces, chunk, sizeKnown ? "known" : "unknown", pieceSeed);
+        std::abort();
+    }
+
+    // The text's decoding and its lines, read in pieces.
+    const std::vector<std::u16string> expectedLines = reference::Lines(content);
+    std::vector<std::u16string> lines;
+    TPieceReader lineReader(content, pieceSeed);
+    const bool valid = textio::ReadLines(
+        std::ref(lineReader), chunk,
+        [&lines](std::u16string_view line) {
+            lines.emplace_back(line);
+            return true;
+        },
+        nullptr);
+    if (!valid) {
+        lines.clear();
+    }
+    if (lines != expectedLines || SplitLines(DecodeText(content)) != expectedLines) {
+        std::fprintf(stderr, "difference in the lines (chunk %zu, seed %u)\n", chunk, pieceSeed);
+        std::abort();
+    }
+
+    // The preview, read in pieces.
+    const TPreview expected = reference::Preview(content, text, caseSensitive, hitLimit);
+    TPieceReader previewReader(content, pieceSeed);
+    const TPreview preview =
+        ScanPreview(std::ref(previewReader), text, caseSensitive, hitLimit, chunk, nullptr);
+    bool same = preview.LimitExceeded == expected.LimitExceeded &&
+                preview.Hits.size() == expected.Hits.size();
+    for (std::size_t i = 0; same && i < preview.Hits.size(); ++i) {
+        same = preview.Hits[i].LineNumber == expected.Hits[i].LineNumber &&
+               preview.Hits[i].Text == expected.Hits[i].Text;
+    }
+    if (!same) {
+        std::fprintf(stderr, "difference in the preview (limit %d, chunk %zu, seed %u)\n", hitLimit,
+                     chunk, pieceSeed);
         std::abort();
     }
     return 0;

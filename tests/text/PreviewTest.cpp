@@ -124,6 +124,7 @@ TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW(BuildPreview(fifo, u"a", true, 250), EFileError);
     EXPECT_THROW(BuildPreview(dir.Path("gone"), u"a", true, 250), EFileError);
+    EXPECT_THROW(BuildPreview(dir.Path(""), u"a", true, 250), EFileError);
 }
 
 // A hit replaced, after the search, by a link to a FIFO with a writer waiting, or to a device:

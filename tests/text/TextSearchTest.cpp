@@ -1,4 +1,5 @@
 #include "engine/TextSearch.h"
+#include "engine/Preview.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,43 +214,9 @@ TEST(FileContainsText, FifoIsNeverRead) {
     TTempDir dir;
     const std::string path = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    try {
-        ReadFileAsLines(path);
-        FAIL() << "no failure";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Not a regular file");
-    }
+    EXPECT_FALSE(FileContainsText(path, u"a", false));
     TTextMatcher matcher(u"a", false);
     EXPECT_FALSE(matcher.FileContains(path));
-    EXPECT_THROW(ReadFileAsLines(dir.Path("")), EFileError);
-}
-
-// A file far larger than memory (here sparse) fails like a read error instead of ending the
-// program. Only where a refused allocation is reported rather than fatal: not under
-// AddressSanitizer, and not where the kernel grants any allocation and kills on use.
-TEST(ReadFileAsLines, HugeFileFailsAsOutOfMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer aborts on a refused allocation";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer aborts on a refused allocation";
-#endif
-#endif
-    std::string overcommit;
-    std::ifstream("/proc/sys/vm/overcommit_memory") >> overcommit;
-    if (overcommit == "1")
-        GTEST_SKIP() << "every allocation is granted";
-    TTempDir dir;
-    const std::string path = dir.Write("huge", "");
-    if (::truncate(path.c_str(), std::int64_t{8} << 40) != 0)
-        GTEST_SKIP() << "no sparse file of 8 TiB here";
-    try {
-        ReadFileAsLines(path);
-        FAIL() << "no failure";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file \"" + path + "\". Cannot allocate memory");
-    }
 }
 
 // A kernel file that reads as empty is not read whatever it holds and whatever the limit: some
@@ -266,7 +232,7 @@ TEST(TextMatcher, KernelFileOfSizeZeroIsNotRead) {
         EXPECT_FALSE(matcher.FileContainsAt(dirFd, "status", limit)) << limit;
     ::close(dirFd);
     try {
-        ReadFileAsLines("/proc/self/status");
+        BuildPreview("/proc/self/status", u"Name:", true, 250);
         FAIL() << "no failure";
     } catch (const EFileError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -310,6 +276,12 @@ TEST(TextMatcher, StopCheckLeavesTheFileAtTheNextChunk) {
         stopAt = 1000;
         EXPECT_TRUE(matcher.FileContainsAt(dirFd, "f", 100));
     }
+    // The same for a text that the decoded units must be searched for.
+    TTextMatcher decoding(u"\uFFFDneedle", true, 8);
+    int asked = 0;
+    decoding.SetStopCheck([&] { return ++asked > 3; });
+    EXPECT_FALSE(decoding.FileContainsAt(dirFd, "f", 100));
+    EXPECT_EQ(asked, 4);
     ::close(dirFd);
 }
 

@@ -1,0 +1,101 @@
+#include "engine/LineReader.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace textio {
+
+bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
+    if (fEnded)
+        return false;
+    std::size_t pos = 0;
+    if (fSkipLf && !units.empty()) {
+        if (units[0] == u'\n')
+            pos = 1;
+        fSkipLf = false;
+    }
+    const std::size_t size = units.size();
+    while (pos < size) {
+        std::size_t at = pos;
+        // One test per unit for the common case: every break and the NUL are below U+000E.
+        while (at < size &&
+               (units[at] > u'\r' || (units[at] != u'\r' && units[at] != u'\n' && units[at] != 0)))
+            ++at;
+        if (at == size) {
+            fPartial.append(units.substr(pos));
+            break;
+        }
+        std::u16string_view line = units.substr(pos, at - pos);
+        if (!fPartial.empty()) {
+            fPartial.append(line);
+            line = fPartial;
+        }
+        const char16_t stop = units[at];
+        if (stop == 0) {
+            fEnded = true;
+            if (!line.empty())
+                onLine(line);
+            fPartial.clear();
+            return false;
+        }
+        const bool more = onLine(line);
+        fPartial.clear();
+        pos = at + 1;
+        if (stop == u'\r') {
+            if (pos == size)
+                fSkipLf = true;
+            else if (units[pos] == u'\n')
+                ++pos;
+        }
+        if (!more) {
+            fEnded = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TLineSplitter::Finish(const TOnLine& onLine) {
+    if (!fEnded && !fPartial.empty())
+        onLine(fPartial);
+    fPartial.clear();
+    fEnded = true;
+}
+
+bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,
+               const std::atomic<bool>* stop) {
+    const std::size_t chunk = std::max<std::size_t>(chunkSize, 4);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
+    std::size_t have = 0;
+    bool end = false;
+    while (have < 3 && !end) {
+        const std::size_t got = read(buffer.get() + have, chunk - have);
+        end = got == 0;
+        have += got;
+    }
+    const TMark mark = DetectMark(std::string_view(buffer.get(), std::min<std::size_t>(have, 3)));
+    const bool strict = mark.Encoding == EEncoding::Utf8Strict;
+    TTextDecoder decoder(mark.Encoding);
+    TLineSplitter splitter;
+    std::u16string units;
+    bool wanted = true;
+    std::size_t from = mark.Length;
+    for (;;) {
+        units.clear();
+        if (!decoder.Decode(std::string_view(buffer.get() + from, have - from), units) ||
+            (end && !decoder.Finish(units)))
+            return false;
+        if (wanted) {
+            wanted = splitter.Feed(units, onLine);
+            if (wanted && end)
+                splitter.Finish(onLine);
+        }
+        if (end || (!wanted && !strict) || (stop && stop->load(std::memory_order_relaxed)))
+            return true;
+        have = read(buffer.get(), chunk);
+        end = have == 0;
+        from = 0;
+    }
+}
+
+} // namespace textio

@@ -20,6 +20,9 @@ inline constexpr const char* TargetDirectoryValue = "Target Directory";
 inline constexpr const char* TextFileSizeLimitValue = "Text File Size Limit";
 inline constexpr const char* TextHitLimitValue = "Text Hit Limit";
 inline constexpr const char* ResultCountLimitValue = "Result Count Limit";
+// Folder names the search does not enter, separated by ";". Written only once the user sets it,
+// so a file without it reads exactly as before.
+inline constexpr const char* SkipFoldersValue = "Skip Folders";
 
 inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;

@@ -239,6 +239,15 @@ void TMain::CreateOptionsPage() {
     resultLabel->setBuddy(eResultCountLimit);
     CreateLabel(gbResults, tr("files"), 104, 18);
 
+    QLabel* skipLabel = CreateLabel(tbOptions, tr("Skip folders named:"), 442, 8);
+    eSkipFolders = new QLineEdit(tbOptions);
+    eSkipFolders->setObjectName(QStringLiteral("eSkipFolders"));
+    eSkipFolders->setPlaceholderText(QStringLiteral(".git;node_modules"));
+    eSkipFolders->setToolTip(tr("Folder names separated by \";\". A folder whose name is one of "
+                                "them exactly is not searched."));
+    eSkipFolders->setGeometry(442, 26, 310, 21);
+    skipLabel->setBuddy(eSkipFolders);
+
     PageControl1->addTab(tbOptions,
                          ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView),
                          tr("Options"));
@@ -327,6 +336,10 @@ void TMain::CreateStatusBar() {
     StatusPanel1 = new QLabel;
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusBar->addWidget(StatusPanel1, 1);
+    lUnreadable = new QLabel;
+    lUnreadable->setObjectName(QStringLiteral("lUnreadable"));
+    lUnreadable->hide();
+    StatusBar->addWidget(lUnreadable);
 
     // Designed on the window itself; PlaceProgressBar moves it into the status bar.
     ProgressBar = new QProgressBar(this);
@@ -359,6 +372,7 @@ void TMain::SetTabOrder() {
     setTabOrder(bApply, eResultCountLimit);
     setTabOrder(eResultCountLimit, cbTextFileSizeLimit);
     setTabOrder(cbTextFileSizeLimit, eTextHitLimit);
+    setTabOrder(eTextHitLimit, eSkipFolders);
 }
 
 void TMain::ConnectEvents() {

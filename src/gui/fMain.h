@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -37,6 +38,9 @@ class TSearchThread;
 QString GetMyDocumentsFolder();
 // The byte limit for a stored size index: 1, 10, 20, 30, 40 or 50 MB, 0 for any other index.
 std::int32_t TextFileSizeLimitBytes(std::int32_t index);
+// The folder names of a stored skip list: entries between ";", blanks around them dropped,
+// empty ones ignored; each as the bytes a folder of that name has.
+std::vector<std::string> SkipFolderNames(const QString& list);
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -63,6 +67,7 @@ public:
     QLineEdit* eTextHitLimit;
     QGroupBox* gbResults;
     QLineEdit* eResultCountLimit;
+    QLineEdit* eSkipFolders;
     QSplitter* Splitter1;
     QTreeView* lvResults;
     TResultsModel* Results;
@@ -72,6 +77,8 @@ public:
     QStatusBar* StatusBar;
     QWidget* StatusPanel0;
     QLabel* StatusPanel1;
+    // Beside the status text after a search that could not open everything; hidden otherwise.
+    QLabel* lUnreadable;
     QProgressBar* ProgressBar;
     QTimer* tNotificationTimer;
     QMenu* PopupMenuResults;
@@ -153,6 +160,7 @@ private:
     void ShowPreview(const QByteArray& path, const QString& text, bool caseSensitive);
     QString BrowseForDirectory();
     void StopAndReleaseWorker();
+    void ShowUnreadable();
 
     // Called on the worker's thread by the message layer.
     void ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam);

@@ -117,6 +117,9 @@ void TMain::LoadSettings() {
             QString::number(ReadInteger(TextHitLimitValue, DefaultTextHitLimit)));
         eResultCountLimit->setText(
             QString::number(ReadInteger(ResultCountLimitValue, DefaultResultCountLimit)));
+        eSkipFolders->setText(QString::fromStdString(
+            ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
+                .value_or(std::string())));
     } catch (...) {
         // A damaged setting must not keep the program from starting; the user can still search
         // once a folder is chosen.

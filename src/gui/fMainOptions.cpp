@@ -5,6 +5,7 @@
 #include "settings/RegistryUtils.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -48,6 +49,23 @@ void TMain::aApplyOptionsExecute() {
     WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue, *textHitLimit);
     WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, ResultCountLimitValue,
                     *resultCountLimit);
+    // An empty list is stored only over an earlier one, so that a file of a user who never set
+    // it stays as it was.
+    const std::string skip = eSkipFolders->text().toStdString();
+    if (!skip.empty() ||
+        ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)) {
+        WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue, skip);
+    }
+}
+
+std::vector<std::string> SkipFolderNames(const QString& list) {
+    std::vector<std::string> names;
+    for (const QString& entry : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (const QString name = entry.trimmed(); !name.isEmpty()) {
+            names.push_back(QFile::encodeName(name).toStdString());
+        }
+    }
+    return names;
 }
 
 QString TMain::BrowseForDirectory() {

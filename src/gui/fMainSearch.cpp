@@ -86,12 +86,16 @@ void TMain::aSearchExecute() {
     const std::int32_t sizeLimit =
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));
     const std::int32_t resultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
+    TSearchExtras extras;
+    extras.SkipFolders = SkipFolderNames(QString::fromStdString(
+        ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
+            .value_or(std::string())));
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
     fSearchThread = std::make_unique<TSearchThread>(
         false, fHandle, resultLimit, sizeLimit, QFile::encodeName(target).toStdString(),
         fileName.toStdU16String(), fTextToSearch.toStdU16String(), cbSub->isChecked(),
-        cbCaseSensitive->isChecked());
+        cbCaseSensitive->isChecked(), std::move(extras));
     BindButtonToAction(bSearch, aStopSearch);
 }
 
@@ -112,6 +116,8 @@ void TMain::aClearSearchExecute() {
     EnableResultActions(false);
     ProgressBar->setValue(0);
     StatusPanel1->clear();
+    lUnreadable->hide();
+    lUnreadable->clear();
 }
 
 void TMain::tNotificationTimerTimer() {
@@ -200,6 +206,7 @@ void TMain::SearchCompleted() {
     ProgressBar->setValue(ProgressMax);
     const int count = Results->rowCount();
     StatusPanel1->setText(tr("Found %1 file(s).").arg(count));
+    ShowUnreadable();
     const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     if (limit == count) {
         ShowMessageBox(this, QMessageBox::Warning,
@@ -215,6 +222,26 @@ void TMain::SearchCompleted() {
     }
     BindButtonToAction(bSearch, aSearch);
     EnableSearchControls(true);
+}
+
+void TMain::ShowUnreadable() {
+    if (!fSearchThread || fSearchThread->Unreadable().Count() == 0) {
+        return;
+    }
+    const TUnreadableLog& log = fSearchThread->Unreadable();
+    const std::int64_t count = log.Count();
+    lUnreadable->setText(tr("%1 could not be read").arg(count));
+    QStringList lines;
+    for (const TUnreadable& entry : log.First()) {
+        lines << QStringLiteral("%1: %2").arg(
+            QFile::decodeName(QByteArray::fromStdString(entry.Path)),
+            QString::fromStdString(entry.Reason));
+    }
+    if (const auto shown = static_cast<std::int64_t>(lines.size()); count > shown) {
+        lines << tr("and %1 more").arg(count - shown);
+    }
+    lUnreadable->setToolTip(lines.join(QLatin1Char('\n')));
+    lUnreadable->show();
 }
 
 void TMain::SearchError() {

@@ -49,6 +49,15 @@ std::int32_t ReadRegInteger(HKEY RootKey, const std::string& KeyPath, const std:
         [&](TRegistry& registry) { registry.WriteInteger(ValueName, Default); });
 }
 
+std::optional<std::string> ReadRegStringIfPresent(HKEY RootKey, const std::string& KeyPath,
+                                                  const std::string& ValueName) {
+    TRegistry registry(platform::KEY_READ);
+    registry.SetRootKey(RootKey);
+    if (!registry.OpenKey(KeyPath, false) || !registry.ValueExists(ValueName))
+        return std::nullopt;
+    return registry.ReadString(ValueName);
+}
+
 void WriteRegString(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
                     const std::string& Value) {
     TRegistry registry;

@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Texts are UTF-8. A read of an absent value stores the default and returns it (except under
@@ -13,6 +14,11 @@ std::string ReadRegString(platform::HKEY RootKey, const std::string& KeyPath,
                           const std::string& ValueName, const std::string& Default);
 std::int32_t ReadRegInteger(platform::HKEY RootKey, const std::string& KeyPath,
                             const std::string& ValueName, std::int32_t Default);
+// The text value, or nothing when the key or the value is absent; stores nothing. For values
+// that a settings file need not hold until the user sets them.
+std::optional<std::string> ReadRegStringIfPresent(platform::HKEY RootKey,
+                                                  const std::string& KeyPath,
+                                                  const std::string& ValueName);
 void WriteRegString(platform::HKEY RootKey, const std::string& KeyPath,
                     const std::string& ValueName, const std::string& Value);
 void WriteRegInteger(platform::HKEY RootKey, const std::string& KeyPath,

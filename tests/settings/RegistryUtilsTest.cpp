@@ -120,6 +120,22 @@ TEST(RegistryUtils, FirstReadStoresTheDefaultAndLaterDefaultsDoNotApply) {
     EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/b/"), "/a/");
 }
 
+TEST(RegistryUtils, ReadIfPresentStoresNothingAndReadsWhatIsThere) {
+    TTempConfig config;
+    EXPECT_EQ(ReadRegStringIfPresent(HKEY_CURRENT_USER, SettingsKey, "Skip Folders"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(config.UserFile()));
+    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Text Hit Limit", 5);
+    const std::string before = ReadBytes(config.UserFile());
+    EXPECT_EQ(ReadRegStringIfPresent(HKEY_CURRENT_USER, SettingsKey, "Skip Folders"), std::nullopt);
+    EXPECT_EQ(ReadBytes(config.UserFile()), before);
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Skip Folders", ".git;node_modules");
+    EXPECT_EQ(ReadRegStringIfPresent(HKEY_CURRENT_USER, SettingsKey, "skip folders"),
+              ".git;node_modules");
+    EXPECT_EQ(
+        ErrorOf([] { ReadRegStringIfPresent(HKEY_CURRENT_USER, SettingsKey, "Text Hit Limit"); }),
+        "Invalid data type for 'Text Hit Limit'");
+}
+
 struct TWriteCase {
     const char* Label;
     TSetting Value;

@@ -1,10 +1,10 @@
 #include "fileutils/fileutils.h"
 
+#include "platform/FileOpen.h"
 #include "platform/versioninfo/VersionInfo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -41,8 +41,9 @@ TDateTime Now() {
 
 std::string FixedFileVersion(std::span<const std::uint8_t> Block) {
     std::span<const std::uint8_t> fixed;
-    if (!vi::QueryValue(Block, "\\", fixed) || fixed.size() < kFixedThroughFileVersion)
+    if (!vi::QueryValue(Block, "\\", fixed) || fixed.size() < kFixedThroughFileVersion) {
         return {};
+    }
     const std::uint32_t ms = Le32(fixed, 8), ls = Le32(fixed, 12);
     return std::to_string(ms >> 16) + '.' + std::to_string(ms & 0xFFFF) + '.' +
            std::to_string(ls >> 16) + '.' + std::to_string(ls & 0xFFFF);
@@ -51,15 +52,13 @@ std::string FixedFileVersion(std::span<const std::uint8_t> Block) {
 } // namespace
 
 TDateTime GetFileDateTime(const std::string& FileName) {
-    // O_NONBLOCK: a FIFO must not hang the About box.
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // A regular file must open for reading; a FIFO or device is dated without being opened,
+    // so that it can neither hang the About box nor notice it.
+    platform::TReadableFile file;
+    if (platform::OpenForReading(AT_FDCWD, FileName.c_str(), file) != 0) {
         return Now();
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!ok)
-        return Now();
+    }
+    const struct stat& st = file.Info;
     // The offset from UTC in force now, not at the file's time: a file written in summer shows
     // the same hour in winter as its clock time shifted by today's offset.
     const std::time_t now = std::time(nullptr);
@@ -75,8 +74,9 @@ TDateTime GetFileDateTime(const std::string& FileName) {
 void GetVersionTranslations(const std::vector<std::uint8_t>& Block, TTransRecArray& Translations) {
     Translations.clear();
     std::span<const std::uint8_t> table;
-    if (!vi::QueryValue(Block, "\\VarFileInfo\\Translation", table))
+    if (!vi::QueryValue(Block, "\\VarFileInfo\\Translation", table)) {
         return;
+    }
     for (std::size_t i = 0; i + 4 <= table.size(); i += 4) {
         const std::uint32_t v = Le32(table, i);
         Translations.push_back({std::uint16_t(v & 0xFFFF), std::uint16_t(v >> 16)});
@@ -86,23 +86,26 @@ void GetVersionTranslations(const std::vector<std::uint8_t>& Block, TTransRecArr
 void GetStringFileInfoValue(const std::vector<std::uint8_t>& Block, const std::string& Key,
                             const std::string& Name, std::string& Value) {
     std::span<const std::uint8_t> text;
-    if (vi::QueryValue(Block, "\\StringFileInfo\\" + Key + "\\" + Name, text))
+    if (vi::QueryValue(Block, "\\StringFileInfo\\" + Key + "\\" + Name, text)) {
         Value = vi::Utf16LeToUtf8(text);
-    else
+    } else {
         Value.clear();
+    }
 }
 
 void GetFileVersionValue(const std::string& FileName, int Kind, std::string& Value) {
     Value.clear();
     vi::Bytes block;
-    if (!vi::GetFileVersionInfo(FileName, block))
+    if (!vi::GetFileVersionInfo(FileName, block)) {
         return;
+    }
     if (Kind == kNumericFileVersion) {
         Value = FixedFileVersion(block);
         return;
     }
-    if (Kind < 0 || Kind >= int(kVersionNames.size()))
+    if (Kind < 0 || Kind >= int(kVersionNames.size())) {
         return;
+    }
     TTransRecArray translations;
     GetVersionTranslations(block, translations);
     for (const TTransRec& t : translations) {

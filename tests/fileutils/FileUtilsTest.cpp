@@ -1,6 +1,7 @@
 #include "fileutils/fileutils.h"
 #include "ImageBuilders.h"
 #include "platform/versioninfo/VersionInfoWriter.h"
+#include "support/BlockedFifoWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -286,13 +287,17 @@ TEST(FileDateTimeNow, WhenTheFileCannotBeOpened) {
     EXPECT_LE(got, after);
 }
 
+// A FIFO is dated without being opened: neither does it block, nor does a writer waiting at it
+// go on.
 TEST(FileDateTimeNow, FifoDoesNotBlock) {
     ScopedTimeZone zone("XST-3");
     TTempDir dir;
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     SetModified(fifo, Utc(2024, 3, 9, 7, 15, 37));
+    const testing_support::TBlockedFifoWriter writer(fifo);
     EXPECT_EQ(GetFileDateTime(fifo).Hour, 10);
+    EXPECT_TRUE(writer.StillBlocked());
 }
 
 } // namespace

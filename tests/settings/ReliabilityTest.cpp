@@ -4,6 +4,7 @@
 
 #include "CommonConsts.h"
 #include "TempConfig.h"
+#include "support/BlockedFifoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST(Reliability, DamagedFileIsNeverOverwrittenAndEveryCallNamesItsLine) {
     EXPECT_EQ(ReadBytes(config.UserFile()), damaged);
     EXPECT_EQ(FolderEntries(config.ConfigFolder()),
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// A FIFO in the settings file's place is neither read nor replaced, and a writer waiting at it
+// goes on waiting: it is never opened.
+TEST(Reliability, SettingsFileThatIsAFifoIsNeverOpened) {
+    TTempConfig config;
+    fs::create_directories(config.ConfigFolder());
+    ASSERT_EQ(mkfifo(config.UserFile().c_str(), 0600), 0);
+    const TBlockedFifoWriter writer(config.UserFile());
+    EXPECT_THROW(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1),
+                 ERegistryException);
+    EXPECT_THROW(WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2),
+                 ERegistryException);
+    EXPECT_TRUE(fs::is_fifo(config.UserFile()));
+    EXPECT_TRUE(writer.StillBlocked());
 }
 
 TEST(Reliability, LinkedFileStaysALinkAndItsTargetIsReplaced) {

@@ -1,6 +1,7 @@
 #include "platform/registry/HiveFile.h"
 
 #include "platform/Fd.h"
+#include "platform/FileOpen.h"
 #include "platform/registry/HiveText.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +23,13 @@ namespace {
 constexpr const char* RelativePath = "/quindle/registry.reg";
 
 std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
         return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+    }
+    if (const passwd* entry = getpwuid(getuid());
+        entry && entry->pw_dir && entry->pw_dir[0] == '/') {
         return entry->pw_dir;
+    }
     return {};
 }
 
@@ -38,36 +43,42 @@ std::string FolderOf(const std::string& path) {
 TFd Lock(const std::string& path, bool mayCreate) {
     const std::string lockPath = path + ".lock";
     int raw = mayCreate ? open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
-    if (raw < 0)
+    if (raw < 0) {
         raw = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     TFd fd(raw);
     while (fd.Valid() && flock(fd.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             return TFd();
+        }
     }
     return fd;
 }
 
 enum class TReadResult { Read, Absent, Failed };
 
-// Reads a regular file whole. A FIFO or device is never read, so it cannot block the program.
+// Reads a regular file whole. Nothing else is opened, so a FIFO or device put in its place
+// can neither block the program nor notice it.
 TReadResult ReadFile(const std::string& path, std::string& bytes, mode_t& mode) {
-    TFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid())
-        return errno == ENOENT ? TReadResult::Absent : TReadResult::Failed;
-    struct stat info {};
-    if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    TReadableFile file;
+    if (const int error = OpenForReading(AT_FDCWD, path.c_str(), file); error != 0) {
+        return error == ENOENT ? TReadResult::Absent : TReadResult::Failed;
+    }
+    if (file.Kind != TFileKind::Regular) {
         return TReadResult::Failed;
-    mode = info.st_mode & 07777;
+    }
+    mode = file.Info.st_mode & 07777;
     char buffer[65536];
     for (;;) {
-        const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
-        if (count == 0)
+        const ssize_t count = read(file.Fd.Get(), buffer, sizeof buffer);
+        if (count == 0) {
             return TReadResult::Read;
-        if (count > 0)
+        }
+        if (count > 0) {
             bytes.append(buffer, static_cast<std::size_t>(count));
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             return TReadResult::Failed;
+        }
     }
 }
 
@@ -75,10 +86,12 @@ TReadResult ReadFile(const std::string& path, std::string& bytes, mode_t& mode) 
 bool MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
             return false;
-        if (slash == std::string::npos)
+        }
+        if (slash == std::string::npos) {
             break;
+        }
     }
     struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -87,10 +100,12 @@ bool MakeFolders(const std::string& folder) {
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t count = write(fd, text.data(), text.size());
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && errno == EINTR) {
             continue;
-        if (count <= 0)
+        }
+        if (count <= 0) {
             return false;
+        }
         text.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
@@ -100,11 +115,13 @@ bool WriteAll(int fd, std::string_view text) {
 // its mkstemp and its rename while the lock is held.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
     DIR* dir = opendir(folder.c_str());
-    if (!dir)
+    if (!dir) {
         return;
+    }
     while (const dirent* entry = readdir(dir)) {
-        if (std::string_view(entry->d_name).starts_with(prefix))
+        if (std::string_view(entry->d_name).starts_with(prefix)) {
             unlinkat(dirfd(dir), entry->d_name, 0);
+        }
     }
     closedir(dir);
 }
@@ -113,8 +130,9 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 // link: the file it points at is the one replaced.
 std::string ReplacedFile(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
         return path;
+    }
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
@@ -126,8 +144,9 @@ bool Replace(const std::string& path, std::string_view text, mode_t mode) {
     RemoveStaleTemporaries(folder, prefix);
     std::string temporary = folder + "/" + prefix + "XXXXXX";
     TFd fd(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.Valid())
+    if (!fd.Valid()) {
         return false;
+    }
     const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), text) &&
                          fsync(fd.Get()) == 0 && fd.Close();
     if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
@@ -136,16 +155,18 @@ bool Replace(const std::string& path, std::string_view text, mode_t mode) {
     }
     // The rename is done and seen by every reader; a folder that cannot be flushed (some file
     // systems refuse) does not undo it.
-    if (TFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Valid())
+    if (TFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.Valid()) {
         fsync(dir.Get());
+    }
     return true;
 }
 
 } // namespace
 
 std::string UserFilePath() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         return config + std::string(RelativePath);
+    }
     const std::string home = HomeFolder();
     return home.empty() ? std::string() : home + "/.config" + RelativePath;
 }
@@ -157,12 +178,14 @@ std::string SystemFilePath() {
         const std::size_t colon = list.find(':');
         const std::string_view dir = list.substr(0, colon);
         list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
-        if (dir.empty() || dir.front() != '/')
+        if (dir.empty() || dir.front() != '/') {
             continue;
+        }
         std::string candidate = std::string(dir) + RelativePath;
         struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0)
+        if (stat(candidate.c_str(), &info) == 0) {
             return candidate;
+        }
     }
     return {};
 }
@@ -183,11 +206,13 @@ std::optional<Hive> Load(const std::string& path, bool mayCreateLock) {
 }
 
 bool Update(const std::string& path, const std::function<void(Hive&)>& edit) {
-    if (!MakeFolders(FolderOf(path)))
+    if (!MakeFolders(FolderOf(path))) {
         return false;
+    }
     const TFd lock = Lock(path, true);
-    if (!lock.Valid())
+    if (!lock.Valid()) {
         return false;
+    }
     std::string bytes;
     mode_t mode = 0600;
     Hive hive;

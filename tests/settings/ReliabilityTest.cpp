@@ -179,16 +179,85 @@ TEST(Reliability, SettingsFileThatIsAFifoIsNeverOpened) {
     EXPECT_TRUE(writer.StillBlocked());
 }
 
-TEST(Reliability, LinkedFileStaysALinkAndItsTargetIsReplaced) {
+// A settings file kept with the user's dotfiles is a link, perhaps to a volume not mounted now.
+struct TLinkCase {
+    const char* Name;
+    std::vector<std::string> Links; // the settings file's link, then any link it leads to
+    std::string Target;             // where the last link points, relative to the root
+    bool TargetExists;
+    bool TargetFolderExists;
+};
+
+class LinkedSettingsFile : public ::testing::TestWithParam<TLinkCase> {};
+
+// The links stay as they are. The value is written to the file at their end, created when only
+// its folder exists; without that folder the write fails as any write that cannot be made.
+TEST_P(LinkedSettingsFile, StaysALinkAndIsWrittenThroughOrFails) {
+    const TLinkCase& c = GetParam();
     TTempConfig config;
-    const std::string target = config.Root() + "/dotfiles/registry.reg";
-    WriteBytes(target, "Windows Registry Editor Version 5.00\n");
     fs::create_directories(config.ConfigFolder());
-    fs::create_symlink(target, config.UserFile());
-    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2);
-    EXPECT_TRUE(fs::is_symlink(config.UserFile()));
-    EXPECT_NE(ReadBytes(target).find("\"Window State\"=dword:00000002"), std::string::npos);
+    const std::string target = config.Root() + "/" + c.Target;
+    if (c.TargetFolderExists) {
+        fs::create_directories(fs::path(target).parent_path());
+    }
+    if (c.TargetExists) {
+        WriteBytes(target, "Windows Registry Editor Version 5.00\n");
+    }
+    std::vector<std::string> chain = {config.UserFile()};
+    for (const std::string& link : c.Links) {
+        chain.push_back(config.Root() + "/" + link);
+    }
+    std::vector<std::string> pointsTo(chain.begin() + 1, chain.end());
+    pointsTo.push_back(target);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        fs::create_directories(fs::path(chain[i]).parent_path());
+        // Relative where the link and what it names share the root, as dotfile managers make.
+        fs::create_symlink(fs::relative(pointsTo[i], fs::path(chain[i]).parent_path()), chain[i]);
+    }
+    std::vector<fs::path> linked;
+    for (const std::string& link : chain) {
+        linked.push_back(fs::read_symlink(link));
+    }
+
+    if (c.TargetFolderExists) {
+        WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2);
+        EXPECT_NE(ReadBytes(target).find("\"Window State\"=dword:00000002"), std::string::npos);
+        if (!c.TargetExists) {
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+        EXPECT_EQ(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1), 2);
+    } else {
+        try {
+            WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2);
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const ERegistryException& error) {
+            EXPECT_STREQ(error.what(), "Failed to set data for 'Window State'");
+        }
+        EXPECT_FALSE(fs::exists(fs::path(target).parent_path()));
+    }
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_TRUE(fs::is_symlink(chain[i])) << chain[i];
+        EXPECT_EQ(fs::read_symlink(chain[i]), linked[i]) << chain[i];
+    }
+    EXPECT_EQ(FolderEntries(config.ConfigFolder()),
+              (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, LinkedSettingsFile,
+    ::testing::Values(
+        TLinkCase{"ToAnExistingFile", {}, "dotfiles/registry.reg", true, true},
+        TLinkCase{"ToAMissingFileInAnExistingFolder", {}, "dotfiles/registry.reg", false, true},
+        TLinkCase{
+            "ThroughASecondLink", {"dotfiles/current"}, "dotfiles/v2/registry.reg", false, true},
+        TLinkCase{"IntoAFolderThatIsGone", {}, "unmounted/dotfiles/registry.reg", false, false},
+        TLinkCase{"ThroughASecondLinkIntoAFolderThatIsGone",
+                  {"dotfiles/current"},
+                  "unmounted/registry.reg",
+                  false,
+                  false}),
+    [](const ::testing::TestParamInfo<TLinkCase>& info) { return info.param.Name; });
 
 enum class TFault { NoSpace, FileTooLarge, ReadOnlyFolder, FileIsFolder };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <string_view>
 #include <sys/file.h>
@@ -126,19 +127,36 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
     closedir(dir);
 }
 
-// A hive file that is a link to a file elsewhere (kept with the user's other dotfiles) stays a
-// link: the file it points at is the one replaced.
-std::string ReplacedFile(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return path;
+// The file a write replaces. A hive file that is a link (kept with the user's other dotfiles)
+// stays a link: the file at the end of its links is replaced, or created when it is missing, as
+// long as its folder exists. A link whose folder is gone (dotfiles on a volume not mounted) is
+// thus left as it is and the write fails. Nothing for links that go round in a loop.
+std::optional<std::string> ReplacedFile(const std::string& path) {
+    constexpr int kMostLinks = 40; // as many as the kernel follows
+    std::string current = path;
+    for (int followed = 0; followed <= kMostLinks; ++followed) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+            return std::nullopt;
+        }
+        const std::string_view next(target, static_cast<std::size_t>(length));
+        current =
+            next.front() == '/' ? std::string(next) : FolderOf(current) + "/" + std::string(next);
     }
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    return std::nullopt;
 }
 
 bool Replace(const std::string& path, std::string_view text, mode_t mode) {
-    const std::string target = ReplacedFile(path);
+    const std::optional<std::string> replaced = ReplacedFile(path);
+    if (!replaced) {
+        return false;
+    }
+    const std::string& target = *replaced;
     const std::string folder = FolderOf(target);
     const std::string prefix = "." + target.substr(folder.size() + 1) + ".tmp-";
     RemoveStaleTemporaries(folder, prefix);

@@ -29,7 +29,9 @@ std::string SystemFilePath();
 std::optional<Hive> Load(const std::string& path, bool mayCreateLock);
 
 // Applies edit to the hive in the file and replaces the file, creating its folder (0700) and the
-// file (0600) on first use. False when anything fails; the old file is then left as it was.
+// file (0600) on first use. A file that is a link stays a link: the file its links lead to is
+// replaced, or created when only its folder exists. False when anything fails (that folder gone
+// included); the old file, or the link, is then left as it was.
 // Raises the parse error, and writes nothing, when the old file cannot be parsed.
 bool Update(const std::string& path, const std::function<void(Hive&)>& edit);
 

@@ -3,9 +3,17 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMetaObject>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QtDebug>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 // The designed font, or the closest installed one: metric-compatible faces first, then the
 // narrowest common ones, so that the designed geometry holds its captions.
@@ -37,10 +45,26 @@ QFont WindowFont() {
     return font;
 }
 
+// Written by the signal handler, read on the GUI thread: writing to a descriptor is all a handler
+// may safely do, whichever thread the signal lands on.
+std::array<int, 2> EndSignalPipe{-1, -1};
+
+void OnEndSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 0;
+    // A full pipe already holds an unread request, so a byte that does not fit changes nothing.
+    [[maybe_unused]] const ssize_t written = ::write(EndSignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setFont(WindowFont());
+    // Connected directly: the session manager waits for the saving until the request returns.
+    connect(
+        this, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager&) { emit endRequested(); }, Qt::DirectConnection);
 }
 
 TApplication* TApplication::Instance() {
@@ -63,6 +87,33 @@ void TApplication::HandleException(QObject* Sender, const std::exception& E) {
         OnException(Sender, E);
     } else {
         qWarning("%s", E.what());
+    }
+}
+
+void TApplication::HandleEndSignals() {
+    if (EndSignalPipe[0] >= 0) {
+        return;
+    }
+    if (::pipe2(EndSignalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Without the pipe the signals keep their default action and end the program unsaved.
+        qWarning("Cannot watch for termination signals: %s", std::strerror(errno));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(EndSignalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        // Several signals read at once are one request.
+        std::array<char, 64> bytes{};
+        while (::read(EndSignalPipe[0], bytes.data(), bytes.size()) > 0) {
+        }
+        emit endRequested();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted, so that no call the signal interrupts on another thread fails with EINTR.
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        ::sigaction(signalNumber, &action, nullptr);
     }
 }
 

@@ -34,8 +34,16 @@ public:
     // kept and ends the loop as soon as it starts.
     void Terminate();
 
+    // From here on SIGTERM, SIGHUP and SIGINT no longer kill the program: each arrives as
+    // endRequested on this thread, where the window can save as a close does.
+    void HandleEndSignals();
+
 signals:
     void terminateRequested();
+    // The system or the session asks the program to end: a termination signal, or the session
+    // manager's request to save before the user logs off. Receivers run before the request
+    // returns, so the session manager waits for their saving.
+    void endRequested();
 };
 
 // Runs an event handler reached through a signal, so that its error reaches HandleException

@@ -150,6 +150,9 @@ private:
     void RestoreWindowState();
     void LoadSettings();
     void FormCloseQuery();
+    void SaveOnClose();
+    void EndSession();
+    bool BeginFatalEnd();
     void PlaceProgressBar();
     int ClientHeight() const;
     void SetClientSize(int width, int height);
@@ -169,6 +172,12 @@ private:
     void FlushRows(std::vector<TResultRow>& batch);
     void SearchCompleted();
     void SearchError();
+
+    // How the program is leaving. The close-time values are saved by the first close or end
+    // request only, and never once an error has begun to end the program: such an end leaves
+    // the settings file as it was.
+    enum class TEnding { Running, Saved, Fatal };
+    TEnding fEnding = TEnding::Running;
 
     std::unique_ptr<TSearchThread> fSearchThread;
     QString fTextToSearch;

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ void TMain::FormCreate() {
     TApplication::Instance()->OnException = [this](QObject* Sender, const std::exception& E) {
         AppException(Sender, E);
     };
+    connect(TApplication::Instance(), &TApplication::endRequested, this, &TMain::EndSession);
     // From here on an error ends the rest of the creation and goes to AppException.
     Guarded(this, [this] {
         fHandle = platform::RegisterReceiver(
@@ -157,18 +159,49 @@ void TMain::FormCloseQuery() {
     WriteInteger(WindowWidthValue, width());
 }
 
-void TMain::closeEvent(QCloseEvent* e) {
+void TMain::SaveOnClose() {
+    if (fEnding != TEnding::Running) {
+        return;
+    }
+    // Marked first: a failing write shows its error box, and a request that arrives while it is
+    // open must not write again.
+    fEnding = TEnding::Saved;
     Guarded(this, [this] { FormCloseQuery(); });
+}
+
+void TMain::closeEvent(QCloseEvent* e) {
+    SaveOnClose();
     // A search still running would otherwise outlive the window it reports to.
     StopAndReleaseWorker();
     e->accept();
+}
+
+// Saves as a close does and ends every event loop, a modal box's included, without closing
+// the windows one by one: the saving is done and nothing may ask the user anything more.
+void TMain::EndSession() {
+    SaveOnClose();
+    StopAndReleaseWorker();
+    QCoreApplication::exit(0);
 }
 
 void TMain::aCloseExecute() {
     close();
 }
 
+// True for the first error that ends the program; a later one, met while the first one's box is
+// open or before the loop ends, adds no box of its own.
+bool TMain::BeginFatalEnd() {
+    if (fEnding == TEnding::Fatal) {
+        return false;
+    }
+    fEnding = TEnding::Fatal;
+    return true;
+}
+
 void TMain::AppException(QObject*, const std::exception& E) {
+    if (!BeginFatalEnd()) {
+        return;
+    }
     try {
         ShowMessageBox(this, QMessageBox::Critical,
                        tr("The application has encountered an error and will now close. Error "

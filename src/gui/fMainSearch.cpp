@@ -245,6 +245,9 @@ void TMain::ShowUnreadable() {
 }
 
 void TMain::SearchError() {
+    if (!BeginFatalEnd()) {
+        return;
+    }
     ShowMessageBox(this, QMessageBox::Critical,
                    tr("The application encountered an error during execution and will now "
                       "close."));

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));
     TStyleManager::TrySetStyle(QString::fromLatin1(ApplicationConsts::StyleName), true);
     TMain Main;
+    // Only once the window exists to save: a signal before this ends the program as it always did.
+    Application.HandleEndSignals();
     Main.CenterOnScreen();
     Main.show();
     return TApplication::exec();

@@ -1,0 +1,231 @@
+// How the program ends: a fatal error saves nothing, however the window is closed after it; a
+// request to end from the system saves once, stops the search and ends every event loop.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/fMain.h"
+#include "platform/Messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+const QString StaleTarget = QStringLiteral("\"Target Directory\"=\"/stale/\"");
+const QStringList StaleHive{StaleTarget, QStringLiteral("\"Window State\"=dword:00000002"),
+                            QStringLiteral("\"Window Height\"=dword:00000064"),
+                            QStringLiteral("\"Window Width\"=dword:00000064")};
+
+QAction* Action(TMain& window, const char* name) {
+    return window.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+QLineEdit* Edit(TMain& window, const char* name) {
+    return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+void ShowWithTarget(TMain& window, const QString& target) {
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(800, 400 + window.menuBar()->height());
+    Edit(window, "eTargetDirectory")->setText(target);
+}
+
+// What the window stores when it closes in the normal state of ShowWithTarget.
+void CheckSavedAsClosed(const QString& target) {
+    QCOMPARE(StoredString(TargetDirectoryValue), std::optional<std::string>(target.toStdString()));
+    QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(0));
+    QCOMPARE(StoredInteger(WindowHeightValue), std::optional<std::int32_t>(400));
+    QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(800));
+}
+
+// Runs the application's own message loop, as the program does, with the given work queued
+// first; gives the loop's exit code, or -1 when the loop did not end in time.
+int RunLoop(const std::function<void()>& work) {
+    QTimer::singleShot(0, qApp, work);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(Deadline);
+    return TApplication::exec();
+}
+
+// Calls the action on the first modal box that opens, recording its text; leaves it open.
+class TModalWatcher : public QObject {
+public:
+    explicit TModalWatcher(std::function<void()> action) : fAction(std::move(action)) {
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box != fSeen) {
+                fSeen = box;
+                Texts << box->text();
+                fAction();
+            }
+        });
+        fTimer.start(5);
+    }
+    QStringList Texts;
+
+private:
+    std::function<void()> fAction;
+    QMessageBox* fSeen = nullptr;
+    QTimer fTimer;
+};
+
+void RequestEnd() {
+    emit TApplication::Instance()->endRequested();
+}
+
+void FillFolder(const QString& root, int files) {
+    for (int i = 0; i < files; ++i) {
+        const QString path = root + QStringLiteral("/d%1/f%2.txt").arg(i % 50).arg(i);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x\n");
+    }
+}
+
+} // namespace
+
+class TestMainEnding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fatalEndSavesNothing_data();
+    void fatalEndSavesNothing();
+    void endRequestSavesOnceAndEndsLoop();
+    void endRequestClosesOpenModalBox();
+    void endRequestDuringSearchStopsWorker();
+    void endRequestWhileFailedSaveBoxIsOpen();
+};
+
+void TestMainEnding::fatalEndSavesNothing_data() {
+    QTest::addColumn<bool>("searchError");
+    QTest::newRow("error in a handler") << false;
+    QTest::newRow("search error") << true;
+}
+
+// After the first fatal box the program is on its way out: the close that the end of the loop
+// brings, a second fatal error and a request from the system all leave the file as it is.
+void TestMainEnding::fatalEndSavesNothing() {
+    QFETCH(bool, searchError);
+    TSettingsHome home;
+    QTemporaryDir target;
+    home.WriteHive(StaleHive);
+    TModalAnswerer answerer;
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TMain window;
+    ShowWithTarget(window, target.path() + u'/');
+    // Every value a search start reads is there, so that the start itself stores nothing.
+    home.WriteHive(StaleHive +
+                   QStringList{QStringLiteral("\"Text File Size Limit\"=dword:00000003"),
+                               QStringLiteral("\"Result Count Limit\"=\"many\"")});
+    const QByteArray before = home.HiveBytes();
+    const platform::UINT searchErrorMessage = platform::RegisterWindowMessage(SEARCH_ERROR);
+    if (searchError) {
+        platform::PostMessage(window.Handle(), searchErrorMessage, 0, 0);
+    } else {
+        Action(window, "aSearch")->trigger();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(terminate.size(), 1, Deadline);
+    // Two more fatal errors: a search error, then a completion whose read of the limit fails.
+    // The completion's status text shows that both were handled.
+    platform::PostMessage(window.Handle(), searchErrorMessage, 0, 0);
+    platform::PostMessage(window.Handle(), platform::RegisterWindowMessage(SEARCH_COMPLETED), 0, 0);
+    auto* status = window.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Found 0 file(s)."), Deadline);
+    // The quit request ends the loop by closing every window, and the system asks to end after.
+    QCOMPARE(RunLoop([] { QCoreApplication::quit(); }), 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(RunLoop(RequestEnd), 0);
+    QCOMPARE(answerer.Texts.size(), 1);
+    QCOMPARE(answerer.Texts[0].startsWith(AppExceptionPrefix), !searchError);
+    QCOMPARE(terminate.size(), 1);
+    QCOMPARE(home.HiveBytes(), before);
+    QCoreApplication::processEvents();
+}
+
+// The request saves what a close saves, ends the loop with status 0, and a later close or
+// request writes nothing more: the file made unreadable afterwards stays as it was, unreported.
+void TestMainEnding::endRequestSavesOnceAndEndsLoop() {
+    TSettingsHome home;
+    QTemporaryDir target;
+    home.WriteHive(StaleHive);
+    TModalAnswerer answerer;
+    TMain window;
+    ShowWithTarget(window, target.path() + u'/');
+    QCOMPARE(RunLoop(RequestEnd), 0);
+    CheckSavedAsClosed(target.path() + u'/');
+    QFile hive(home.HiveFile());
+    QVERIFY(hive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hive.write("not a settings file\n");
+    hive.close();
+    QCOMPARE(RunLoop(RequestEnd), 0);
+    window.close();
+    QCOMPARE(home.HiveBytes(), QByteArray("not a settings file\n"));
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+// A request while a modal box waits for the user ends the box's loop and the program's.
+void TestMainEnding::endRequestClosesOpenModalBox() {
+    TSettingsHome home;
+    home.WriteHive(StaleHive);
+    TMain window;
+    ShowWithTarget(window, QStringLiteral("/no/such/folder/"));
+    TModalWatcher watcher(RequestEnd);
+    QCOMPARE(RunLoop([&window] { Action(window, "aSearch")->trigger(); }), 0);
+    QCOMPARE(watcher.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
+    CheckSavedAsClosed(QStringLiteral("/no/such/folder/"));
+}
+
+void TestMainEnding::endRequestDuringSearchStopsWorker() {
+    TSettingsHome home;
+    QTemporaryDir target;
+    FillFolder(target.path(), 2000);
+    TMain window;
+    ShowWithTarget(window, target.path() + u'/');
+    Action(window, "aSearch")->trigger();
+    QVERIFY(window.SearchThread() != nullptr);
+    QCOMPARE(RunLoop(RequestEnd), 0);
+    // Stopped and joined by the request, not left to the end of the process.
+    QCOMPARE(window.SearchThread(), nullptr);
+    CheckSavedAsClosed(target.path() + u'/');
+}
+
+// The close-time write fails and its fatal box is open when the system asks the program to end:
+// the request adds no saving and no box, and the failed write left the file whole.
+void TestMainEnding::endRequestWhileFailedSaveBoxIsOpen() {
+    TSettingsHome home;
+    home.WriteHive(StaleHive);
+    TMain window;
+    ShowWithTarget(window, QStringLiteral("/chosen/"));
+    QFile hive(home.HiveFile());
+    QVERIFY(hive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hive.write("not a settings file\n");
+    hive.close();
+    QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
+    TModalWatcher watcher(RequestEnd);
+    QCOMPARE(RunLoop([&window] { window.close(); }), 0);
+    QCOMPARE(watcher.Texts.size(), 1);
+    QVERIFY2(watcher.Texts[0].startsWith(AppExceptionPrefix), qPrintable(watcher.Texts[0]));
+    QCOMPARE(terminate.size(), 1);
+    QCOMPARE(home.HiveBytes(), QByteArray("not a settings file\n"));
+    QCoreApplication::processEvents();
+}
+
+QUINDLE_GUI_TEST_MAIN(TestMainEnding)
+#include "tst_fmain_ending.moc"

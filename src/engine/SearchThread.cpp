@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "engine/ByteSearch.h"
+#include "engine/ContentTests.h"
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 #include "platform/DirEnum.h"
@@ -114,13 +115,22 @@ class TFolderWalk {
 public:
     TFolderWalk(const TWalkTarget& target, std::int32_t iResultLimit,
                 std::int32_t iSearchTextFileLimit, const std::u16string& sFileName,
-                const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive)
-        : fTarget(target), fResultLimit(iResultLimit),
-          // Widened with its sign: a negative limit lets no file be read.
-          fSizeLimit(static_cast<std::int64_t>(iSearchTextFileLimit)), fFilter(sFileName),
-          fInDir(bInDir) {
+                const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive, int readers)
+        : fTarget(target), fResultLimit(iResultLimit), fFilter(sFileName), fInDir(bInDir) {
         if (!sTextToSearch.empty()) {
-            fMatcher.emplace(sTextToSearch, bCaseSensitive);
+            // The size limit is widened with its sign: a negative limit lets no file be read.
+            fTests.emplace(
+                sTextToSearch, bCaseSensitive, static_cast<std::int64_t>(iSearchTextFileLimit),
+                readers, fTarget.SearchCompleted,
+                [this](const std::string& path, TContentTests::EVerdict verdict,
+                       const std::string& reason) {
+                    if (verdict == TContentTests::EVerdict::Match) {
+                        Report(path);
+                    } else if (verdict == TContentTests::EVerdict::Unreadable) {
+                        CouldNotRead(path, reason);
+                    }
+                    return fTarget.ResultCount.load(std::memory_order_relaxed) < fResultLimit;
+                });
         }
     }
 
@@ -136,6 +146,9 @@ public:
             // only after a further entry has been fetched.
             const bool more = top.Dir.FindNext(kEveryEntry) && (!top.Started || !Stopped());
             top.Started = true;
+            if (fTests) {
+                fTests->Poll();
+            }
             if (!more) {
                 PopFrame();
                 continue;
@@ -147,6 +160,9 @@ public:
             fPath.append(top.Dir.Name());
             fPath.push_back('/');
             Visit(top.Dir.Fd(), top.Dir.NameZ());
+        }
+        if (fTests) {
+            fTests->Finish();
         }
     }
 
@@ -226,8 +242,13 @@ private:
         platform::TDirEnum dir;
         if (const int error = dir.Open(parentFd, name); error != 0) {
             // The start folder as the user gave it; a subfolder without its trailing "/".
-            CouldNotRead(fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1),
-                         std::strerror(error));
+            std::string path =
+                fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1);
+            if (fTests) {
+                fTests->AddUnreadable(std::move(path), std::strerror(error));
+            } else {
+                CouldNotRead(std::move(path), std::strerror(error));
+            }
             return;
         }
         if (!fEntered.insert(TFolderId{dir.Device(), dir.Inode()}).second) {
@@ -237,7 +258,11 @@ private:
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.
         bool seenFile = false;
+        TContentTests::TFolder folder(dir.Fd());
         while (dir.FindNext(kEveryEntry)) {
+            if (fTests) {
+                fTests->Poll();
+            }
             if (!seenFile || Stopped()) {
                 if ((dir.Attr() & platform::faDirectory) != 0) {
                     continue;
@@ -247,7 +272,7 @@ private:
                 }
                 seenFile = true;
             }
-            HandleFile(dir, prefixLength);
+            HandleFile(dir, folder, prefixLength);
         }
         if (fInDir) {
             dir.Restart();
@@ -255,38 +280,27 @@ private:
         }
     }
 
-    void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
+    void HandleFile(const platform::TDirEnum& dir, TContentTests::TFolder& folder,
+                    std::size_t prefixLength) {
         // Once the limit is reached no name is tested and no file is read.
         if (fTarget.ResultCount.load(std::memory_order_relaxed) >= fResultLimit ||
             !fFilter.Matches(dir.Name()) || (dir.Attr() & platform::faDirectory) != 0) {
             return;
         }
-        if (fMatcher) {
-            bool found = false;
-            try {
-                found = dir.IsRegularFile() &&
-                        fMatcher->FileContainsAt(dir.Fd(), dir.NameZ(), fSizeLimit);
-            } catch (const EFileError& error) {
-                // A file that cannot be opened or read is passed over, and the user told.
-                fPath.resize(prefixLength);
-                fPath.append(dir.Name());
-                CouldNotRead(fPath, error.Reason().empty() ? error.what() : error.Reason());
-            } catch (...) {
-                // Any other failure with this one file passes it over too; the walk goes on.
-            }
-            if (!found) {
-                return;
-            }
-        }
         fPath.resize(prefixLength);
         fPath.append(dir.Name());
-        Report();
+        if (!fTests) {
+            Report(fPath);
+        } else if (dir.IsRegularFile()) {
+            // Reported, if it holds the text, once the files handed over before it are done.
+            fTests->Submit(folder, fPath, prefixLength);
+        }
     }
 
     // The count grows whether or not the window got the message. An atom whose message was
     // not delivered has no receiver to delete it, so it is deleted here instead of leaking.
-    void Report() {
-        const platform::ATOM atom = platform::GlobalAddAtom(fPath);
+    void Report(const std::string& path) {
+        const platform::ATOM atom = platform::GlobalAddAtom(path);
         bool posted = false;
         try {
             posted = platform::PostMessage(fTarget.ParentHandle, fTarget.ResultMessage, atom, 0);
@@ -302,15 +316,15 @@ private:
 
     const TWalkTarget& fTarget;
     const std::int32_t fResultLimit;
-    const std::int64_t fSizeLimit;
     const TNameFilter fFilter;
     const bool fInDir;
-    std::optional<TTextMatcher> fMatcher;
     std::string fPath; // the current folder's prefix, and the hit being reported
     std::vector<TFrame> fStack;
     std::unordered_set<TFolderId, TFolderIdHash> fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
+    // When a text is given. Last, so that its readers are let go before anything else goes.
+    std::optional<TContentTests> fTests;
 };
 
 } // namespace
@@ -335,6 +349,10 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
     fCaseSensitive = bCaseSensitive;
     fSearchCompleted.store(false);
     AfterConstruction();
+}
+
+int DefaultReaderCount() {
+    return 1;
 }
 
 TSearchThread::~TSearchThread() {
@@ -375,6 +393,6 @@ void TSearchThread::SearchDirectory(std::int32_t iResultLimit, std::int32_t iSea
     const TWalkTarget target{fResultCount,     fSearchCompleted, fParentHandle,
                              WM_SEARCH_RESULT, fExtras,          fUnreadable};
     TFolderWalk walk(target, iResultLimit, iSearchTextFileLimit, sFileName, sTextToSearch, bInDir,
-                     bCaseSensitive);
+                     bCaseSensitive, fExtras.Readers > 0 ? fExtras.Readers : DefaultReaderCount());
     walk.Run(sPathName);
 }

@@ -21,7 +21,13 @@ struct TSearchExtras {
     // Called on the worker's thread for each file or folder the walk could not open or read,
     // with its path and the system's reason, in the order they were met.
     std::function<void(const TUnreadable&)> OnUnreadable;
+    // How many readers test file contents at once: 1 tests each file on the worker's own
+    // thread, 0 or less takes DefaultReaderCount(). What is reported is the same for any count.
+    int Readers = 0;
 };
+
+// The readers a search uses unless told otherwise.
+int DefaultReaderCount();
 
 class TSearchThread final : public platform::TThread {
 public:

@@ -300,12 +300,14 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
     const bool makeFifo = GetParam();
     Write("a", "needle");
     Write("b", "needle");
-    // Both names are listed in one read before the first is reported; the other one is then
-    // read only after it has changed. A writer waits at each FIFO: neither may be opened.
+    // Both names are listed in one read before the first is reported; with one reader the
+    // other one is then read only after it has changed (readers side by side may read it
+    // before). A writer waits at each FIFO: neither may be opened.
     std::vector<std::unique_ptr<testing_support::TBlockedFifoWriter>> writers;
     bool changed = false;
     TSearchArgs args = Args();
     args.Text = u"needle";
+    args.Extras.Readers = 1;
     const TRun run = Search(args, [&](TSearchThread&, platform::UINT message) {
         if (message != kResult || std::exchange(changed, true)) {
             return;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct TOptions {
     std::int32_t HitLimit = CommonConsts::DefaultTextHitLimit;
     char Terminator = '\n';
     bool Stats = false;
+    std::int32_t Readers = 0;
+    std::optional<std::int32_t> StopAfter;
     bool Help = false;
     bool Version = false;
 };
@@ -107,6 +110,16 @@ constexpr TOptionSpec kOptionSpecs[] = {
      [](TOptions& o, const char*) {
          o.Stats = true;
          return true;
+     }},
+    {"readers", 0, "N", TScope::Search,
+     "test file contents on N threads at once (default: as many as suit this machine)",
+     [](TOptions& o, const char* a) { return ParseInt(a, o.Readers) && o.Readers > 0; }},
+    {"stop-after", 0, "MS", TScope::Search,
+     "press Stop MS milliseconds into the search; --stats then tells how soon it ended",
+     [](TOptions& o, const char* a) {
+         std::int32_t ms = 0;
+         o.StopAfter = ms;
+         return ParseInt(a, *o.StopAfter) && *o.StopAfter >= 0;
      }},
     {"preview", 'p', "FILE", TScope::Preview, "print the lines of FILE holding TEXT, numbered",
      [](TOptions& o, const char* a) {
@@ -331,6 +344,60 @@ private:
     std::deque<TMessage> fMessages; // guarded by fMutex
 };
 
+// Presses Stop on the worker once the given time has passed, unless the search has ended by
+// then, and measures how long the final notification took to arrive after it.
+class TStopper {
+public:
+    TStopper(TSearchThread& worker, std::optional<std::int32_t> afterMs) {
+        if (!afterMs) {
+            return;
+        }
+        fThread = std::thread([this, &worker, afterMs] {
+            std::unique_lock lock(fMutex);
+            if (!fEnded.wait_for(lock, std::chrono::milliseconds(*afterMs),
+                                 [this] { return fSearchEnded.has_value(); })) {
+                fStopped = std::chrono::steady_clock::now();
+                worker.SetCompleted(true);
+            }
+        });
+    }
+    ~TStopper() { Join(); }
+    TStopper(const TStopper&) = delete;
+    TStopper& operator=(const TStopper&) = delete;
+
+    void SearchEnded() {
+        {
+            std::lock_guard lock(fMutex);
+            if (!fSearchEnded) {
+                fSearchEnded = std::chrono::steady_clock::now();
+            }
+        }
+        fEnded.notify_all();
+    }
+    // Milliseconds from the stop to the final notification, when the stop came first.
+    std::optional<double> Answered() {
+        Join();
+        if (!fStopped || !fSearchEnded) {
+            return std::nullopt;
+        }
+        return std::chrono::duration<double, std::milli>(*fSearchEnded - *fStopped).count();
+    }
+
+private:
+    void Join() {
+        if (fThread.joinable()) {
+            SearchEnded();
+            fThread.join();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fEnded;
+    std::optional<std::chrono::steady_clock::time_point> fSearchEnded; // guarded by fMutex
+    std::optional<std::chrono::steady_clock::time_point> fStopped;     // guarded by fMutex
+    std::thread fThread;
+};
+
 // The reason a folder cannot be searched, or nothing when it can be opened as a folder.
 std::optional<std::string> FolderFault(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -358,10 +425,13 @@ int RunSearch(const TOptions& options) {
         });
 
     const auto start = std::chrono::steady_clock::now();
+    TSearchExtras extras;
+    extras.Readers = options.Readers;
     auto worker = std::make_unique<TSearchThread>(
         false, window, options.ResultLimit, options.SizeLimit, options.Folder,
         FromUtf8(options.Name), FromUtf8(options.Text.value_or("")), options.InDir,
-        options.CaseSensitive);
+        options.CaseSensitive, std::move(extras));
+    TStopper stopper(*worker, options.StopAfter);
     // Without a folder named, paths are printed relative to the current one, as fd and rg do.
     const std::size_t strip = options.FolderGiven ? 0 : std::string_view("./").size();
     TOutput out(options.Terminator);
@@ -370,6 +440,7 @@ int RunSearch(const TOptions& options) {
     for (;;) {
         const TMessage message = queue.Pop();
         if (message.Message == searchCompleted) {
+            stopper.SearchEnded();
             break;
         }
         if (message.Message == searchResult) {
@@ -386,6 +457,7 @@ int RunSearch(const TOptions& options) {
         }
     }
     const bool written = out.Flush();
+    const std::optional<double> stopAnswered = stopper.Answered();
     worker.reset();
     platform::UnregisterReceiver(window);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -397,7 +469,15 @@ int RunSearch(const TOptions& options) {
         return 2;
     }
     if (options.Stats) {
-        std::fprintf(stderr, "%lld file(s) found in %.3f s\n", found, elapsed.count());
+        std::fprintf(stderr, "%lld file(s) found in %.3f s", found, elapsed.count());
+        if (options.Text) {
+            std::fprintf(stderr, ", contents tested by %d reader(s)",
+                         options.Readers > 0 ? options.Readers : DefaultReaderCount());
+        }
+        if (stopAnswered) {
+            std::fprintf(stderr, ", final notification %.1f ms after the stop", *stopAnswered);
+        }
+        std::fputc('\n', stderr);
     }
     return found > 0 ? 0 : 1;
 }

@@ -1,0 +1,307 @@
+// Readers side by side report exactly what one reader reports: the same files in the same order,
+// the result limit reached at the same file, the same unreadable files in the same order; a stop
+// at any moment leaves the beginning of that list and one final notification after it.
+#include "engine/SearchThread.h"
+
+#include "CommonConsts.h"
+#include "platform/Messages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const platform::UINT kResult = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+
+struct TOutcome {
+    std::vector<std::string> Paths;
+    std::vector<std::string> Unreadable; // in the order the walk told them
+    int Finals = 0;
+    bool FinalWasLast = false;
+    std::int32_t ResultCount = 0;
+    bool operator==(const TOutcome&) const = default;
+};
+
+void PrintTo(const TOutcome& outcome, std::ostream* out) {
+    *out << outcome.Paths.size() << " path(s), " << outcome.Unreadable.size()
+         << " unreadable, count " << outcome.ResultCount << ", " << outcome.Finals << " final(s)"
+         << (outcome.FinalWasLast ? "" : ", not last");
+    for (const std::string& path : outcome.Paths) {
+        *out << "\n  " << path;
+    }
+    for (const std::string& path : outcome.Unreadable) {
+        *out << "\n  unreadable " << path;
+    }
+}
+
+struct TRequest {
+    std::string Folder;
+    std::u16string Text = u"needle";
+    bool CaseSensitive = false;
+    std::int32_t ResultLimit = 1 << 20;
+    int Readers = 1;
+    // Stop pressed this long after the start, or at the given result.
+    std::optional<std::chrono::microseconds> StopAfter;
+    int StopAtResult = -1;
+};
+
+// One search as the window sees it; the atoms are read and deleted as they arrive.
+TOutcome SearchOnce(const TRequest& request) {
+    std::mutex m;
+    std::condition_variable finalSeen;
+    TOutcome outcome;
+    bool ended = false;
+    TSearchThread* worker = nullptr;
+    const platform::HWND window = platform::RegisterReceiver(
+        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
+            std::lock_guard lock(m);
+            if (ended) {
+                outcome.FinalWasLast = false;
+            }
+            if (message != kResult) {
+                ended = true;
+                outcome.FinalWasLast = true;
+                ++outcome.Finals;
+                finalSeen.notify_all();
+                return;
+            }
+            const auto atom = static_cast<platform::ATOM>(wParam);
+            outcome.Paths.push_back(platform::GlobalGetAtomName(atom).value_or("<no atom>"));
+            platform::GlobalDeleteAtom(atom);
+            if (static_cast<int>(outcome.Paths.size()) == request.StopAtResult) {
+                worker->SetCompleted(true);
+            }
+        });
+    TSearchExtras extras;
+    extras.Readers = request.Readers;
+    extras.OnUnreadable = [&](const TUnreadable& entry) {
+        std::lock_guard lock(m);
+        outcome.Unreadable.push_back(entry.Path);
+    };
+    TSearchThread thread(true, window, request.ResultLimit, 31457280, request.Folder, u"*.*",
+                         request.Text, true, request.CaseSensitive, extras);
+    worker = &thread;
+    thread.Start();
+    if (request.StopAfter) {
+        std::this_thread::sleep_for(*request.StopAfter);
+        thread.SetCompleted(true);
+    }
+    {
+        std::unique_lock lock(m);
+        EXPECT_TRUE(finalSeen.wait_for(lock, 120s, [&] { return ended; }));
+    }
+    thread.Terminate();
+    thread.WaitFor();
+    platform::UnregisterReceiver(window);
+    outcome.ResultCount = thread.ResultCount();
+    return outcome;
+}
+
+bool IsPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// A tree of uneven files: mostly small, a few of up to 2 MiB (some with the text at their very
+// end, so that they finish long after the small files behind them), in every encoding and with
+// every near miss the reader knows, under names of any bytes.
+class TTree {
+public:
+    TTree(const std::string& root, unsigned seed) : fRandom(seed) { Folder(root, 0); }
+
+    std::mt19937 fRandom;
+    std::vector<std::string> Unreadable; // made unreadable later, when privileges allow
+
+private:
+    int Pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(fRandom); }
+
+    std::string Content() {
+        const std::size_t filler = static_cast<std::size_t>(
+            Pick(40) == 0 ? 256 * 1024 + Pick(2 * 1024 * 1024) : Pick(4000));
+        const std::string body = std::string(filler, 'y') + "\n";
+        switch (Pick(9)) {
+        case 0:
+            return body + "a needle here\n";
+        case 1:
+            return body + "NEEDLE in capitals\r\n";
+        case 2:
+            return body + "nee\ndle split\n";
+        case 3: {
+            std::string text = "\xFF\xFE";
+            for (const char c : body + "x needle") {
+                text.push_back(c);
+                text.push_back('\0');
+            }
+            return text;
+        }
+        case 4:
+            return "\xEF\xBB\xBF" + body + "needle after a mark\n";
+        case 5:
+            return "\xEF\xBB\xBF" + body + "needle \xFF invalid\n";
+        case 6:
+            return body + std::string("zero\0needle", 11);
+        case 7:
+            return body + "nothing to see\n";
+        default:
+            return "";
+        }
+    }
+
+    void Folder(const std::string& path, int depth) {
+        fs::create_directories(path);
+        const int files = Pick(14);
+        for (int i = 0; i < files; ++i) {
+            std::string name = "f" + std::to_string(i);
+            if (Pick(10) == 0) {
+                name += "\xC3\xA9\xFF";
+            }
+            const std::string file = path + "/" + name;
+            const std::string content = Content();
+            std::ofstream(file, std::ios::binary)
+                .write(content.data(), static_cast<std::streamsize>(content.size()));
+            if (Pick(12) == 0) {
+                Unreadable.push_back(file);
+            }
+        }
+        const int folders = depth < 3 ? Pick(4) + (depth == 0 ? 2 : 0) : 0;
+        for (int i = 0; i < folders; ++i) {
+            const std::string sub = path + "/d" + std::to_string(i);
+            Folder(sub, depth + 1);
+            if (Pick(15) == 0) {
+                Unreadable.push_back(sub);
+            }
+        }
+    }
+};
+
+class ParallelSearchTest : public ::testing::Test {
+protected:
+    testing_support::TTempDir fDir{"quindle-parallel"};
+    std::string fRoot = fDir.Root() + "/tree";
+};
+
+TEST_F(ParallelSearchTest, ManyReadersReportWhatOneReaderReports) {
+    TTree tree(fRoot, 20261215);
+    for (const bool caseSensitive : {false, true}) {
+        TRequest one;
+        one.Folder = fRoot;
+        one.CaseSensitive = caseSensitive;
+        const TOutcome reference = SearchOnce(one);
+        ASSERT_GT(reference.Paths.size(), 40u);
+        ASSERT_EQ(reference.Finals, 1);
+        ASSERT_TRUE(reference.FinalWasLast);
+        // Limits falling on the first hit, inside folders, on the last hit and beyond.
+        const std::int32_t found = static_cast<std::int32_t>(reference.Paths.size());
+        for (const std::int32_t limit :
+             {found + 1, 1, 2, found / 3, found / 2 + 1, found - 1, found, 0, -1}) {
+            TRequest single = one;
+            single.ResultLimit = limit;
+            const TOutcome expected = limit > found ? reference : SearchOnce(single);
+            ASSERT_TRUE(IsPrefix(expected.Paths, reference.Paths));
+            ASSERT_EQ(expected.Paths.size(), static_cast<std::size_t>(std::clamp(limit, 0, found)));
+            for (const int readers : {2, 3, 8}) {
+                TRequest many = single;
+                many.Readers = readers;
+                EXPECT_EQ(SearchOnce(many), expected)
+                    << readers << " readers, limit " << limit << ", case " << caseSensitive;
+            }
+        }
+    }
+}
+
+TEST_F(ParallelSearchTest, StopAtAnyMomentLeavesTheBeginningAndOneFinalNotification) {
+    TTree tree(fRoot, 7);
+    TRequest one;
+    one.Folder = fRoot;
+    const TOutcome reference = SearchOnce(one);
+    ASSERT_GT(reference.Paths.size(), 20u);
+    std::mt19937 random(99);
+    for (int round = 0; round < 24; ++round) {
+        TRequest request = one;
+        request.Readers = round % 2 == 0 ? 4 : 1 + round % 5;
+        if (round % 3 == 0) {
+            // At a result: nothing after the stop is reported any more.
+            request.StopAtResult = 1 + static_cast<int>(random() % reference.Paths.size());
+        } else {
+            request.StopAfter = std::chrono::microseconds(random() % 20000);
+        }
+        const TOutcome outcome = SearchOnce(request);
+        EXPECT_TRUE(IsPrefix(outcome.Paths, reference.Paths)) << round;
+        EXPECT_EQ(outcome.Finals, 1) << round;
+        EXPECT_TRUE(outcome.FinalWasLast) << round;
+        EXPECT_EQ(outcome.ResultCount, static_cast<std::int32_t>(outcome.Paths.size())) << round;
+        if (request.StopAtResult > 0) {
+            EXPECT_EQ(outcome.Paths.size(), static_cast<std::size_t>(request.StopAtResult))
+                << round;
+        }
+    }
+}
+
+// Unreadable files and folders are told in the walk's order and cut off by the limit at the same
+// place, whatever the readers; and with few descriptors left the readers wait for them instead
+// of failing. Run as a user whom the permissions deny, in a child process with a low limit of
+// descriptors, neither of which can be undone.
+TEST_F(ParallelSearchTest, UnreadablesInOrderAndFewDescriptors) {
+    TTree tree(fRoot, 4242);
+    ASSERT_FALSE(tree.Unreadable.empty());
+    for (const std::string& path : tree.Unreadable) {
+        fs::permissions(path, fs::perms::none);
+    }
+    fs::permissions(fDir.Root(), fs::perms::owner_all | fs::perms::group_exec |
+                                     fs::perms::others_exec | fs::perms::others_read);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto compare = [&] {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            std::exit(3);
+        }
+        TRequest one;
+        one.Folder = fRoot;
+        const TOutcome reference = SearchOnce(one);
+        if (reference.Unreadable.empty() || reference.Paths.size() < 10) {
+            std::exit(4);
+        }
+        struct rlimit low;
+        low.rlim_cur = low.rlim_max = 48;
+        setrlimit(RLIMIT_NOFILE, &low);
+        const std::int32_t found = static_cast<std::int32_t>(reference.Paths.size());
+        for (const std::int32_t limit : {found + 1, found / 2, 3}) {
+            TRequest single = one;
+            single.ResultLimit = limit;
+            const TOutcome expected = SearchOnce(single);
+            for (const int readers : {2, 8}) {
+                TRequest many = single;
+                many.Readers = readers;
+                if (!(SearchOnce(many) == expected)) {
+                    std::exit(10 + readers);
+                }
+            }
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(compare(), ::testing::ExitedWithCode(0), "");
+    for (const std::string& path : tree.Unreadable) {
+        fs::permissions(path, fs::perms::owner_all);
+    }
+}
+
+} // namespace

@@ -96,8 +96,9 @@ struct TFolderId {
     bool operator==(const TFolderId&) const = default;
 };
 
+// noexcept, so that the set keeps no copy of each hash: 32 bytes a folder instead of 48.
 struct TFolderIdHash {
-    std::size_t operator()(const TFolderId& id) const {
+    std::size_t operator()(const TFolderId& id) const noexcept {
         // Inodes are spread by the table's prime bucket count; devices are few and only need
         // to move inodes of different devices apart.
         return static_cast<std::size_t>(id.Inode ^ (id.Device * 0x9E3779B97F4A7C15ULL));

@@ -199,6 +199,10 @@ void TestPreviewPane::unreadableFile_data() {
                           << "Not a regular file";
     QTest::newRow("directory") << "directory"
                                << "Is a directory";
+    QTest::newRow("link to a device") << "device"
+                                      << "Not a regular file";
+    QTest::newRow("link to a kernel file") << "kernel"
+                                           << "Kernel file without a size, not read";
 }
 
 void TestPreviewPane::unreadableFile() {
@@ -211,6 +215,10 @@ void TestPreviewPane::unreadableFile() {
         QVERIFY(mkfifo(path.constData(), 0600) == 0);
     else if (kind == "directory")
         QVERIFY(mkdir(path.constData(), 0700) == 0);
+    else if (kind == "device")
+        QVERIFY(symlink("/dev/zero", path.constData()) == 0);
+    else if (kind == "kernel")
+        QVERIFY(symlink("/proc/self/status", path.constData()) == 0);
 
     const QString name = QFile::decodeName(path);
     QCOMPARE(Draw(path, "a", false, 250).split('\n'),

@@ -1,7 +1,9 @@
 #include "gui/Application.h"
 
+#include <QDirIterator>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QMetaObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -27,6 +29,11 @@ QFont DesignedFont(const QString& family) {
         }
     }
     return QFont(family, 8);
+}
+
+// The icons live in this static library, which a static link would otherwise leave out.
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
 }
 
 namespace {
@@ -57,6 +64,19 @@ void OnEndSignal(int) {
     errno = savedErrno;
 }
 
+// The icon built into the program at every size drawn, for a desktop whose theme lacks it (as
+// when the program runs from its build folder).
+QIcon BundledIcon() {
+    InitIconResources();
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("quindle.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext()) {
+        icon.addFile(sizes.next());
+    }
+    return icon;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -65,6 +85,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     connect(
         this, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager&) { emit endRequested(); }, Qt::DirectConnection);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("quindle"), BundledIcon()));
+    // Ties the windows to the installed menu entry, whose icon a Wayland desktop shows.
+    setDesktopFileName(QStringLiteral("quindle"));
 }
 
 TApplication* TApplication::Instance() {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks that it installs the program, its menu entry and icon,
-# and that the libraries it links against resolve and are declared (dpkg-shlibdeps fills Depends).
+# Builds the Debian package and checks that it installs the programs, their menu entry, icons,
+# metainfo, manual pages and completion, that the libraries they link against resolve and are
+# declared (dpkg-shlibdeps fills Depends), and that lintian, desktop-file-validate and
+# appstreamcli find nothing to say against it (hardening included, which lintian only notes).
 # Usage: check_deb.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,8 +20,17 @@ for want in libqt6widgets6 libqt6dbus6 libglib2.0-0 libc6 shared-mime-info; do
 done
 
 contents=$(dpkg-deb -c "$deb")
-for want in ./usr/bin/quindle ./usr/bin/quindle-search ./usr/share/applications/quindle.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/quindle.svg; do
+wanted=(./usr/bin/quindle ./usr/bin/quindle-search ./usr/share/applications/quindle.desktop
+        ./usr/share/icons/hicolor/scalable/apps/quindle.svg
+        ./usr/share/metainfo/example.tarnwick_technologies.quindle.metainfo.xml
+        ./usr/share/man/man1/quindle.1.gz ./usr/share/man/man1/quindle-search.1.gz
+        ./usr/share/doc/quindle/copyright ./usr/share/doc/quindle/changelog.gz
+        ./usr/share/bash-completion/completions/quindle-search
+        ./usr/share/zsh/vendor-completions/_quindle-search)
+for size in 16 24 32 48 64 128 256; do
+    wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/quindle.png")
+done
+for want in "${wanted[@]}"; do
     grep -q " $want\$" <<<"$contents" || fail "package lacks $want"
 done
 
@@ -29,4 +40,21 @@ grep -qx 'Categories=Utility;FileTools;' "$root/usr/share/applications/quindle.d
     fail "desktop entry lacks its categories"
 missing=$(ldd "$root/usr/bin/quindle" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
+grep -qx 'MimeType=inode/directory;' "$root/usr/share/applications/quindle.desktop" ||
+    fail "desktop entry is not offered for folders"
+for size in 16 24 32 48 64 128 256; do
+    file "$root/usr/share/icons/hicolor/${size}x${size}/apps/quindle.png" |
+        grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"
+done
+
+desktop-file-validate "$root/usr/share/applications/quindle.desktop" ||
+    fail "desktop-file-validate: see above"
+appstreamcli validate-tree --pedantic --no-net "$root" || fail "appstreamcli: see above"
+
+# Every tag at every level, so that a missing hardening feature (only noted by lintian) counts.
+report=$(lintian --display-info --pedantic --tag-display-limit 0 "$deb" 2>&1 || true)
+echo "$report"
+if grep -E '^[EW]: |^[IP]: quindle: hardening-' <<<"$report"; then
+    fail "lintian: see above"
+fi
 echo "1 passed, 0 failed"

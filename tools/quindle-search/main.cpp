@@ -146,7 +146,7 @@ int OptionCode(const TOptionSpec& spec) {
 }
 
 constexpr const char* kUsage = "Usage: quindle-search [OPTION]... [FOLDER]\n"
-                               "       quindle-search --preview FILE --text TEXT [OPTION]...\n";
+                               "  or:  quindle-search --preview FILE --text TEXT [OPTION]...\n";
 
 std::string HelpText() {
     std::string text = kUsage;

@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Times quindle-search's content and name searches against GNU grep, ripgrep and find, on the
-# synthetic tree of quindle-corpus-gen and on Linux's sources, warm cache, runs alternating
-# between the tools, output into a pipe. Prints median times, ratios and peak memory.
+# Times quindle-search's content and name searches against GNU grep, ripgrep, find and fd, on
+# the synthetic tree of quindle-corpus-gen and on Linux's sources, runs alternating between the
+# tools, output into a pipe. Prints median times, ratios and peak memory, and how soon a search
+# stopped midway sends its final notification.
 #
-# Usage: bench/engine/run.sh [RUNS]      (RUNS >= 5, default 5)
-# Takes both cores for several minutes: run it now and then, not in a loop.
+# Usage: bench/engine/run.sh [--cold] [--cpus LIST] [--tree synthetic|linux]... [RUNS]
+#   --cold        drop the page cache before every run of every tool (needs root)
+#   --cpus LIST   run every tool under taskset -c LIST (for example 0: one core)
+#   --tree NAME   only this tree (may be repeated; both by default)
+#   RUNS          runs of each command, at least 5 (default 5)
+# Takes both cores for several minutes (cold: about half an hour): run it now and then.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-runs=${1:-5}
+cold=0
+cpus=""
+trees=()
+runs=5
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --cold) cold=1 ;;
+        --cpus) cpus=$2; shift ;;
+        --tree) trees+=("$2"); shift ;;
+        -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+        *) runs=$1 ;;
+    esac
+    shift
+done
 [ "$runs" -ge 5 ] || { echo "run.sh: RUNS must be at least 5" >&2; exit 2; }
+[ ${#trees[@]} -gt 0 ] || trees=(synthetic linux)
+# Dropping the page cache is the kernel's to allow: root, and a writable /proc/sys.
+if [ "$cold" = 1 ] && ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    echo "run.sh: cannot drop the page cache here (needs root): cold-cache runs skipped" >&2
+    exit 0
+fi
 build=$repo/build-bench
 corpus=$repo/bench/corpus
 word=Zyqvarnite
@@ -52,14 +76,26 @@ check() {
 }
 check "$synthetic/expected-case-sensitive.txt" "$synthetic/tree" "$qs" --text "$word" --case-sensitive
 check "$synthetic/expected-case-insensitive.txt" "$synthetic/tree" "$qs" --text "$word"
+check "$synthetic/expected-case-sensitive.txt" "$synthetic/tree" "$qs" --text "$word" \
+    --case-sensitive --readers 1
+# The readers a search uses by default, as the tool tells them (nothing found: exit status 1).
+readers=$({ "$qs" --text "$word" --result-limit 0 --stats "$synthetic/tree" 2>&1 >/dev/null ||
+    true; } | sed -n 's/.* \([0-9]*\) reader(s).*/\1/p')
+taskset=""
+[ -z "$cpus" ] || taskset="taskset -c $cpus "
 
 # One timed run: wall time and processor time (user + system) in ms, peak resident KiB and the
 # lines written, into the run's files. Processor time tells what the work cost when other
 # programs share the machine; the wall-clock ratios are the targets.
 measure() {
     local id=$1 cmd=$2 t0 t1
+    if [ "$cold" = 1 ]; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
     t0=$EPOCHREALTIME
-    eval "/usr/bin/time -f '%M %U %S' -o '$tmp/rss' $cmd" 2>/dev/null | wc -l >"$tmp/count" || true
+    eval "/usr/bin/time -f '%M %U %S' -o '$tmp/rss' $taskset$cmd" 2>/dev/null | wc -l \
+        >"$tmp/count" || true
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$tmp/$id.ms"
     tail -n 1 "$tmp/rss" | awk '{ print $1 >>"'"$tmp/$id.kb"'"; printf "%.0f\n", ($2 + $3) * 1000 }' \
@@ -70,25 +106,36 @@ measure() {
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -n "$1" | tail -n 1; }
 
-# bench TREE FRAGMENT: every tool, alternating, RUNS times after one warm-up round.
+# bench TREE FRAGMENT: every tool, alternating, RUNS times after one warm-up round (none when
+# cold: every run starts from an empty cache anyway).
 bench() {
     local tree=$1 fragment=$2
-    local -a ids=(qs_cs grep_cs rg1_cs rg2_cs qs_ci grep_ci rg1_ci rg2_ci qs_name find_name)
+    local -a ids=(qs_cs qs1_cs grep_cs rg1_cs rg2_cs rg8_cs rgd_cs
+                  qs_ci qs1_ci grep_ci rg1_ci rg2_ci rg8_ci rgd_ci qs_name find_name fd_name)
     local -A cmd=(
         [qs_cs]="'$qs' --text $word --case-sensitive '$tree'"
+        [qs1_cs]="'$qs' --text $word --case-sensitive --readers 1 '$tree'"
         [grep_cs]="grep -rlF $word '$tree'"
         [rg1_cs]="rg -l -uuu -F -j1 $word '$tree'"
         [rg2_cs]="rg -l -uuu -F -j2 $word '$tree'"
+        [rg8_cs]="rg -l -uuu -F -j8 $word '$tree'"
+        [rgd_cs]="rg -l -uuu -F $word '$tree'"
         [qs_ci]="'$qs' --text $word '$tree'"
+        [qs1_ci]="'$qs' --text $word --readers 1 '$tree'"
         [grep_ci]="grep -rliF $word '$tree'"
         [rg1_ci]="rg -l -uuu -F -i -j1 $word '$tree'"
         [rg2_ci]="rg -l -uuu -F -i -j2 $word '$tree'"
+        [rg8_ci]="rg -l -uuu -F -i -j8 $word '$tree'"
+        [rgd_ci]="rg -l -uuu -F -i $word '$tree'"
         [qs_name]="'$qs' --name $fragment --result-limit 100000000 '$tree'"
         [find_name]="find '$tree' -iname '*$fragment*' ! -type d"
+        [fd_name]="fdfind -uuu -i -t f -F $fragment '$tree'"
     )
     rm -f "$tmp"/*.ms "$tmp"/*.kb "$tmp"/*.cpu
-    for id in "${ids[@]}"; do measure "$id" "${cmd[$id]}"; done
-    rm -f "$tmp"/*.ms "$tmp"/*.kb "$tmp"/*.cpu
+    if [ "$cold" = 0 ]; then
+        for id in "${ids[@]}"; do measure "$id" "${cmd[$id]}"; done
+        rm -f "$tmp"/*.ms "$tmp"/*.kb "$tmp"/*.cpu
+    fi
     for ((r = 0; r < runs; r++)); do
         for id in "${ids[@]}"; do measure "$id" "${cmd[$id]}"; done
     done
@@ -109,28 +156,71 @@ bench() {
                 c / 1000, (cr > 0 ? c / cr : 0), k / 1024, n
         }'
     }
-    row qs_cs grep_cs "quindle-search --text (case)"
-    row grep_cs grep_cs "grep -rlF"
-    row rg1_cs grep_cs "rg -l -uuu -F -j1"
-    row rg2_cs grep_cs "rg -l -uuu -F -j2"
-    row qs_ci grep_ci "quindle-search --text"
-    row grep_ci grep_ci "grep -rliF"
-    row rg1_ci grep_ci "rg -l -uuu -F -i -j1"
-    row rg2_ci grep_ci "rg -l -uuu -F -i -j2"
-    row qs_name find_name "quindle-search --name $fragment"
-    row find_name find_name "find -iname '*$fragment*' ! -type d"
+    # The targets' reference: ripgrep on two threads warm, and at its fastest setting here, eight
+    # threads, cold; fd for names.
+    local ref=rg2 refname="rg -j2"
+    [ "$cold" = 0 ] || { ref=rg8; refname="rg -j8"; }
+    row qs_cs ${ref}_cs "quindle-search --text (case)"
+    row qs1_cs ${ref}_cs "  the same, --readers 1"
+    row grep_cs ${ref}_cs "grep -rlF"
+    row rg1_cs ${ref}_cs "rg -l -uuu -F -j1"
+    row rg2_cs ${ref}_cs "rg -l -uuu -F -j2"
+    row rg8_cs ${ref}_cs "rg -l -uuu -F -j8"
+    row rgd_cs ${ref}_cs "rg -l -uuu -F"
+    row qs_ci ${ref}_ci "quindle-search --text"
+    row qs1_ci ${ref}_ci "  the same, --readers 1"
+    row grep_ci ${ref}_ci "grep -rliF"
+    row rg1_ci ${ref}_ci "rg -l -uuu -F -i -j1"
+    row rg2_ci ${ref}_ci "rg -l -uuu -F -i -j2"
+    row rg8_ci ${ref}_ci "rg -l -uuu -F -i -j8"
+    row rgd_ci ${ref}_ci "rg -l -uuu -F -i"
+    row qs_name fd_name "quindle-search --name $fragment"
+    row find_name fd_name "find -iname '*$fragment*' ! -type d"
+    row fd_name fd_name "fdfind -uuu -i -t f -F $fragment"
     local peak
-    peak=$(largest "$tmp/qs_cs.kb")
-    awk -v p="$peak" -v f="$maxfile" -v r="$(median "$tmp/qs_cs.ms")" \
-        -v g="$(median "$tmp/grep_cs.ms")" -v ri="$(median "$tmp/qs_ci.ms")" \
-        -v gi="$(median "$tmp/grep_ci.ms")" -v n="$(median "$tmp/qs_name.ms")" \
-        -v fi="$(median "$tmp/find_name.ms")" 'BEGIN {
-        printf "targets: content %.2f and %.2f x grep (<= 0.9), name %.2f x find (<= 1.0), ",
-            r / g, ri / gi, n / fi
-        printf "peak %.1f MiB <= largest file + 16 MiB = %.1f MiB\n", p / 1024, f / 1048576 + 16
+    peak=$(cat "$tmp"/qs_cs.kb "$tmp"/qs_ci.kb | sort -n | tail -n 1)
+    # Each reader holds its read buffer (512 KiB with the UTF-16 units), or a whole file when
+    # the text must be decoded first.
+    awk -v p="$peak" -v f="$maxfile" -v n="$readers" -v refname="$refname" \
+        -v r="$(median "$tmp/qs_cs.ms")" -v g="$(median "$tmp/${ref}_cs.ms")" \
+        -v ri="$(median "$tmp/qs_ci.ms")" -v gi="$(median "$tmp/${ref}_ci.ms")" \
+        -v q="$(median "$tmp/qs_name.ms")" -v fd="$(median "$tmp/fd_name.ms")" 'BEGIN {
+        printf "targets: content %.2f and %.2f x %s (<= 0.9), name %.2f x fd (<= 1.0), ",
+            r / g, ri / gi, refname, q / fd
+        b = f > 524288 ? f : 524288
+        printf "peak %.1f MiB <= %d readers x %.1f MiB + 16 MiB = %.1f MiB\n", p / 1024, n,
+            b / 1048576, n * b / 1048576 + 16
     }'
 }
 
-echo "locale: ${LC_ALL:-${LANG:-C}}; $(nproc) cores"
-bench "$synthetic/tree" _123
-bench "$linux" usb
+# How soon a content search of Linux's tree, stopped after STOP_MS, sends its final
+# notification (the tool measures from the stop to the notification's arrival).
+stop_latency() {
+    local tree=$1 at=$2 r
+    rm -f "$tmp/stop.ms"
+    for ((r = 0; r < runs; r++)); do
+        if [ "$cold" = 1 ]; then
+            sync
+            echo 3 >/proc/sys/vm/drop_caches
+        fi
+        { eval "$taskset'$qs' --text $word --stop-after $at --stats '$tree'" 2>&1 >/dev/null ||
+            true; } |
+            sed -n 's/.*final notification \([0-9.]*\) ms after the stop.*/\1/p' >>"$tmp/stop.ms"
+    done
+    printf 'stop after %d ms: final notification after a median %.1f ms, at most %.1f ms ' \
+        "$at" "$(median "$tmp/stop.ms")" "$(largest "$tmp/stop.ms")"
+    printf '(target <= 100 ms; %d runs)\n' "$(wc -l <"$tmp/stop.ms")"
+}
+
+echo "locale: ${LC_ALL:-${LANG:-C}}; $(nproc) cores${cpus:+, taskset -c $cpus}; $([ "$cold" = 1 ] &&
+    echo "cold cache: dropped before every run" || echo "warm cache"); quindle-search: $readers readers"
+for t in "${trees[@]}"; do
+    case "$t" in
+        synthetic) bench "$synthetic/tree" _123 ;;
+        linux)
+            bench "$linux" usb
+            stop_latency "$linux" 300
+            ;;
+        *) echo "run.sh: unknown tree $t" >&2; exit 2 ;;
+    esac
+done

@@ -12,6 +12,10 @@ namespace {
 // Files in flight per reader: enough that while one large file holds the head of the window the
 // other readers go on with the small files behind it.
 constexpr std::size_t kWindowPerReader = 64;
+// Files kept back before they are handed over at once, and files queued per reader woken: a
+// reader woken for each small file would spend more on waking than on reading it.
+constexpr std::uint64_t kBatch = 32;
+constexpr std::uint64_t kFilesPerWake = 8;
 
 } // namespace
 
@@ -24,7 +28,7 @@ TContentTests::TContentTests(const std::u16string& text, bool caseSensitive, std
         fOwnMatcher->SetStopCheck([this] { return Stopped(); });
         return;
     }
-    fSlots.resize(kWindowPerReader * static_cast<std::size_t>(readers));
+    fSlots = std::vector<TSlot>(kWindowPerReader * static_cast<std::size_t>(readers));
     // The walk keeps its own folders within the budget; the readers' duplicates take at most
     // half as many again, which leaves descriptors for the files being read.
     fShareLimit = std::max<std::size_t>(1, platform::FolderDescriptorBudget() / 2);
@@ -81,26 +85,59 @@ TContentTests::EVerdict TContentTests::Test(TTextMatcher& matcher, int folderFd,
 void TContentTests::ReaderLoop(TTextMatcher& matcher) {
     std::unique_lock lock(fMutex);
     for (;;) {
-        fWork.wait(lock, [this] { return fQuit || fTake < fNext; });
-        if (fTake == fNext) {
-            return;
+        if (fTake == fPublished) {
+            if (fQuit) {
+                return;
+            }
+            ++fSleepers;
+            fWork.wait(lock);
+            --fSleepers;
+            continue;
         }
-        TSlot& slot = fSlots[fTake++ % fSlots.size()];
-        if (slot.Done) {
-            continue; // decided by the walk itself
+        const std::uint64_t seq = fTake++;
+        TSlot& slot = fSlots[seq % fSlots.size()];
+        if (slot.Decided) {
+            continue;
         }
         ++fRunning;
+        // Files the walk hands over faster than this reader tests them call in another.
+        const bool busy = fPublished - fTake >= kFilesPerWake && fSleepers > 0;
         lock.unlock();
+        if (busy) {
+            fWork.notify_one();
+        }
         std::string reason;
         const EVerdict verdict =
             Test(matcher, slot.FolderFd, slot.Path.c_str() + slot.NameOffset, reason);
-        lock.lock();
         slot.Verdict = verdict;
         slot.Reason = std::move(reason);
-        slot.Done = true;
+        slot.Done.store(true, std::memory_order_release);
+        lock.lock();
         --fRunning;
         fDone.fetch_add(1, std::memory_order_release);
-        fProgress.notify_one();
+        if (fWaitingFor == seq || fWaitingFor == kAnyFile) {
+            fProgress.notify_one();
+        }
+    }
+}
+
+void TContentTests::Flush() {
+    if (fReaders.empty()) {
+        return;
+    }
+    std::uint64_t wake = 0;
+    {
+        std::lock_guard lock(fMutex);
+        if (fPublished == fNext) {
+            return;
+        }
+        fPublished = fNext;
+        const std::uint64_t queued = fPublished - fTake;
+        wake = std::min<std::uint64_t>(static_cast<std::uint64_t>(fSleepers),
+                                       (queued + kFilesPerWake - 1) / kFilesPerWake);
+    }
+    for (std::uint64_t i = 0; i < wake; ++i) {
+        fWork.notify_one();
     }
 }
 
@@ -133,18 +170,18 @@ void TContentTests::Submit(TFolder& folder, std::string path, std::size_t nameOf
     slot.NameOffset = nameOffset;
     slot.FolderFd = shared ? folder.fShared->Get() : folder.fFd;
     slot.Folder = folder.fShared;
-    slot.Done = false;
-    {
-        std::lock_guard lock(fMutex);
-        ++fNext;
-    }
-    fWork.notify_one();
-    if (shared) {
-        Poll();
-    } else {
+    slot.Decided = false;
+    slot.Done.store(false, std::memory_order_relaxed);
+    ++fNext;
+    if (!shared) {
         // The walk's own descriptor is lent only while the walk waits for the file.
         Finish();
+        return;
     }
+    if (fNext - fPublished >= kBatch) {
+        Flush();
+    }
+    Poll();
 }
 
 void TContentTests::AddUnreadable(std::string path, std::string reason) {
@@ -159,16 +196,19 @@ void TContentTests::AddUnreadable(std::string path, std::string reason) {
     slot.Verdict = EVerdict::Unreadable;
     slot.Reason = std::move(reason);
     slot.Folder.reset();
-    slot.Done = true;
-    std::lock_guard lock(fMutex);
+    slot.Decided = true;
+    slot.Done.store(true, std::memory_order_relaxed);
     ++fNext;
+    ++fDecided;
 }
 
 // Waits for a free place in the window, committing the verdicts that free one; false when no
 // verdict is wanted any more.
 bool TContentTests::WaitForPlace() {
-    while (!fCut && fNext - fHead == fSlots.size()) {
-        WaitForHead();
+    if (!fCut && fNext - fHead == fSlots.size()) {
+        // A few places at once: waking the walk for each verdict would cost more than the
+        // verdicts.
+        WaitUntilDone(fHead + std::max<std::size_t>(1, fSlots.size() / 8));
     }
     return !fCut;
 }
@@ -209,28 +249,42 @@ void TContentTests::Poll() {
 
 void TContentTests::Finish() {
     while (!fCut && fHead < fNext) {
-        WaitForHead();
+        WaitUntilDone(fNext);
     }
 }
 
-void TContentTests::WaitForHead() {
+// Waits until every file before end has its verdict, then commits what is ready.
+void TContentTests::WaitUntilDone(std::uint64_t end) {
+    Flush();
     {
         std::unique_lock lock(fMutex);
-        const TSlot& head = fSlots[fHead % fSlots.size()];
-        fProgress.wait(lock, [&head] { return head.Done; });
+        for (std::uint64_t seq = fHead; seq < end; ++seq) {
+            const TSlot& slot = fSlots[seq % fSlots.size()];
+            fWaitingFor = seq;
+            fProgress.wait(lock, [&slot] { return slot.Done.load(std::memory_order_acquire); });
+        }
+        fWaitingFor = kNoFile;
     }
     CommitReady();
 }
 
 void TContentTests::CommitReady() {
-    while (!fCut && fHead < fNext) {
-        TSlot& slot = fSlots[fHead % fSlots.size()];
-        {
-            std::lock_guard lock(fMutex);
-            if (!slot.Done) {
-                return;
-            }
+    std::uint64_t ready = fHead;
+    while (ready < fNext && fSlots[ready % fSlots.size()].Done.load(std::memory_order_acquire)) {
+        ++ready;
+    }
+    if (fDecided > 0) {
+        // A file is done only once taken, so whatever lies untaken before a ready one was
+        // decided by the walk itself: no reader is to look at it, now that its place may be
+        // filled again.
+        std::lock_guard lock(fMutex);
+        if (fTake < ready) {
+            fTake = ready;
+            fPublished = std::max(fPublished, ready);
         }
+    }
+    while (!fCut && fHead < ready) {
+        TSlot& slot = fSlots[fHead % fSlots.size()];
         // After a stop a verdict may have been cut short, so none is taken any more: what was
         // reported stays exactly the beginning of what one reader would have reported.
         if (Stopped()) {
@@ -239,6 +293,7 @@ void TContentTests::CommitReady() {
         }
         const bool more = fCommit(slot.Path, slot.Verdict, slot.Reason);
         slot.Folder.reset();
+        fDecided -= slot.Decided ? 1 : 0;
         ++fHead;
         if (!more) {
             CutShort();
@@ -256,11 +311,14 @@ void TContentTests::CutShort() {
     fCancel.store(true, std::memory_order_relaxed);
     {
         std::unique_lock lock(fMutex);
-        fTake = fNext;
+        fTake = fPublished = fNext;
+        fWaitingFor = kAnyFile;
         fProgress.wait(lock, [this] { return fRunning == 0; });
+        fWaitingFor = kNoFile;
     }
     for (TSlot& slot : fSlots) {
         slot.Folder.reset();
     }
     fHead = fNext;
+    fDecided = 0;
 }

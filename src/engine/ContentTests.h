@@ -57,6 +57,10 @@ public:
     // Something the walk itself could not open (a folder), told in its place among the files'
     // verdicts, as one reader would have met it.
     void AddUnreadable(std::string path, std::string reason);
+    // Hands the files kept back so far to the readers. Files are handed over in batches, so
+    // that readers are woken per batch instead of per file; the walk ends a batch with each
+    // folder.
+    void Flush();
     // Commits the verdicts ready at the head of the window; a load and a compare when none is.
     void Poll();
     // Waits for every file handed over and commits its verdict (or drops it after a stop).
@@ -69,15 +73,18 @@ private:
         int FolderFd = -1;
         std::shared_ptr<const platform::TFd> Folder; // keeps FolderFd open while the file waits
         EVerdict Verdict = EVerdict::NoMatch;
-        std::string Reason; // why the file is unreadable
-        bool Done = false;
+        std::string Reason;   // why the file is unreadable
+        bool Decided = false; // by the walk itself: no reader looks at it
+        // Set by the reader once Verdict and Reason are written; read by the walk without the
+        // lock, so that taking verdicts never waits for the readers.
+        std::atomic<bool> Done{false};
     };
 
     EVerdict Test(TTextMatcher& matcher, int folderFd, const char* name, std::string& reason) const;
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
     void ReaderLoop(TTextMatcher& matcher);
     bool ShareFolder(TFolder& folder);
-    void WaitForHead();
+    void WaitUntilDone(std::uint64_t end);
     bool WaitForPlace();
     void CommitReady();
     void CutShort();
@@ -94,14 +101,23 @@ private:
     std::size_t fShareLimit = 0;
     std::uint64_t fHead = 0;     // the oldest file whose verdict is not committed (walk only)
     std::uint64_t fSeenDone = 0; // fDone when last looked at (walk only)
+    std::uint64_t fDecided = 0;  // files decided by the walk and not yet committed (walk only)
 
+    std::uint64_t fNext = 0; // sequence number of the next file handed over (walk only)
+
+    static constexpr std::uint64_t kNoFile = UINT64_MAX;
+    static constexpr std::uint64_t kAnyFile = UINT64_MAX - 1;
     std::mutex fMutex;
-    std::condition_variable fWork;       // readers wait for files
-    std::condition_variable fProgress;   // the walk waits for verdicts
-    std::vector<TSlot> fSlots;           // the window, indexed by sequence number modulo its size
-    std::uint64_t fNext = 0;             // guarded by fMutex: sequence number of the next file
-    std::uint64_t fTake = 0;             // guarded by fMutex: the next file a reader takes
-    int fRunning = 0;                    // guarded by fMutex: files being read
+    std::condition_variable fWork;     // readers wait for files
+    std::condition_variable fProgress; // the walk waits for verdicts
+    std::vector<TSlot> fSlots;         // the window, indexed by sequence number modulo its size
+    std::uint64_t fPublished = 0;      // guarded by fMutex: files up to here may be taken
+    std::uint64_t fTake = 0;           // guarded by fMutex: the next file a reader takes
+    int fRunning = 0;                  // guarded by fMutex: files being read
+    int fSleepers = 0;                 // guarded by fMutex: readers waiting for files
+    // Guarded by fMutex: the file whose verdict the walk waits for, so that only that one
+    // wakes it.
+    std::uint64_t fWaitingFor = kNoFile;
     bool fQuit = false;                  // guarded by fMutex: the readers are to end
     std::atomic<bool> fCancel{false};    // set by the walk: running reads end at their next chunk
     std::atomic<std::uint64_t> fDone{0}; // written by the readers: verdicts given so far

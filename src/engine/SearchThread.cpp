@@ -275,6 +275,9 @@ private:
             }
             HandleFile(dir, folder, prefixLength);
         }
+        if (fTests) {
+            fTests->Flush();
+        }
         if (fInDir) {
             dir.Restart();
             PushFrame(std::move(dir), prefixLength);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -355,8 +356,13 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
     AfterConstruction();
 }
 
+// Measured on a 2-core machine, Linux's sources with the page cache dropped: 4 readers took
+// 5.7 s, 8 took 2.9 to 3.4 s, 16 and 32 no less (ripgrep, 8 threads: 2.9 to 3.3 s). Reads in
+// flight keep the disk busy, so there are at least 8 whatever the cores; with a warm cache the
+// cores are the limit, and 2 per core keep them all busy while some readers wait.
 int DefaultReaderCount() {
-    return 1;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(2 * cores, 8, 32);
 }
 
 TSearchThread::~TSearchThread() {

@@ -8,6 +8,17 @@ endif()
 if(TARGET quindle-search)
     install(TARGETS quindle-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A stripped install also drops the compiler's identification, as Debian's dh_strip does.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program quindle quindle-search)
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+            if(EXISTS \"\${file}\")
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endif()
+        endforeach()
+    endif()")
 
 # The copyright file and the changelog where Debian keeps them; the package's version has no
 # Debian revision, so its changelog is changelog.gz.

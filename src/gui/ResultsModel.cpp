@@ -1,5 +1,9 @@
 #include "gui/ResultsModel.h"
 
+#include "gui/hit/FileManagerBus.h"
+
+#include <QMimeData>
+
 #include <algorithm>
 #include <numeric>
 
@@ -177,4 +181,47 @@ void TResultsModel::ApplyOrder(const std::vector<int>& order) {
     }
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+Qt::ItemFlags TResultsModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList TResultsModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* TResultsModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && std::find(rows.begin(), rows.end(), index.row()) == rows.end()) {
+            rows.push_back(index.row());
+        }
+    }
+    if (rows.empty()) {
+        return nullptr;
+    }
+    std::vector<QByteArray> paths;
+    QStringList texts;
+    for (const int row : rows) {
+        paths.push_back(Row(row).PathBytes());
+        texts << Row(row).Path();
+    }
+    return FilesMimeData(paths, texts.join(QLatin1Char('\n')));
+}
+
+Qt::DropActions TResultsModel::supportedDragActions() const {
+    return Qt::CopyAction;
+}
+
+QMimeData* FilesMimeData(const std::vector<QByteArray>& paths, const QString& plainText) {
+    QByteArray uris;
+    for (const QByteArray& path : paths) {
+        uris += ShellActions::FileUri(path).toLatin1() + "\r\n";
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), uris);
+    data->setText(plainText);
+    return data;
 }

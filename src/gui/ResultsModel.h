@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QMimeData;
+
 struct TResultRow {
     // The hit's exact path bytes, split after the last "/": a name that is not valid UTF-8 is
     // still previewed, opened and copied as the file system spells it.
@@ -36,6 +38,11 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A row dragged out is the file itself: text/uri-list and the path as text.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     const TResultRow& Row(int row) const { return fRows[static_cast<std::size_t>(row)]; }
     void Clear();
@@ -60,3 +67,8 @@ private:
     int fSortedColumn = 0;
     bool fDescending = false;
 };
+
+// The files as other applications take them: text/uri-list, one file:// URI per line with the
+// path's exact bytes percent-encoded (so a name that is not UTF-8 still names its file), and the
+// given plain text.
+QMimeData* FilesMimeData(const std::vector<QByteArray>& paths, const QString& plainText);

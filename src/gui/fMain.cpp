@@ -96,6 +96,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     CreateStatusBar();
     SetTabOrder();
     ConnectEvents();
+    CreateShortcuts();
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     FormCreate();
 }
@@ -373,6 +374,50 @@ void TMain::SetTabOrder() {
     setTabOrder(eResultCountLimit, cbTextFileSizeLimit);
     setTabOrder(cbTextFileSizeLimit, eTextHitLimit);
     setTabOrder(eTextHitLimit, eSkipFolders);
+}
+
+void TMain::CreateShortcuts() {
+    // The desktops' quit key, given outright because not every platform theme maps Qt's
+    // standard Quit key; shown beside Close in the File menu, it closes the window the way Close
+    // does, so the settings are saved.
+    aClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(aClose);
+    // Active only while this window has the focus: a modal box takes Esc for itself.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setObjectName(QStringLiteral("scStopSearch"));
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (fSearchThread && !fSearchThread->Completed()) {
+            aStopSearch->trigger();
+        }
+    });
+    // As in file managers and browsers: Ctrl+L goes to the field that says what to look for.
+    auto* focusName = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    focusName->setObjectName(QStringLiteral("scFocusFileName"));
+    connect(focusName, &QShortcut::activated, this, [this] { FocusFileName(); });
+
+    // In the results list: Enter opens the selected hit, and Ctrl+C copies its full path, where
+    // the list itself would copy only the name in the current cell.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* open = new QShortcut(QKeySequence(key), lvResults);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] {
+            if (aOpen->isEnabled()) {
+                aOpen->trigger();
+            }
+        });
+    }
+    auto* copy = new QShortcut(QKeySequence::Copy, lvResults);
+    copy->setContext(Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this,
+            [this] { Guarded(lvResults, [this] { CopySelectedPath(); }); });
+    connect(lvResults, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && aOpen->isEnabled()) {
+            aOpen->trigger();
+        }
+    });
+    lvResults->setDragEnabled(true);
+    lvResults->setDragDropMode(QAbstractItemView::DragOnly);
+    lvResults->setDefaultDropAction(Qt::CopyAction);
 }
 
 void TMain::ConnectEvents() {

@@ -164,6 +164,11 @@ private:
     QString BrowseForDirectory();
     void StopAndReleaseWorker();
     void ShowUnreadable();
+    // The selected hit's full path to the clipboard, as text and as a file.
+    void CopySelectedPath();
+    // Puts the caret in the name field, on the Search page, with its text selected.
+    void FocusFileName();
+    void CreateShortcuts();
 
     // Called on the worker's thread by the message layer.
     void ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam);

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -63,15 +65,32 @@ int TMain::SelectedRow() const {
 
 void TMain::aCopyResultsToClipboardExecute() {
     QString text;
+    std::vector<QByteArray> paths;
     for (int row = 0; row < Results->rowCount(); ++row) {
         text += Results->Row(row).Path() + QLatin1String("\r\n");
+        paths.push_back(Results->Row(row).PathBytes());
     }
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setMimeData(FilesMimeData(paths, text));
+}
+
+void TMain::CopySelectedPath() {
+    if (const int row = SelectedRow(); row >= 0) {
+        const TResultRow& hit = Results->Row(row);
+        QGuiApplication::clipboard()->setMimeData(FilesMimeData({hit.PathBytes()}, hit.Path()));
+    }
+}
+
+void TMain::FocusFileName() {
+    PageControl1->setCurrentWidget(tbQuick);
+    eFileName->setFocus(Qt::ShortcutFocusReason);
+    eFileName->selectAll();
 }
 
 void TMain::aOpenExecute() {
     if (const int row = SelectedRow(); row >= 0) {
-        ShellActions::OpenFile(this, Results->Row(row).PathBytes());
+        ShellActions::OpenFile(this, Results->Row(row).PathBytes(), [this](const QString& text) {
+            ShowMessageBox(this, QMessageBox::Critical, text);
+        });
     }
 }
 

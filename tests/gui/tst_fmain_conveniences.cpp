@@ -1,17 +1,26 @@
-// What users of other search tools reach for beyond the designed window: folders to skip and a
-// word on what could not be read.
+// What users of other search tools reach for beyond the designed window: opening a hit the
+// obvious way, shortcuts, hits that leave as files, folders to skip and a word on what could not
+// be read.
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
+#include "engine/SearchThread.h"
 #include "gui/fMain.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include <algorithm>
@@ -42,6 +51,14 @@ void WriteFile(const QString& path, const QByteArray& content = "needle\n") {
 
 bool Idle(const TMain& window) {
     return Child<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search");
+}
+
+// A press and release, then the double-click event the platform makes of a second press.
+void DoubleClick(QWidget* widget, const QPoint& pos) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    QMouseEvent event(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 // Runs one search of the folder with the window's inputs and waits for its completion.
@@ -101,12 +118,162 @@ class TestMainConveniences : public QObject {
 private slots:
     void init() { fHome = std::make_unique<TSettingsHome>(); }
     void cleanup() { fHome.reset(); }
+    void doubleClickAndEnterOpenAndFailureIsShown();
+    void shortcutsAreShownAndDoWhatTheySay();
+    void escStopsOnlyARunningSearch();
+    void hitsLeaveAsFilesWithTheirExactBytes();
     void skipListIsStoredOnlyOnceSetAndSkipsExactNames();
     void unreadableCountStandsBesideTheStatus();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
 };
+
+void TestMainConveniences::doubleClickAndEnterOpenAndFailureIsShown() {
+    TModalAnswerer answerer;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* list = Child<QTreeView>(window, "lvResults");
+    const QByteArray gone = "/nonexistent-quindle-folder/gone file.txt";
+    PostResults(window, {gone, "/nonexistent-quindle-folder/other.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
+    const QString failure =
+        QStringLiteral("\"%1\" could not be opened.\nNo such file or directory");
+
+    // Nothing selected: neither Enter nor a double-click on the empty area opens anything.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    DoubleClick(list->viewport(), QPoint(5, list->viewport()->height() - 3));
+    QCOMPARE(answerer.Texts, QStringList());
+
+    const QPoint first = list->visualRect(window.Results->index(0, 1)).center();
+    DoubleClick(list->viewport(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Texts, QStringList{failure.arg(QString::fromLatin1(gone))},
+                              Deadline);
+    QCOMPARE(answerer.Icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+
+    SelectRow(window, 1);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        // A closed box leaves the window to be activated again.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list->setFocus();
+        QTest::keyClick(list, key);
+    }
+    const QString other = failure.arg(QStringLiteral("/nonexistent-quindle-folder/other.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.Texts.size(), 3, Deadline);
+    QCOMPARE(answerer.Texts.mid(1), QStringList({other, other}));
+}
+
+void TestMainConveniences::shortcutsAreShownAndDoWhatTheySay() {
+    QTemporaryDir dir;
+    TModalAnswerer answerer;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Close shows Ctrl+Q in the File menu, the only menu item with a new key.
+    QMenu* file = window.menuBar()->actions().first()->menu();
+    QStringList keyed;
+    for (QAction* item : file->actions()) {
+        if (!item->shortcut().isEmpty()) {
+            keyed << item->text() + u' ' + item->shortcut().toString();
+        }
+    }
+    QCOMPARE(keyed, QStringList{QStringLiteral("Close Ctrl+Q")});
+
+    // Ctrl+L: to the Search page and into the name field, its text selected.
+    auto* pages = Child<QTabWidget>(window, "PageControl1");
+    auto* name = Child<QLineEdit>(window, "eFileName");
+    name->setText(QStringLiteral("report"));
+    pages->setCurrentIndex(1);
+    Child<QLineEdit>(window, "eResultCountLimit")->setFocus();
+    QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(pages->currentIndex(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), Deadline);
+    QCOMPARE(name->selectedText(), QStringLiteral("report"));
+
+    // Ctrl+C in the list: the selected hit's whole path, not the name in the current cell.
+    auto* list = Child<QTreeView>(window, "lvResults");
+    PostResults(window, {"/one/first.txt", "/two/second.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
+    QGuiApplication::clipboard()->clear();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    SelectRow(window, 1);
+    list->setCurrentIndex(window.Results->index(1, 0));
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/two/second.txt"));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")),
+             QByteArray("file:///two/second.txt\r\n"));
+
+    // Ctrl+Q closes the window the way Close does: the target folder is stored.
+    Child<QLineEdit>(window, "eTargetDirectory")->setText(dir.path() + u'/');
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), Deadline);
+    QCOMPARE(StoredString(TargetDirectoryValue), (dir.path() + u'/').toStdString());
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+void TestMainConveniences::escStopsOnlyARunningSearch() {
+    QTemporaryDir dir;
+    // Enough to read that the search is still running when the key arrives.
+    const QByteArray filler(256 * 1024, 'x');
+    for (int i = 0; i < 400; ++i) {
+        WriteFile(dir.path() + QStringLiteral("/d%1/f%2.txt").arg(i % 20).arg(i), filler);
+    }
+    TModalAnswerer answerer;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy stops(Child<QAction>(window, "aStopSearch"), &QAction::triggered);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(stops.size(), 0);
+
+    Child<QLineEdit>(window, "eText")->setText(QStringLiteral("needle"));
+    Child<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Child<QAction>(window, "aSearch")->trigger();
+    const bool running = !window.SearchThread()->Completed();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    if (!running) {
+        QSKIP("the search ended before the key could be sent");
+    }
+    QCOMPARE(stops.size(), 1);
+    QCOMPARE(Child<QLabel>(window, "StatusPanel1")->text(), QStringLiteral("Found 0 file(s)."));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(stops.size(), 1);
+}
+
+void TestMainConveniences::hitsLeaveAsFilesWithTheirExactBytes() {
+    TMain window;
+    const QByteArray latin1 = "/tmp/caf\xE9 list.txt";
+    PostResults(window, {latin1, "/a/b#c.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
+    const QString decoded = window.Results->Row(0).Path();
+
+    // Copy results: the plain text as designed, and the files beside it.
+    SelectRow(window, 0);
+    Child<QAction>(window, "aCopyResultsToClipboard")->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), decoded + QStringLiteral("\r\n/a/b#c.txt\r\n"));
+    QCOMPARE(copied->data(QStringLiteral("text/uri-list")),
+             QByteArray("file:///tmp/caf%E9%20list.txt\r\nfile:///a/b%23c.txt\r\n"));
+
+    // A dragged row: the same file, whichever cells the view hands over.
+    auto* list = Child<QTreeView>(window, "lvResults");
+    QCOMPARE(list->dragDropMode(), QAbstractItemView::DragOnly);
+    QVERIFY(window.Results->flags(window.Results->index(0, 1)) & Qt::ItemIsDragEnabled);
+    const std::unique_ptr<QMimeData> dragged(
+        window.Results->mimeData({window.Results->index(0, 0), window.Results->index(0, 1)}));
+    QCOMPARE(dragged->formats(),
+             QStringList({QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}));
+    QCOMPARE(dragged->data(QStringLiteral("text/uri-list")),
+             QByteArray("file:///tmp/caf%E9%20list.txt\r\n"));
+    QCOMPARE(dragged->text(), decoded);
+}
 
 void TestMainConveniences::skipListIsStoredOnlyOnceSetAndSkipsExactNames() {
     QTemporaryDir dir;

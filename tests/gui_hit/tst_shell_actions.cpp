@@ -73,13 +73,18 @@ public:
         WriteFile(apps + "other-viewer.desktop", DesktopEntry("Other Viewer", recorder, "other"));
         WriteFile(apps + "folder-browser.desktop",
                   DesktopEntry("Folder Browser", recorder, "folder"));
+        // Started in a terminal, as a text editor may be: with no terminal it cannot start.
+        WriteFile(apps + "terminal-viewer.desktop",
+                  DesktopEntry("Terminal Viewer", recorder, "terminal") + "Terminal=true\n");
         WriteFile(apps + "mimeinfo.cache",
                   "[MIME Cache]\n"
                   "text/plain=default-viewer.desktop;other-viewer.desktop;\n"
-                  "inode/directory=folder-browser.desktop;\n");
+                  "inode/directory=folder-browser.desktop;\n"
+                  "text/csv=terminal-viewer.desktop;\n");
         WriteFile(root + "/config/mimeapps.list", "[Default Applications]\n"
                                                   "text/plain=default-viewer.desktop\n"
-                                                  "inode/directory=folder-browser.desktop\n");
+                                                  "inode/directory=folder-browser.desktop\n"
+                                                  "text/csv=terminal-viewer.desktop\n");
         qputenv("HOME", QFile::encodeName(root + "/home"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/sys"));
@@ -143,8 +148,9 @@ private slots:
     void openLaunchesTheDefaultApplication();
     void unassociatedTypeOpensTheChooser();
     void chooserListsRecommendedFirst();
-    void openOnAVanishedFileDoesNothing_data();
-    void openOnAVanishedFileDoesNothing();
+    void openOnAVanishedFileSaysWhy_data();
+    void openOnAVanishedFileSaysWhy();
+    void applicationThatCannotStartIsReported();
     void fileManagerReceivesTheUri_data();
     void fileManagerReceivesTheUri();
     void showItemsFallsBackToTheFolder_data();
@@ -155,6 +161,10 @@ private slots:
 
 private:
     QByteArray FilePath(const QByteArray& name) const;
+    ShellActions::TOpenFailed RecordFailure() {
+        return [this](const QString& text) { fFailures << text; };
+    }
+    QStringList fFailures;
     QByteArray Marker(const char* tag) const;
     QDBusConnection Bus(const QString& name) const;
 
@@ -191,7 +201,8 @@ void TestShellActions::cleanupTestCase() {
 }
 
 void TestShellActions::init() {
-    for (const char* tag : {"default", "other", "folder"})
+    fFailures.clear();
+    for (const char* tag : {"default", "other", "folder", "terminal"})
         QFile::remove(QFile::decodeName(Marker(tag)));
 }
 
@@ -219,17 +230,18 @@ void TestShellActions::openLaunchesTheDefaultApplication() {
     const QByteArray path = FilePath(name);
     QVERIFY(WriteRawFile(path, "hello\n"));
 
-    ShellActions::OpenFile(nullptr, path);
+    ShellActions::OpenFile(nullptr, path, RecordFailure());
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("default"))), path,
                               kLaunchTimeoutMs);
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(fFailures.isEmpty());
 }
 
 void TestShellActions::unassociatedTypeOpensTheChooser() {
     const QByteArray path = FilePath("data blob.bin");
     QVERIFY(WriteRawFile(path, QByteArray("\x00\x01\x02\xFF\xFE binary", 13)));
 
-    ShellActions::OpenFile(nullptr, path);
+    ShellActions::OpenFile(nullptr, path, RecordFailure());
     OpenWithDialog* chooser = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
         (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
@@ -241,6 +253,7 @@ void TestShellActions::unassociatedTypeOpensTheChooser() {
     chooser->accept();
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("other"))), path, kLaunchTimeoutMs);
     QVERIFY(!QFile::exists(QFile::decodeName(Marker("default"))));
+    QVERIFY(fFailures.isEmpty());
 }
 
 void TestShellActions::chooserListsRecommendedFirst() {
@@ -249,23 +262,62 @@ void TestShellActions::chooserListsRecommendedFirst() {
     QStringList names;
     for (const GioApps::TApplication& app : GioApps::ApplicationsFor(path.toStdString()))
         names << QString::fromStdString(app.Name) + (app.Recommended ? "+" : "");
-    QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser"}));
+    QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser",
+                                 "Terminal Viewer"}));
 }
 
-void TestShellActions::openOnAVanishedFileDoesNothing_data() {
+void TestShellActions::openOnAVanishedFileSaysWhy_data() {
     QTest::addColumn<bool>("danglingLink");
     QTest::newRow("deleted") << false;
     QTest::newRow("dangling link") << true;
 }
 
-void TestShellActions::openOnAVanishedFileDoesNothing() {
+void TestShellActions::openOnAVanishedFileSaysWhy() {
     QFETCH(bool, danglingLink);
     const QByteArray path = FilePath(danglingLink ? "dangling.txt" : "deleted.txt");
     if (danglingLink)
         QVERIFY(QFile::link("nowhere.txt", QFile::decodeName(path)));
     // The file cannot be examined, so no chooser is offered: the check runs before any launch.
-    ShellActions::OpenFile(nullptr, path);
+    ShellActions::OpenFile(nullptr, path, RecordFailure());
     QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(fFailures,
+             QStringList{QString("\"%1\" could not be opened.\nNo such file or directory")
+                             .arg(QFile::decodeName(path))});
+}
+
+// With no terminal on the path, an application that runs in one cannot start, whether it is the
+// default or the one chosen: the user is told, naming the file, and nothing is started.
+void TestShellActions::applicationThatCannotStartIsReported() {
+    const QByteArray table = FilePath("my table.csv");
+    const QByteArray blob = FilePath("blob.bin");
+    QVERIFY(WriteRawFile(table, "a,b\n1,2\n"));
+    QVERIFY(WriteRawFile(blob, QByteArray("\x00\x01\x02\xFF", 4)));
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir noPrograms;
+    qputenv("PATH", QFile::encodeName(noPrograms.path()));
+
+    ShellActions::OpenFile(nullptr, table, RecordFailure());
+    QCOMPARE(fFailures.size(), 1);
+    QVERIFY2(fFailures[0].startsWith(
+                 QString("\"%1\" could not be opened.\n").arg(QFile::decodeName(table))),
+             qPrintable(fFailures[0]));
+    QVERIFY(fFailures[0].contains("terminal"));
+
+    ShellActions::OpenFile(nullptr, blob, RecordFailure());
+    OpenWithDialog* chooser = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
+        kLaunchTimeoutMs);
+    const QList<QListWidgetItem*> found =
+        chooser->Applications()->findItems("Terminal Viewer", Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    chooser->Applications()->setCurrentItem(found.front());
+    chooser->accept();
+    qputenv("PATH", path);
+    QCOMPARE(fFailures.size(), 2);
+    QVERIFY(fFailures[1].startsWith(
+        QString("\"%1\" could not be opened.\n").arg(QFile::decodeName(blob))));
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("terminal"))));
 }
 
 void TestShellActions::fileManagerReceivesTheUri_data() {

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace GioApps {
 
@@ -27,26 +30,48 @@ struct TListFree {
 };
 using TAppList = std::unique_ptr<GList, TListFree>;
 
+void SetError(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+}
+
+// Takes the GError's message into error and frees it.
+void TakeError(GError* gerror, std::string* error) {
+    if (gerror) {
+        SetError(error, gerror->message);
+        g_error_free(gerror);
+    }
+}
+
 // Follows links and sniffs the content where the name alone does not tell, as file managers
-// do. Empty when the file cannot be examined.
-std::string ContentType(GFile* file) {
+// do. Empty when the file cannot be examined, with the reason in error.
+std::string ContentType(GFile* file, std::string* error = nullptr) {
     // GIO describes a dangling link by the link itself ("inode/symlink"): that is no file to
     // open.
     TGString path(g_file_get_path(file));
     struct stat target {};
-    if (!path || stat(path.get(), &target) != 0)
+    if (!path || stat(path.get(), &target) != 0) {
+        SetError(error, std::strerror(path ? errno : EINVAL));
         return {};
+    }
+    GError* gerror = nullptr;
     TRef<GFileInfo> info(g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                           G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-    if (!info)
+                                           G_FILE_QUERY_INFO_NONE, nullptr, &gerror));
+    if (!info) {
+        TakeError(gerror, error);
         return {};
+    }
     const char* type = g_file_info_get_content_type(info.get());
     return type ? type : "";
 }
 
-bool LaunchOn(GAppInfo* app, GFile* file) {
+// An application that cannot start (its program missing, or a terminal it needs) fails here.
+bool LaunchOn(GAppInfo* app, GFile* file, std::string* error) {
     GList files{file, nullptr, nullptr};
-    return g_app_info_launch(app, &files, nullptr, nullptr);
+    GError* gerror = nullptr;
+    const bool launched = g_app_info_launch(app, &files, nullptr, &gerror);
+    TakeError(gerror, error);
+    return launched;
 }
 
 TApplication Describe(GAppInfo* app, bool recommended) {
@@ -74,15 +99,15 @@ bool Contains(const std::vector<TApplication>& list, const std::string& id) {
 
 } // namespace
 
-TOpenResult OpenWithDefault(const std::string& path) {
+TOpenResult OpenWithDefault(const std::string& path, std::string* error) {
     TRef<GFile> file(g_file_new_for_path(path.c_str()));
-    const std::string type = ContentType(file.get());
+    const std::string type = ContentType(file.get(), error);
     if (type.empty())
         return TOpenResult::Failed;
     TRef<GAppInfo> app(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!app)
         return TOpenResult::NoApplication;
-    return LaunchOn(app.get(), file.get()) ? TOpenResult::Launched : TOpenResult::Failed;
+    return LaunchOn(app.get(), file.get(), error) ? TOpenResult::Launched : TOpenResult::Failed;
 }
 
 std::vector<TApplication> ApplicationsFor(const std::string& path) {
@@ -109,12 +134,14 @@ std::vector<TApplication> ApplicationsFor(const std::string& path) {
     return result;
 }
 
-bool Launch(const std::string& appId, const std::string& path) {
+bool Launch(const std::string& appId, const std::string& path, std::string* error) {
     TRef<GDesktopAppInfo> app(g_desktop_app_info_new(appId.c_str()));
-    if (!app)
+    if (!app) {
+        SetError(error, "The application " + appId + " is not installed.");
         return false;
+    }
     TRef<GFile> file(g_file_new_for_path(path.c_str()));
-    return LaunchOn(G_APP_INFO(app.get()), file.get());
+    return LaunchOn(G_APP_INFO(app.get()), file.get(), error);
 }
 
 std::string TypeDescription(const std::string& path) {

@@ -14,8 +14,9 @@ enum class TOpenResult {
 };
 
 // Launches the default application for the file's content type on the file itself: the path's
-// bytes go into a GFile as they are, never through a shell or a command line of ours.
-TOpenResult OpenWithDefault(const std::string& path);
+// bytes go into a GFile as they are, never through a shell or a command line of ours. On Failed,
+// error (when given) receives the reason, UTF-8.
+TOpenResult OpenWithDefault(const std::string& path, std::string* error = nullptr);
 
 struct TApplication {
     std::string Id;                     // desktop file id, for Launch
@@ -29,8 +30,9 @@ struct TApplication {
 // should be shown in menus, sorted by name.
 std::vector<TApplication> ApplicationsFor(const std::string& path);
 
-// Launches the application with the given desktop file id on the file. False on failure.
-bool Launch(const std::string& appId, const std::string& path);
+// Launches the application with the given desktop file id on the file. False on failure, with
+// the reason in error when given.
+bool Launch(const std::string& appId, const std::string& path, std::string* error = nullptr);
 
 // The content type's human-readable description ("plain text document"), UTF-8; empty when the
 // file cannot be examined.

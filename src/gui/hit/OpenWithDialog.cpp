@@ -26,8 +26,10 @@ QIcon IconOf(const GioApps::TApplication& app) {
 } // namespace
 
 OpenWithDialog::OpenWithDialog(QWidget* parent, const QByteArray& path,
-                               const std::vector<GioApps::TApplication>& applications)
-    : QDialog(parent), fPath(path), fApplications(new QListWidget(this)),
+                               const std::vector<GioApps::TApplication>& applications,
+                               ShellActions::TOpenFailed onFailed)
+    : QDialog(parent), fPath(path), fOnFailed(std::move(onFailed)),
+      fApplications(new QListWidget(this)),
       fButtons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Open With"));
@@ -81,6 +83,11 @@ void OpenWithDialog::accept() {
     const QListWidgetItem* item = fApplications->currentItem();
     if (!item || item->flags() == Qt::NoItemFlags)
         return;
-    GioApps::Launch(item->data(kAppIdRole).toString().toStdString(), fPath.toStdString());
+    std::string error;
+    const bool launched = GioApps::Launch(item->data(kAppIdRole).toString().toStdString(),
+                                          fPath.toStdString(), &error);
+    // The chooser closes first, so that the error box stands alone over the window.
     QDialog::accept();
+    if (!launched && fOnFailed)
+        fOnFailed(ShellActions::OpenFailedText(fPath, error));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/hit/GioApps.h"
+#include "gui/hit/ShellActions.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -14,9 +15,11 @@ class QListWidget;
 class OpenWithDialog : public QDialog {
     Q_OBJECT
 public:
-    // Deletes itself when closed; on OK the chosen application is launched on the file.
+    // Deletes itself when closed; on OK the chosen application is launched on the file, and
+    // onFailed told when it cannot start.
     OpenWithDialog(QWidget* parent, const QByteArray& path,
-                   const std::vector<GioApps::TApplication>& applications);
+                   const std::vector<GioApps::TApplication>& applications,
+                   ShellActions::TOpenFailed onFailed);
 
     QListWidget* Applications() const { return fApplications; }
 
@@ -27,6 +30,7 @@ private:
     void UpdateOk();
 
     QByteArray fPath;
+    ShellActions::TOpenFailed fOnFailed;
     QListWidget* fApplications;
     QDialogButtonBox* fButtons;
 };

@@ -7,11 +7,13 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QFile>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace ShellActions {
 
@@ -74,11 +76,31 @@ void ShowPropertiesOn(const QDBusConnection& bus, QWidget* parent, const QByteAr
                     [owner, path] { PropertiesDialog::ShowFor(owner.data(), path); });
 }
 
-void OpenFile(QWidget* parent, const QByteArray& path) {
+QString OpenFailedText(const QByteArray& path, const std::string& reason) {
+    return QObject::tr("\"%1\" could not be opened.\n%2")
+        .arg(QFile::decodeName(path), QString::fromStdString(reason));
+}
+
+void OpenFile(QWidget* parent, const QByteArray& path, const TOpenFailed& onFailed) {
     const std::string file = path.toStdString();
-    if (GioApps::OpenWithDefault(file) != GioApps::TOpenResult::NoApplication)
+    std::string error;
+    switch (GioApps::OpenWithDefault(file, &error)) {
+    case GioApps::TOpenResult::Launched:
         return;
-    auto* dialog = new OpenWithDialog(parent, path, GioApps::ApplicationsFor(file));
+    case GioApps::TOpenResult::Failed:
+        onFailed(OpenFailedText(path, error));
+        return;
+    case GioApps::TOpenResult::NoApplication:
+        break;
+    }
+    std::vector<GioApps::TApplication> applications = GioApps::ApplicationsFor(file);
+    if (applications.empty()) {
+        onFailed(OpenFailedText(path, QObject::tr("No application is installed that can open "
+                                                  "files of this type.")
+                                          .toStdString()));
+        return;
+    }
+    auto* dialog = new OpenWithDialog(parent, path, applications, onFailed);
     dialog->open();
 }
 

@@ -20,6 +20,22 @@ QString PlainFormat(const QTextCharFormat& format) {
     return flags;
 }
 
+// The line's text with each stretch drawn on a background in brackets, and the flags of every
+// stretch; text colour must come from nowhere but the pane.
+QString MarkedLine(const QTextEdit& pane, int line, QStringList& flags) {
+    QString marked;
+    const QTextBlock block = pane.document()->findBlockByNumber(line);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        const bool shaded = format.hasProperty(QTextFormat::BackgroundBrush);
+        marked += shaded ? "[" + it.fragment().text() + "]" : it.fragment().text();
+        flags << PlainFormat(format);
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            flags << "foreground";
+    }
+    return marked;
+}
+
 QString FormatOfLine(const QTextEdit& pane, int line) {
     const QTextBlock block = pane.document()->findBlockByNumber(line);
     return PlainFormat(block.begin().fragment().charFormat());
@@ -36,6 +52,8 @@ private slots:
     void lines();
     void warningComesWithTheHitsShown();
     void formats();
+    void matchesStandOut_data();
+    void matchesStandOut();
     void beyondSixtyFourKCharacters();
     void unreadableFile_data();
     void unreadableFile();
@@ -172,6 +190,52 @@ void TestPreviewPane::formats() {
             fPane.document()->findBlockByNumber(5).begin().fragment().charFormat();
         QVERIFY(!hitText.hasProperty(QTextFormat::ForegroundBrush));
     }
+}
+
+void TestPreviewPane::matchesStandOut_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("every occurrence, any case")
+        << QByteArray("abc ABC xAbcx") << "abc" << false << "[abc] [ABC] x[Abc]x";
+    QTest::newRow("case-sensitive")
+        << QByteArray("abc ABC xabcx") << "abc" << true << "[abc] ABC x[abc]x";
+    QTest::newRow("overlapping occurrences join")
+        << QByteArray("baaab") << "aa" << false << "b[aaa]b";
+    QTest::newRow("only a to z fold")
+        << QByteArray("\xC3\xA9 \xC3\x89") << "\u00E9" << false << "[\u00E9] \u00C9";
+    QTest::newRow("within the trimmed line")
+        << QByteArray("  hit, hit  ") << "hit" << false << "[hit], [hit]";
+}
+
+void TestPreviewPane::matchesStandOut() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QString, marked);
+    QFile file(QFile::decodeName(fFile));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(line + "\n");
+    file.close();
+
+    const QString plain = Draw(fFile, text, caseSensitive, 250);
+    QStringList flags;
+    QCOMPARE(MarkedLine(fPane, 5, flags), marked);
+    // On top of the line's own flags, in the pane's text colour; the text itself is untouched.
+    QCOMPARE(flags, QStringList(flags.size(), "BIU"));
+    QCOMPARE(plain.split('\n').value(5), QString(marked).remove('[').remove(']'));
+    QTextCharFormat shaded;
+    const QTextBlock block = fPane.document()->findBlockByNumber(5);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush)) {
+            shaded = it.fragment().charFormat();
+            break;
+        }
+    }
+    QColor accent = fPane.palette().color(QPalette::Highlight);
+    accent.setAlpha(110);
+    QCOMPARE(shaded.background().color(), accent);
 }
 
 void TestPreviewPane::beyondSixtyFourKCharacters() {

@@ -4,12 +4,16 @@
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 
+#include <QPalette>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,9 +29,46 @@ QString FromBytes(std::string_view bytes) {
     return FromU16(text);
 }
 
+// Where the searched text occurs in a shown line, by the search's own case rule (only a to z
+// fold); overlapping occurrences join into one stretch. Pairs of start and end.
+std::vector<std::pair<std::size_t, std::size_t>>
+Occurrences(const std::u16string& line, const std::u16string& text, bool caseSensitive) {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    if (text.empty())
+        return stretches;
+    const std::u16string haystack = caseSensitive ? line : UpperCaseAscii(line);
+    const std::u16string needle = caseSensitive ? text : UpperCaseAscii(text);
+    for (std::size_t at = haystack.find(needle); at != std::u16string::npos;
+         at = haystack.find(needle, at + 1)) {
+        if (!stretches.empty() && at <= stretches.back().second)
+            stretches.back().second = at + needle.size();
+        else
+            stretches.emplace_back(at, at + needle.size());
+    }
+    return stretches;
+}
+
+// The searched text stands out on a shade of the style's accent (the selection colour), under
+// the line's own flags and text colour; a shade, so that the light text of a dark style stays
+// readable on it.
+QTextCharFormat MatchFormat(const QTextEdit* pane) {
+    QColor accent = pane->palette().color(QPalette::Highlight);
+    accent.setAlpha(110);
+    QTextCharFormat format;
+    format.setBackground(accent);
+    return format;
+}
+
+struct THighlight {
+    std::u16string Text;
+    bool CaseSensitive;
+    QTextCharFormat Format;
+};
+
 // Each hit adds to the format and never takes a flag away, so after the first hit's text every
 // later addition, the labels included, is bold, italic and underlined.
-void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const TPreviewHit& hit) {
+void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const TPreviewHit& hit,
+               const THighlight& highlight) {
     format.setFontItalic(true);
     format.setFontUnderline(true);
     cursor.insertBlock(QTextBlockFormat(), format);
@@ -37,7 +78,14 @@ void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const TPreviewHit& 
     format.clearForeground();
     format.setFontWeight(QFont::Bold);
     cursor.insertBlock(QTextBlockFormat(), format);
+    const int lineStart = cursor.position();
     cursor.insertText(FromU16(hit.Text), format);
+    for (const auto& [from, to] : Occurrences(hit.Text, highlight.Text, highlight.CaseSensitive)) {
+        QTextCursor stretch(cursor.document());
+        stretch.setPosition(lineStart + static_cast<int>(from));
+        stretch.setPosition(lineStart + static_cast<int>(to), QTextCursor::KeepAnchor);
+        stretch.mergeCharFormat(highlight.Format);
+    }
     cursor.insertBlock(QTextBlockFormat(), format);
 }
 
@@ -88,8 +136,9 @@ void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, b
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
         QTextCharFormat format;
+        const THighlight highlight{wanted, caseSensitive, MatchFormat(pane)};
         for (const TPreviewHit& hit : preview.Hits)
-            AppendHit(cursor, format, hit);
+            AppendHit(cursor, format, hit, highlight);
         cursor.endEditBlock();
     }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,63 @@ TEST_F(QuindleSearchTest, AFolderThatCannotBeReadIsNamedWithTheReason) {
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "quindle-search: " + locked + ": Permission denied\n");
+}
+
+// Unused, the folder skip list and the reports of what could not be read leave the output, the
+// messages and the exit status exactly as they were.
+TEST_F(QuindleSearchTest, SkipListAndMessagesUnusedChangeNothing) {
+    fs::create_directories(fRoot / "tree" / ".git" / "objects");
+    std::ofstream(fRoot / "tree" / ".git" / "objects" / "o.txt") << "needle\n";
+    for (const std::vector<std::string>& plain :
+         {std::vector<std::string>{Tree()}, {"--text", "needle", Tree()}, {"--name", "zzz", "."}}) {
+        const TResult before = Run(plain);
+        for (const std::vector<std::string>& added : {std::vector<std::string>{"--skip", "absent"},
+                                                      {"--no-messages"},
+                                                      {"--skip", "one.txt", "--skip", "absent"}}) {
+            std::vector<std::string> args = added;
+            args.insert(args.end(), plain.begin(), plain.end());
+            const TResult after = Run(args);
+            EXPECT_EQ(after.Out, before.Out) << args[0];
+            EXPECT_EQ(after.Err, before.Err);
+            EXPECT_EQ(after.ExitCode, before.ExitCode);
+        }
+    }
+}
+
+TEST_F(QuindleSearchTest, SkippedFoldersAndUnreadableEntries) {
+    fs::create_directories(fRoot / "tree" / ".git");
+    std::ofstream(fRoot / "tree" / ".git" / "config") << "needle\n";
+    fs::create_directories(fRoot / "tree" / "sub" / "node_modules");
+    std::ofstream(fRoot / "tree" / "sub" / "node_modules" / "m.txt") << "needle\n";
+    EXPECT_EQ(Run({"--skip", ".git", "--skip", "node_modules", Tree()}).Out,
+              Tree() + "/one.txt\n" + Tree() + "/sub/two.TXT\n");
+
+    // Run as nobody: a folder and a file that nobody may open, named with the reason on
+    // standard error unless silenced; the paths found and the exit status stay the same.
+    fs::permissions(fRoot, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(fRoot / "tree" / "locked");
+    fs::permissions(fRoot / "tree" / "locked", fs::perms::none);
+    std::ofstream(fRoot / "tree" / "secret.txt") << "needle\n";
+    fs::permissions(fRoot / "tree" / "secret.txt", fs::perms::none);
+    const TResult reported =
+        Run({"--text", "needle", "--skip", ".git", "--skip", "node_modules"}, fRoot / "tree", true);
+    EXPECT_EQ(reported.ExitCode, 0);
+    EXPECT_EQ(reported.Out, "one.txt\n");
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::istringstream in(reported.Err); std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, std::vector<std::string>({"quindle-search: locked: Permission denied",
+                                               "quindle-search: secret.txt: Permission denied"}));
+    const TResult silenced =
+        Run({"--no-messages", "--text", "needle", "--skip", ".git", "--skip", "node_modules"},
+            fRoot / "tree", true);
+    EXPECT_EQ(silenced.Out, reported.Out);
+    EXPECT_EQ(silenced.Err, "");
+    EXPECT_EQ(silenced.ExitCode, 0);
+    fs::permissions(fRoot / "tree" / "locked", fs::perms::owner_all);
 }
 
 TEST_F(QuindleSearchTest, PreviewPrintsThePanesLines) {

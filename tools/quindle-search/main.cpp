@@ -48,6 +48,8 @@ struct TOptions {
     bool Stats = false;
     std::int32_t Readers = 0;
     std::optional<std::int32_t> StopAfter;
+    std::vector<std::string> SkipFolders;
+    bool Messages = true;
     bool Help = false;
     bool Version = false;
 };
@@ -101,6 +103,21 @@ constexpr TOptionSpec kOptionSpecs[] = {
      [](TOptions& o, const char* a) { return ParseInt(a, o.SizeLimit); }},
     {"result-limit", 0, "N", TScope::Search, "stop after N files (default 4096)",
      [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
+    {"skip", 0, "NAME", TScope::Search,
+     "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
+     [](TOptions& o, const char* a) {
+         o.SkipFolders.emplace_back(a);
+         return true;
+     }},
+    // On by default, as in grep and ripgrep: a file that could not be read is a result the user
+    // would otherwise miss without knowing it. The reports go to standard error, so the list of
+    // paths on standard output is the same either way.
+    {"no-messages", 0, nullptr, TScope::Search,
+     "do not report files and folders that could not be read (standard error)",
+     [](TOptions& o, const char*) {
+         o.Messages = false;
+         return true;
+     }},
     {"null", '0', nullptr, TScope::Search, "end each path with NUL, not a newline (xargs -0)",
      [](TOptions& o, const char*) {
          o.Terminator = '\0';
@@ -172,7 +189,9 @@ std::string HelpText() {
     text += "\nExit status:\n"
             "  0  something was found\n"
             "  1  nothing was found\n"
-            "  2  a usage error, or FOLDER or FILE cannot be read\n";
+            "  2  a usage error, or FOLDER or FILE cannot be read\n"
+            "A file or folder under FOLDER that cannot be read is named on standard error with\n"
+            "the reason (unless --no-messages) and leaves the exit status as it is.\n";
     return text;
 }
 
@@ -424,16 +443,26 @@ int RunSearch(const TOptions& options) {
             queue.Push({message, wParam});
         });
 
+    // Without a folder named, paths are printed relative to the current one, as fd and rg do.
+    const std::size_t strip = options.FolderGiven ? 0 : std::string_view("./").size();
     const auto start = std::chrono::steady_clock::now();
     TSearchExtras extras;
     extras.Readers = options.Readers;
+    extras.SkipFolders = options.SkipFolders;
+    if (options.Messages) {
+        // Called on the worker's thread; one write per line, so lines never mix.
+        extras.OnUnreadable = [strip](const TUnreadable& entry) {
+            const std::string line = std::string(kProgram) + ": " +
+                                     entry.Path.substr(std::min(strip, entry.Path.size())) + ": " +
+                                     entry.Reason + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        };
+    }
     auto worker = std::make_unique<TSearchThread>(
         false, window, options.ResultLimit, options.SizeLimit, options.Folder,
         FromUtf8(options.Name), FromUtf8(options.Text.value_or("")), options.InDir,
         options.CaseSensitive, std::move(extras));
     TStopper stopper(*worker, options.StopAfter);
-    // Without a folder named, paths are printed relative to the current one, as fd and rg do.
-    const std::size_t strip = options.FolderGiven ? 0 : std::string_view("./").size();
     TOutput out(options.Terminator);
     long long found = 0;
     bool failed = false;

@@ -100,8 +100,7 @@ void TContentTests::ReaderLoop(TTextMatcher& matcher) {
             continue;
         }
         ++fRunning;
-        // Files the walk hands over faster than this reader tests them call in another.
-        const bool busy = fPublished - fTake >= kFilesPerWake && fSleepers > 0;
+        const bool busy = ReadersWanted() > 0;
         lock.unlock();
         if (busy) {
             fWork.notify_one();
@@ -121,6 +120,17 @@ void TContentTests::ReaderLoop(TTextMatcher& matcher) {
     }
 }
 
+// Sleeping readers to wake for the files queued: one for every few files beyond what the readers
+// awake are expected to take. Readers waiting on the disk leave the queue growing, which wakes
+// more of them; small files read from memory leave it short, and few readers are woken in vain.
+std::uint64_t TContentTests::ReadersWanted() const {
+    const auto sleepers = static_cast<std::uint64_t>(fSleepers);
+    const std::uint64_t awake = fReaders.size() - sleepers;
+    const std::uint64_t queued = fPublished - fTake;
+    const std::uint64_t wanted = (queued + kFilesPerWake - 1) / kFilesPerWake;
+    return wanted > awake ? std::min(wanted - awake, sleepers) : 0;
+}
+
 void TContentTests::Flush() {
     if (fReaders.empty()) {
         return;
@@ -132,9 +142,7 @@ void TContentTests::Flush() {
             return;
         }
         fPublished = fNext;
-        const std::uint64_t queued = fPublished - fTake;
-        wake = std::min<std::uint64_t>(static_cast<std::uint64_t>(fSleepers),
-                                       (queued + kFilesPerWake - 1) / kFilesPerWake);
+        wake = ReadersWanted();
     }
     for (std::uint64_t i = 0; i < wake; ++i) {
         fWork.notify_one();

@@ -85,6 +85,7 @@ private:
     void ReaderLoop(TTextMatcher& matcher);
     bool ShareFolder(TFolder& folder);
     void WaitUntilDone(std::uint64_t end);
+    std::uint64_t ReadersWanted() const;
     bool WaitForPlace();
     void CommitReady();
     void CutShort();

@@ -356,13 +356,15 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
     AfterConstruction();
 }
 
-// Measured on a 2-core machine, Linux's sources with the page cache dropped: 4 readers took
-// 5.7 s, 8 took 2.9 to 3.4 s, 16 and 32 no less (ripgrep, 8 threads: 2.9 to 3.3 s). Reads in
-// flight keep the disk busy, so there are at least 8 whatever the cores; with a warm cache the
-// cores are the limit, and 2 per core keep them all busy while some readers wait.
+// Measured on a 2-core machine with the page cache dropped before each run, Linux's sources and
+// the synthetic tree: 4 readers took 5.7 s on Linux's, 8 took 1.9 to 3.6 s on either tree, 12
+// and 16 1.5 to 3.0 s, 24 and 32 no less (ripgrep on 8 threads: 2.1 to 3.3 s). Reads in flight
+// keep the disk busy, so there are 16 whatever the cores; with a warm cache the cores are the
+// limit, and 2 per core keep them all busy while some readers wait. Readers with nothing to do
+// sleep until the walk has files for them.
 int DefaultReaderCount() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(2 * cores, 8, 32);
+    return std::clamp(2 * cores, 16, 64);
 }
 
 TSearchThread::~TSearchThread() {

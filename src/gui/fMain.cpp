@@ -5,6 +5,7 @@
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
 #include "gui/DigitsEdit.h"
+#include "gui/hit/PreviewPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -293,6 +294,7 @@ void TMain::CreateResultsAndPreview() {
     rePreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rePreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rePreview->setContextMenuPolicy(Qt::CustomContextMenu);
+    PreviewDrawer = new TPreviewDrawer(rePreview);
     previewLayout->addWidget(rePreview, 1);
 
     // The strip's buttons keep their distance to its right and bottom edges.

@@ -32,6 +32,7 @@ class QTextEdit;
 class QTimer;
 class QTreeView;
 class QWidget;
+class TPreviewDrawer;
 class TSearchThread;
 
 // The Documents folder with one trailing "/", or the home folder when there is none.
@@ -73,6 +74,7 @@ public:
     TResultsModel* Results;
     QWidget* pnlPreview;
     QTextEdit* rePreview;
+    TPreviewDrawer* PreviewDrawer; // reads the selected file off the window's thread
     QWidget* pnlFileActions;
     QStatusBar* StatusBar;
     QWidget* StatusPanel0;

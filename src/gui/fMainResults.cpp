@@ -46,8 +46,8 @@ void TMain::lvResultsSelectItem(int row, bool selected) {
 }
 
 void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSensitive) {
-    DrawPreview(
-        rePreview, path, text, caseSensitive,
+    PreviewDrawer->Draw(
+        path, text, caseSensitive,
         [] {
             return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue,
                                   DefaultTextHitLimit);

@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "gui/fMain.h"
+#include "gui/hit/PreviewPane.h"
 #include "platform/Messages.h"
 #include "platform/registry/Registry.h"
 
@@ -108,4 +109,5 @@ void SelectRow(TMain& window, int row) {
     window.lvResults->selectionModel()->select(window.Results->index(row, 0),
                                                QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);
+    QVERIFY(QTest::qWaitFor([&window] { return !window.PreviewDrawer->Busy(); }, 20000));
 }

@@ -51,7 +51,8 @@ private:
 // Posts one result notification per path to the window, as the worker does.
 void PostResults(const TMain& window, const std::vector<QByteArray>& paths);
 
-// Makes the row the whole selection of the results list, as a click on it would.
+// Makes the row the whole selection of the results list, as a click on it would, and waits until
+// the preview it starts has been drawn.
 void SelectRow(TMain& window, int row);
 
 // How the box of an error that ends the program begins; the error's own message follows.

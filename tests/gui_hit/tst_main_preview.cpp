@@ -2,6 +2,7 @@
 #include "CommonConsts.h"
 #include "gui/Application.h"
 #include "gui/fMain.h"
+#include "gui/hit/PreviewPane.h"
 #include "settings/RegistryUtils.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -44,10 +46,16 @@ private slots:
     void fileDeletedAfterTheSearchShowsTheReason();
     void hitLimitWarningComesWithTheHitsShown();
     void copiedPreviewTextHasLineFeeds();
+    void largeFileIsReadWhileTheWindowGoesOn();
+    void newerSelectionCancelsTheOlderReading();
+    void clearDuringTheReadingKeepsThePaneEmpty();
+    void windowClosedDuringTheReading();
 
 private:
-    void Search(const QString& text, bool caseSensitive);
+    void Search(const QString& text, bool caseSensitive, int rows = 1);
     void SelectRow(int row);
+    int RowOf(const QString& name) const;
+    void WriteLargeFile();
 
     QTemporaryDir fFolder;
     QString fFile;
@@ -71,13 +79,13 @@ void TestMainPreview::cleanup() {
     fMain.reset();
 }
 
-void TestMainPreview::Search(const QString& text, bool caseSensitive) {
+void TestMainPreview::Search(const QString& text, bool caseSensitive, int rows) {
     fMain->eTargetDirectory->setText(fFolder.path() + "/");
     fMain->eText->setText(text);
     fMain->cbCaseSensitive->setChecked(caseSensitive);
     fMain->aSearch->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(fMain->StatusPanel1->text().startsWith("Found"), kSearchTimeoutMs);
-    QCOMPARE(fMain->Results->rowCount(), 1);
+    QCOMPARE(fMain->Results->rowCount(), rows);
 }
 
 void TestMainPreview::SelectRow(int row) {
@@ -85,6 +93,28 @@ void TestMainPreview::SelectRow(int row) {
     fMain->lvResults->selectionModel()->select(fMain->Results->index(row, 0),
                                                QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);
+}
+
+int TestMainPreview::RowOf(const QString& name) const {
+    for (int row = 0; row < fMain->Results->rowCount(); ++row) {
+        if (fMain->Results->Row(row).Name == name)
+            return row;
+    }
+    return -1;
+}
+
+// Large enough that reading it is still under way when the test looks, on any machine: 200 000
+// lines with the one hit last.
+void TestMainPreview::WriteLargeFile() {
+    QFile file(fFolder.filePath("large file.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray line(99, 'x');
+    QByteArray block;
+    for (int i = 0; i < 1000; ++i)
+        block += line + '\n';
+    for (int i = 0; i < 200; ++i)
+        file.write(block);
+    file.write("the last needle\n");
 }
 
 void TestMainPreview::selectedRowShowsItsHits_data() {
@@ -130,6 +160,7 @@ void TestMainPreview::selectedRowShowsItsHits() {
     fMain->cbCaseSensitive->setChecked(caseAtSelection);
     SelectRow(0);
     QCOMPARE(fMain->rePreview->toPlainText().section('\n', 0, 0), fFile);
+    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
     QCOMPARE(LinesAfterPath(fMain->rePreview), expected);
 }
 
@@ -139,6 +170,7 @@ void TestMainPreview::fileDeletedAfterTheSearchShowsTheReason() {
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
 
     SelectRow(0);
+    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
     QCOMPARE(LinesAfterPath(fMain->rePreview),
              (QStringList{
                  "", QString("Cannot open file \"%1\". No such file or directory").arg(fFile)}));
@@ -166,6 +198,7 @@ void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
     });
     watcher.start(5);
     SelectRow(0);
+    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
 
     QCOMPARE(warning, "The results returned more than 1 text hits. Only the first 1 will be "
                       "displayed.");
@@ -178,11 +211,61 @@ void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
 void TestMainPreview::copiedPreviewTextHasLineFeeds() {
     Search("needle", false);
     SelectRow(0);
+    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
     fMain->aCopyToClipboard->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied, fMain->rePreview->toPlainText());
     QCOMPARE(copied, fFile + "\n\n2 line(s) found containing: needle\n\nLine 1:\none needle\n\n"
                              "Line 3:\nNeedle three\n");
+}
+
+// Selecting a row returns at once with the path shown; the hits follow through the event loop.
+void TestMainPreview::largeFileIsReadWhileTheWindowGoesOn() {
+    WriteLargeFile();
+    Search("needle", false, 2);
+    SelectRow(RowOf("large file.txt"));
+    QCOMPARE(LinesAfterPath(fMain->rePreview), (QStringList{"", ""}));
+    QVERIFY(fMain->PreviewDrawer->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
+    QCOMPARE(LinesAfterPath(fMain->rePreview),
+             (QStringList{"", "1 line(s) found containing: needle", "",
+                          "Line 200001:", "the last needle", ""}));
+}
+
+// The older reading's result never reaches the pane, whenever it ends.
+void TestMainPreview::newerSelectionCancelsTheOlderReading() {
+    WriteLargeFile();
+    Search("needle", false, 2);
+    bool olderShown = false;
+    connect(fMain->rePreview->document(), &QTextDocument::contentsChanged, this, [&] {
+        olderShown = olderShown || fMain->rePreview->toPlainText().contains("Line 200001:");
+    });
+    SelectRow(RowOf("large file.txt"));
+    SelectRow(RowOf("notes file.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
+    QCOMPARE(LinesAfterPath(fMain->rePreview),
+             (QStringList{"", "2 line(s) found containing: needle", "", "Line 1:", "one needle", "",
+                          "Line 3:", "Needle three", ""}));
+    QVERIFY(!olderShown);
+}
+
+void TestMainPreview::clearDuringTheReadingKeepsThePaneEmpty() {
+    WriteLargeFile();
+    Search("needle", false, 2);
+    SelectRow(RowOf("large file.txt"));
+    fMain->aClearSearch->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
+    QCOMPARE(fMain->rePreview->toPlainText(), QString());
+}
+
+// The window and its pane go while the file is read: the reading ends and nothing is drawn.
+void TestMainPreview::windowClosedDuringTheReading() {
+    WriteLargeFile();
+    Search("needle", false, 2);
+    SelectRow(RowOf("large file.txt"));
+    QVERIFY(fMain->PreviewDrawer->Busy());
+    fMain.reset();
+    QCoreApplication::processEvents();
 }
 
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
-// DrawPreview on a real QTextEdit: the lines, the warning's moment, the formats, unreadable files.
+// The preview drawer on a real QTextEdit: the lines, the warning's moment, the formats, unreadable
+// files, and the reading off the window's thread.
 #include "gui/hit/PreviewPane.h"
 
 #include <QFile>
@@ -64,6 +65,7 @@ private:
     QTemporaryDir fDir;
     QByteArray fFile;
     QTextEdit fPane;
+    TPreviewDrawer* fDrawer = new TPreviewDrawer(&fPane);
     int fWarnings = 0;
     QString fPaneAtWarning;
 };
@@ -78,12 +80,16 @@ void TestPreviewPane::init() {
 
 QString TestPreviewPane::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
                               int limit) {
-    DrawPreview(
-        &fPane, path, text, caseSensitive, [limit] { return limit; },
+    fDrawer->Draw(
+        path, text, caseSensitive, [limit] { return limit; },
         [this](int) {
             ++fWarnings;
             fPaneAtWarning = fPane.toPlainText();
         });
+    // The hits come through the event loop, never within Draw itself.
+    if (!text.isEmpty())
+        [&] { QVERIFY(fDrawer->Busy()); }();
+    [&] { QVERIFY(QTest::qWaitFor([this] { return !fDrawer->Busy(); }, 20000)); }();
     return fPane.toPlainText();
 }
 

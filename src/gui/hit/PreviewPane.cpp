@@ -4,6 +4,8 @@
 #include "engine/TextSearch.h"
 #include "engine/Utf8.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QTextBlock>
@@ -12,6 +14,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -100,13 +106,62 @@ void FillThirdLine(QTextDocument* document, const QString& text) {
 
 } // namespace
 
-void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, bool caseSensitive,
-                 const std::function<int()>& readHitLimit,
-                 const std::function<void(int iHitLimit)>& onLimitExceeded) {
-    pane->clear();
-    QTextDocument* document = pane->document();
+// One reading that Draw asked for.
+struct TPreviewDrawer::TJob {
+    std::uint64_t Id;
+    std::string Path;
+    std::u16string Text;
+    bool CaseSensitive;
+    int HitLimit;
+    std::atomic<bool> Cancel{false};
+};
+
+// A reading's result, posted by the reading thread to the drawer on the window's thread.
+class TPreviewDrawer::TBuiltEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    explicit TBuiltEvent(std::uint64_t id) : QEvent(Kind()), Id(id) {}
+
+    std::uint64_t Id;
+    TPreview Preview;
+    std::optional<QString> Error; // why the file could not be read
+    std::exception_ptr Failure;   // anything else, for the application's handler
+};
+
+TPreviewDrawer::TPreviewDrawer(QTextEdit* pane) : QObject(pane), fPane(pane) {
+    connect(pane->document(), &QTextDocument::contentsChanged, this, [this] { ++fChanges; });
+}
+
+TPreviewDrawer::~TPreviewDrawer() {
     {
-        QTextCursor cursor(document);
+        const std::lock_guard lock(fMutex);
+        fQuit = true;
+        fNext.reset();
+        if (fRunning)
+            fRunning->Cancel = true;
+    }
+    fWake.notify_one();
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
+                          const std::function<int()>& readHitLimit,
+                          std::function<void(int iHitLimit)> onLimitExceeded) {
+    // Whatever is being read for an earlier selection is no longer wanted.
+    fShown = 0;
+    {
+        const std::lock_guard lock(fMutex);
+        fNext.reset();
+        if (fRunning)
+            fRunning->Cancel = true;
+    }
+    fPane->clear();
+    {
+        QTextCursor cursor(fPane->document());
         cursor.beginEditBlock();
         cursor.insertText(FromBytes(std::string_view(path.constData(), path.size())),
                           QTextCharFormat());
@@ -118,38 +173,105 @@ void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, b
     if (text.isEmpty())
         return;
 
-    const std::u16string wanted = text.toStdU16String();
-    TPreview preview;
-    try {
-        preview = BuildPreview(path.toStdString(), wanted, caseSensitive, iHitLimit);
-    } catch (const EFileError& error) {
+    auto job = std::make_shared<TJob>();
+    job->Id = ++fLastJob;
+    job->Path = path.toStdString();
+    job->Text = text.toStdU16String();
+    job->CaseSensitive = caseSensitive;
+    job->HitLimit = iHitLimit;
+    fShown = job->Id;
+    fChangesAtDraw = fChanges;
+    fText = text;
+    fCaseSensitive = caseSensitive;
+    fHitLimit = iHitLimit;
+    fOnLimitExceeded = std::move(onLimitExceeded);
+    {
+        const std::lock_guard lock(fMutex);
+        fNext = std::move(job);
+    }
+    fWake.notify_one();
+    if (!fThread.joinable())
+        fThread = std::thread([this] { Run(); });
+}
+
+// The reading thread: one job at a time, the newest one, each ending at its next chunk once it
+// is cancelled. The drawer outlives the thread (its destructor joins it), so posting to it is
+// safe; an event still queued when the drawer goes is discarded with it.
+void TPreviewDrawer::Run() {
+    for (;;) {
+        std::shared_ptr<TJob> job;
+        {
+            std::unique_lock lock(fMutex);
+            fWake.wait(lock, [this] { return fQuit || fNext; });
+            if (fQuit)
+                return;
+            job = std::move(fNext);
+            fRunning = job;
+        }
+        auto built = std::make_unique<TBuiltEvent>(job->Id);
+        try {
+            built->Preview =
+                BuildPreview(job->Path, job->Text, job->CaseSensitive, job->HitLimit, &job->Cancel);
+        } catch (const EFileError& error) {
+            built->Error = FromBytes(error.what());
+        } catch (...) {
+            built->Failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(fMutex);
+            fRunning.reset();
+        }
+        if (!job->Cancel)
+            QCoreApplication::postEvent(this, built.release());
+    }
+}
+
+void TPreviewDrawer::customEvent(QEvent* event) {
+    if (event->type() != TBuiltEvent::Kind())
+        return;
+    auto& built = static_cast<TBuiltEvent&>(*event);
+    if (built.Id != fShown)
+        return;
+    fShown = 0;
+    if (fChanges != fChangesAtDraw)
+        return;
+    if (built.Failure)
+        std::rethrow_exception(built.Failure);
+    Finish(built);
+}
+
+void TPreviewDrawer::Finish(TBuiltEvent& built) {
+    QTextDocument* document = fPane->document();
+    if (built.Error) {
         // A file deleted or made unreadable since the search is an ordinary event: say why
         // instead of ending the program, and keep only the path and one empty line above.
         QTextCursor cursor(document->findBlockByNumber(2));
-        cursor.insertText(FromBytes(error.what()), QTextCharFormat());
+        cursor.insertText(*built.Error, QTextCharFormat());
         return;
     }
-
+    const TPreview& preview = built.Preview;
+    const std::u16string wanted = fText.toStdU16String();
     {
         // One edit block: the document lays itself out once, not once per line.
         QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
         QTextCharFormat format;
-        const THighlight highlight{wanted, caseSensitive, MatchFormat(pane)};
+        const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane)};
         for (const TPreviewHit& hit : preview.Hits)
             AppendHit(cursor, format, hit, highlight);
         cursor.endEditBlock();
     }
-
-    if (preview.LimitExceeded && onLimitExceeded) {
+    const std::u16string summary = PreviewSummary(static_cast<int>(preview.Hits.size()), wanted);
+    if (preview.LimitExceeded && fOnLimitExceeded) {
         // The warning runs its own event loop, during which the pane may be cleared or refilled,
-        // or even destroyed with its window.
-        const QPointer<QTextEdit> guard(pane);
-        const int revision = document->revision();
-        onLimitExceeded(iHitLimit);
-        if (!guard || document->revision() != revision)
+        // or even destroyed with its window, and this drawer with it.
+        const QPointer<TPreviewDrawer> guard(this);
+        const std::uint64_t changes = fChanges;
+        const std::function<void(int)> warn = fOnLimitExceeded;
+        warn(fHitLimit);
+        if (!guard || fChanges != changes)
             return;
     }
-    FillThirdLine(document, FromU16(PreviewSummary(static_cast<int>(preview.Hits.size()), wanted)));
+    FillThirdLine(document, FromU16(summary));
 }

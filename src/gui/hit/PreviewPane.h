@@ -1,20 +1,73 @@
-// Draws a file's preview into the preview pane.
+// Draws a file's preview into the preview pane, reading the file off the window's thread.
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class QTextEdit;
 
-// Clears the pane and draws the path, the matching lines with their labels and the summary.
-// readHitLimit is asked once, after the path is drawn, also when there is no text: its failure
-// leaves the pane holding the path and two empty lines. With an empty text only those are drawn
-// and the file is not read. onLimitExceeded runs (to warn the user, with the limit) when a match
-// beyond the hit limit is met, while the pane already holds the hits and before the summary is
-// inserted. A file that cannot be read shows the path, an empty line and the reason instead of
-// hits.
-void DrawPreview(QTextEdit* pane, const QByteArray& path, const QString& text, bool caseSensitive,
-                 const std::function<int()>& readHitLimit,
-                 const std::function<void(int iHitLimit)>& onLimitExceeded);
+class TPreviewDrawer : public QObject {
+    Q_OBJECT
+
+public:
+    // Draws into pane, and is destroyed with it (a child of the pane).
+    explicit TPreviewDrawer(QTextEdit* pane);
+    // Cancels a reading under way and waits for it, which takes at most one chunk.
+    ~TPreviewDrawer() override;
+
+    // Clears the pane and draws the path. readHitLimit is asked once, after the path is drawn,
+    // also when there is no text: its failure leaves the pane holding the path and two empty
+    // lines. With an empty text only those are drawn and the file is not read. Otherwise the file
+    // is read on the drawer's own thread and the window goes on; once it is read, the matching
+    // lines with their labels and the summary are drawn, unless another Draw has come since
+    // (it cancels this one's reading) or the pane has been changed meanwhile (cleared by a new
+    // search, say). onLimitExceeded runs (to warn the user, with the limit) when a match beyond
+    // the hit limit was met, while the pane already holds the hits and before the summary is
+    // inserted. A file that cannot be read shows the path, an empty line and the reason instead
+    // of hits.
+    void Draw(const QByteArray& path, const QString& text, bool caseSensitive,
+              const std::function<int()>& readHitLimit,
+              std::function<void(int iHitLimit)> onLimitExceeded);
+
+    // True while a reading runs whose result is still to be drawn.
+    bool Busy() const { return fShown != 0; }
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    struct TJob;
+    class TBuiltEvent;
+
+    void Run();
+    void Finish(TBuiltEvent& built);
+
+    QTextEdit* fPane;
+    // Counts every change of the pane's text, so that a result that comes after the pane was
+    // changed by someone else is left out.
+    std::uint64_t fChanges = 0;
+    // The job whose result is awaited (0 for none), and the pane's changes when it was asked.
+    std::uint64_t fShown = 0;
+    std::uint64_t fChangesAtDraw = 0;
+    std::uint64_t fLastJob = 0;
+    QString fText;
+    bool fCaseSensitive = false;
+    int fHitLimit = 0;
+    std::function<void(int)> fOnLimitExceeded;
+
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::shared_ptr<TJob> fNext;    // guarded by fMutex: written by the window, taken by Run
+    std::shared_ptr<TJob> fRunning; // guarded by fMutex: written by Run, cancelled by the window
+    bool fQuit = false;             // guarded by fMutex
+    std::thread fThread;            // started by the first reading
+};

@@ -84,12 +84,18 @@ class Desktop:
         env["QT_QPA_PLATFORM"] = "xcb"
         return subprocess.Popen([program], env=env)
 
-    def application(self, name="Quindle"):
+    def application(self, name="Quindle", pid=None):
+        """The program on the accessibility bus; with pid, that very process, not one before."""
+
         def find():
             desktop = self.atspi.Registry.getDesktop(0)
+            # The list of applications is cached and kept by events that can be missed when
+            # programs come and go one after another: ask the registry afresh.
+            desktop.clearCache()
             for index in range(desktop.childCount):
                 app = desktop.getChildAtIndex(index)
-                if app is not None and app.name == name:
+                if app is not None and app.name == name and (
+                        pid is None or app.get_process_id() == pid):
                     return app
             return None
 

@@ -53,6 +53,12 @@ class Desktop:
             os.environ.pop(name, None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
+        # The bus starts the accessibility bus launcher with the environment the bus itself
+        # started with. Without this display and runtime folder the launcher would put its socket
+        # in the user's cache folder, where the launcher of any other desktop of the same user
+        # running at the same time replaces it, and programs would join the wrong bus.
+        subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"],
+                       check=True, timeout=30)
         # Qt watches for the accessibility bus but never starts it: ask for its address first.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,

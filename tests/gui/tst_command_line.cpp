@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <sys/wait.h>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -113,27 +115,36 @@ void TestCommandLine::informationRequests_data() {
         << QStringLiteral("quindle: Unknown option 'bogus'.\nTry 'quindle --help'");
 }
 
+// Through the shell rather than QProcess, whose clone() ThreadSanitizer's run-time cannot follow.
 void TestCommandLine::informationRequests() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, display);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
+    const auto quote = [](const QString& text) {
+        return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    };
+    QString command = QStringLiteral("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
     if (display) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        command += QStringLiteral("QT_QPA_PLATFORM=offscreen ");
     }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUINDLE_BIN), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    const QString stdOut = QString::fromLocal8Bit(process.readAllStandardOutput());
-    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), exitCode);
+    command += quote(QStringLiteral(QUINDLE_BIN));
+    for (const QString& argument : arguments) {
+        command += u' ' + quote(argument);
+    }
+    const QString outFile = fDir.filePath(QStringLiteral("out"));
+    const QString errFile = fDir.filePath(QStringLiteral("err"));
+    command += QStringLiteral(" >%1 2>%2").arg(quote(outFile), quote(errFile));
+    const int status = std::system(command.toLocal8Bit().constData());
+    const auto slurp = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+    const QString stdOut = slurp(outFile);
+    const QString stdErr = slurp(errFile);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), exitCode);
     QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
     QVERIFY2(out.isEmpty() || stdErr.isEmpty(), qPrintable(stdErr));
     QVERIFY2(stdErr.startsWith(err), qPrintable(stdErr));

@@ -49,12 +49,15 @@ std::vector<std::string> Vocabulary(TRandom& random) {
     while (words.size() < 3000) {
         std::string word;
         const std::size_t parts = 1 + random.Below(4);
-        for (std::size_t i = 0; i < parts; ++i)
+        for (std::size_t i = 0; i < parts; ++i) {
             word += syllables[random.Below(syllables.size())];
-        if (random.Below(8) == 0)
+        }
+        if (random.Below(8) == 0) {
             word[0] = static_cast<char>(word[0] - 0x20);
-        if (random.Below(10) == 0)
+        }
+        if (random.Below(10) == 0) {
             word += "_" + syllables[random.Below(syllables.size())];
+        }
         words.push_back(word);
     }
     return words;
@@ -69,8 +72,9 @@ std::string TextPool(TRandom& random) {
         const std::size_t indent = random.Below(4) * 4;
         std::string line(indent, ' ');
         const std::size_t length = 20 + random.Below(80);
-        while (line.size() < length)
+        while (line.size() < length) {
             line += words[random.Below(words.size())] + ' ';
+        }
         line.back() = '\n';
         pool += line;
     }
@@ -79,8 +83,9 @@ std::string TextPool(TRandom& random) {
 
 std::string Utf16(const std::string& ascii, bool littleEndian) {
     std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (char c : ascii)
+    for (char c : ascii) {
         out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
     return out;
 }
 
@@ -88,16 +93,21 @@ enum class EKind { Utf8, Utf8Mark, Utf8CrLf, Utf16Le, Utf16Be, Binary };
 
 EKind PickKind(TRandom& random) {
     const std::size_t r = random.Below(100);
-    if (r < 72)
+    if (r < 72) {
         return EKind::Utf8;
-    if (r < 80)
+    }
+    if (r < 80) {
         return EKind::Utf8CrLf;
-    if (r < 85)
+    }
+    if (r < 85) {
         return EKind::Utf8Mark;
-    if (r < 88)
+    }
+    if (r < 88) {
         return EKind::Utf16Le;
-    if (r < 90)
+    }
+    if (r < 90) {
         return EKind::Utf16Be;
+    }
     return EKind::Binary;
 }
 
@@ -111,11 +121,13 @@ std::string Content(TRandom& random, const std::string& pool, EKind kind, std::s
                     const char* plant, bool spoil, TExpected& expected) {
     if (kind == EKind::Binary) {
         std::string bytes(size, '\0');
-        for (char& b : bytes)
+        for (char& b : bytes) {
             b = static_cast<char>(random.Below(4) == 0 ? 0 : random.Below(256));
+        }
         // After a zero byte: a text search never sees it.
-        if (plant && size > 64)
+        if (plant && size > 64) {
             bytes.replace(size / 2, 10, plant);
+        }
         return bytes;
     }
     const std::size_t asciiSize =
@@ -132,8 +144,9 @@ std::string Content(TRandom& random, const std::string& pool, EKind kind, std::s
     switch (kind) {
     case EKind::Utf8CrLf: {
         std::string crlf;
-        for (char c : text)
+        for (char c : text) {
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
         return crlf;
     }
     case EKind::Utf8Mark:
@@ -150,12 +163,15 @@ std::string Content(TRandom& random, const std::string& pool, EKind kind, std::s
 
 std::string FolderName(TRandom& random, std::size_t index) {
     const std::size_t r = random.Below(20);
-    if (r == 0)
+    if (r == 0) {
         return ".hidden_" + std::to_string(index);
-    if (r == 1)
+    }
+    if (r == 1) {
         return "données_" + std::to_string(index);
-    if (r == 2)
+    }
+    if (r == 2) {
         return "日本語_" + std::to_string(index);
+    }
     return "dir_" + std::to_string(index);
 }
 
@@ -163,12 +179,15 @@ std::string FileName(TRandom& random, std::size_t index) {
     static const char* const kExtensions[] = {".txt", ".c", ".h", ".md", ".log", ".dat", ""};
     const std::string ext = kExtensions[random.Below(7)];
     const std::size_t r = random.Below(20);
-    if (r == 0)
+    if (r == 0) {
         return ".hidden_" + std::to_string(index) + ext;
-    if (r == 1)
+    }
+    if (r == 1) {
         return "résumé_" + std::to_string(index) + ext;
-    if (r == 2)
+    }
+    if (r == 2) {
         return "文件_" + std::to_string(index) + ext;
+    }
     return "file_" + std::to_string(index) + ext;
 }
 
@@ -183,21 +202,24 @@ int main(int argc, char** argv) {
     const std::size_t fileCount = argc == 3 ? std::stoul(argv[2]) : 50000;
     TRandom random(0x5155494E444C45); // fixed: the same tree on every run
     const std::string pool = TextPool(random);
-    if (pool.find(kWord) != std::string::npos)
+    if (pool.find(kWord) != std::string::npos) {
         return 1;
+    }
 
     // Folders: each new one under a random earlier one, no deeper than eight levels.
     std::vector<fs::path> folders = {out / "tree"};
     std::vector<int> depth = {0};
     for (std::size_t i = 1; i < fileCount / 30; ++i) {
         std::size_t parent = random.Below(folders.size());
-        while (depth[parent] >= 8)
+        while (depth[parent] >= 8) {
             parent = random.Below(folders.size());
+        }
         folders.push_back(folders[parent] / FolderName(random, i));
         depth.push_back(depth[parent] + 1);
     }
-    for (const fs::path& folder : folders)
+    for (const fs::path& folder : folders) {
         fs::create_directories(folder);
+    }
 
     std::ofstream cased(out / "expected-case-sensitive.txt");
     std::ofstream caseless(out / "expected-case-insensitive.txt");
@@ -218,10 +240,12 @@ int main(int argc, char** argv) {
         largest = std::max(largest, content.size());
         total += content.size();
         const std::string relative = path.lexically_relative(folders[0]).string();
-        if (expected.CaseSensitive)
+        if (expected.CaseSensitive) {
             cased << relative << '\n';
-        if (expected.CaseInsensitive)
+        }
+        if (expected.CaseInsensitive) {
             caseless << relative << '\n';
+        }
     }
     std::ofstream(out / "largest.txt") << largest << '\n';
     std::printf("%zu files in %zu folders, %.1f MB, largest %zu bytes; word %s\n", fileCount,

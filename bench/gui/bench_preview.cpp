@@ -40,16 +40,18 @@ constexpr const char* Word = "Zyqvarnite";
 // Lines of about 100 bytes; hits lines spread evenly, or only the last line when hits is 1.
 bool WriteFile(const QString& path, int hits) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
         return false;
+    }
     const qint64 lines = FileSize / 100;
     const qint64 every = hits > 1 ? lines / hits : lines;
     QByteArray block;
     for (qint64 line = 1; line <= lines; ++line) {
         QByteArray text = QByteArray::number(line).rightJustified(8, '0') +
                           " the quick brown fox jumps over the lazy dog and keeps running ";
-        if (line % every == 0)
+        if (line % every == 0) {
             text += Word;
+        }
         block += text.leftJustified(99, 'x', true) + '\n';
         if (block.size() >= 1 << 20) {
             file.write(block);
@@ -63,8 +65,9 @@ long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
+        if (line.rfind(field, 0) == 0) {
             return std::stol(line.substr(std::string(field).size()));
+        }
     }
     return -1;
 }
@@ -96,13 +99,15 @@ TRun Preview(TMain& window, int row) {
         const qint64 now = clock.elapsed();
         worstGap = std::max(worstGap, now - lastTick);
         lastTick = now;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             box->button(QMessageBox::Ok)->click();
+        }
     });
     const auto connection =
         QObject::connect(window.rePreview->document(), &QTextDocument::contentsChanged, [&] {
-            if (run.HitsDrawnMs < 0 && window.rePreview->document()->blockCount() > 3)
+            if (run.HitsDrawnMs < 0 && window.rePreview->document()->blockCount() > 3) {
                 run.HitsDrawnMs = clock.elapsed();
+            }
         });
     clock.start();
     window.lvResults->selectionModel()->select(window.Results->index(row, 0),
@@ -112,8 +117,9 @@ TRun Preview(TMain& window, int row) {
     lastTick = run.SelectMs;
     worstGap = run.SelectMs;
     probe.start();
-    while (window.PreviewDrawer->Busy())
+    while (window.PreviewDrawer->Busy()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
     run.CompleteMs = clock.elapsed();
     probe.stop();
     QObject::disconnect(connection);
@@ -126,8 +132,9 @@ TRun Preview(TMain& window, int row) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     TApplication app(argc, argv);
@@ -150,13 +157,15 @@ int main(int argc, char** argv) {
     window.eTargetDirectory->setText(folder.path());
     window.eText->setText(QString::fromLatin1(Word));
     window.aSearch->trigger();
-    while (window.bSearch->text() != QStringLiteral("Search"))
+    while (window.bSearch->text() != QStringLiteral("Search")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 
     for (const auto& [name, hits] : cases) {
         int row = 0;
-        while (row < window.Results->rowCount() && window.Results->Row(row).Name != name)
+        while (row < window.Results->rowCount() && window.Results->Row(row).Name != name) {
             ++row;
+        }
         if (row == window.Results->rowCount()) {
             std::fprintf(stderr, "%s was not found\n", qPrintable(name));
             return 1;

@@ -25,8 +25,9 @@ int Frequency(unsigned char b, bool fold) {
         const std::size_t at = kByFrequency.find(static_cast<char>(c));
         return at == std::string_view::npos ? 0 : static_cast<int>(kByFrequency.size() - at);
     };
-    if (fold && IsAsciiLetter(b))
+    if (fold && IsAsciiLetter(b)) {
         return rank(b | 0x20) + rank(b & ~0x20);
+    }
     return rank(b);
 }
 
@@ -40,16 +41,18 @@ TByteFinder::TByteFinder(std::string pattern, bool foldAscii) : fFold(foldAscii)
         fMask.push_back(mask);
     }
     for (std::size_t i = 1; i < fPattern.size(); ++i) {
-        if (Frequency(fPattern[i], fFold) < Frequency(fPattern[fIndex1], fFold))
+        if (Frequency(fPattern[i], fFold) < Frequency(fPattern[fIndex1], fFold)) {
             fIndex1 = i;
+        }
     }
     // The second probe: the rarest offset holding another byte value; when every byte is the
     // same, any other offset.
     fIndex2 = fIndex1;
     bool distinct = false;
     for (std::size_t i = 0; i < fPattern.size(); ++i) {
-        if (i == fIndex1)
+        if (i == fIndex1) {
             continue;
+        }
         const bool differs = fPattern[i] != fPattern[fIndex1];
         if (fIndex2 == fIndex1 || (differs && !distinct) ||
             (differs && Frequency(fPattern[i], fFold) < Frequency(fPattern[fIndex2], fFold))) {
@@ -60,11 +63,13 @@ TByteFinder::TByteFinder(std::string pattern, bool foldAscii) : fFold(foldAscii)
 }
 
 bool TByteFinder::Verify(const unsigned char* at) const {
-    if (!fFold)
+    if (!fFold) {
         return std::memcmp(at, fPattern.data(), fPattern.size()) == 0;
+    }
     for (std::size_t i = 0; i < fPattern.size(); ++i) {
-        if ((at[i] | fMask[i]) != fPattern[i])
+        if ((at[i] | fMask[i]) != fPattern[i]) {
             return false;
+        }
     }
     return true;
 }
@@ -74,15 +79,17 @@ std::size_t TByteFinder::FindScalar(const unsigned char* haystack, std::size_t f
     const unsigned char b1 = fPattern[fIndex1];
     const unsigned char m1 = fMask[fIndex1];
     for (std::size_t p = from; p <= last; ++p) {
-        if ((haystack[p + fIndex1] | m1) == b1 && Verify(haystack + p))
+        if ((haystack[p + fIndex1] | m1) == b1 && Verify(haystack + p)) {
             return p;
+        }
     }
     return npos;
 }
 
 std::size_t TByteFinder::Find(const unsigned char* haystack, std::size_t size) const {
-    if (fPattern.empty() || size < fPattern.size())
+    if (fPattern.empty() || size < fPattern.size()) {
         return npos;
+    }
     const std::size_t last = size - fPattern.size(); // the last possible start
     std::size_t p = 0;
 #ifdef __SSE2__
@@ -101,8 +108,9 @@ std::size_t TByteFinder::Find(const unsigned char* haystack, std::size_t size) c
         unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(eq));
         while (bits != 0) {
             const std::size_t candidate = p + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (Verify(haystack + candidate))
+            if (Verify(haystack + candidate)) {
                 return candidate;
+            }
             bits &= bits - 1;
         }
     }

@@ -6,21 +6,24 @@
 namespace textio {
 
 bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
-    if (fEnded)
+    if (fEnded) {
         return false;
+    }
     std::size_t pos = 0;
     if (fSkipLf && !units.empty()) {
-        if (units[0] == u'\n')
+        if (units[0] == u'\n') {
             pos = 1;
+        }
         fSkipLf = false;
     }
     const std::size_t size = units.size();
     while (pos < size) {
         std::size_t at = pos;
         // One test per unit for the common case: every break and the NUL are below U+000E.
-        while (at < size &&
-               (units[at] > u'\r' || (units[at] != u'\r' && units[at] != u'\n' && units[at] != 0)))
+        while (at < size && (units[at] > u'\r' ||
+                             (units[at] != u'\r' && units[at] != u'\n' && units[at] != 0))) {
             ++at;
+        }
         if (at == size) {
             fPartial.append(units.substr(pos));
             break;
@@ -33,8 +36,9 @@ bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
         const char16_t stop = units[at];
         if (stop == 0) {
             fEnded = true;
-            if (!line.empty())
+            if (!line.empty()) {
                 onLine(line);
+            }
             fPartial.clear();
             return false;
         }
@@ -42,10 +46,11 @@ bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
         fPartial.clear();
         pos = at + 1;
         if (stop == u'\r') {
-            if (pos == size)
+            if (pos == size) {
                 fSkipLf = true;
-            else if (units[pos] == u'\n')
+            } else if (units[pos] == u'\n') {
                 ++pos;
+            }
         }
         if (!more) {
             fEnded = true;
@@ -56,8 +61,9 @@ bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
 }
 
 void TLineSplitter::Finish(const TOnLine& onLine) {
-    if (!fEnded && !fPartial.empty())
+    if (!fEnded && !fPartial.empty()) {
         onLine(fPartial);
+    }
     fPartial.clear();
     fEnded = true;
 }
@@ -83,15 +89,18 @@ bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine
     for (;;) {
         units.clear();
         if (!decoder.Decode(std::string_view(buffer.get() + from, have - from), units) ||
-            (end && !decoder.Finish(units)))
+            (end && !decoder.Finish(units))) {
             return false;
+        }
         if (wanted) {
             wanted = splitter.Feed(units, onLine);
-            if (wanted && end)
+            if (wanted && end) {
                 splitter.Finish(onLine);
+            }
         }
-        if (end || (!wanted && !strict) || (stop && stop->load(std::memory_order_relaxed)))
+        if (end || (!wanted && !strict) || (stop && stop->load(std::memory_order_relaxed))) {
             return true;
+        }
         have = read(buffer.get(), chunk);
         end = have == 0;
         from = 0;

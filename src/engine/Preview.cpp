@@ -19,10 +19,12 @@ std::u16string Ascii(const std::string& s) {
 std::u16string Trimmed(std::u16string_view line) {
     std::size_t begin = 0;
     std::size_t end = line.size();
-    while (begin < end && line[begin] <= u' ')
+    while (begin < end && line[begin] <= u' ') {
         ++begin;
-    while (end > begin && line[end - 1] <= u' ')
+    }
+    while (end > begin && line[end - 1] <= u' ') {
         --end;
+    }
     return std::u16string(line.substr(begin, end - begin));
 }
 
@@ -31,13 +33,15 @@ std::u16string Trimmed(std::u16string_view line) {
 TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel) {
     TPreview preview;
-    if (text.empty())
+    if (text.empty()) {
         return preview;
+    }
     int lineNumber = 0;
     const textio::TOnLine onLine = [&](std::u16string_view line) {
         ++lineNumber;
-        if (!LineMatches(line, text, caseSensitive))
+        if (!LineMatches(line, text, caseSensitive)) {
             return true;
+        }
         if (static_cast<int>(preview.Hits.size()) == iHitLimit) {
             preview.LimitExceeded = true;
             return false;
@@ -45,18 +49,21 @@ TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bo
         preview.Hits.push_back({lineNumber, Trimmed(line)});
         return true;
     };
-    if (!textio::ReadLines(read, chunkSize, onLine, cancel))
+    if (!textio::ReadLines(read, chunkSize, onLine, cancel)) {
         return TPreview{};
+    }
     return preview;
 }
 
 TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
                       int iHitLimit, const std::atomic<bool>* cancel) {
-    if (text.empty())
+    if (text.empty()) {
         return TPreview{};
+    }
     const textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
-    if (!file.Regular)
+    if (!file.Regular) {
         throw textio::FileError(path, textio::NotReadReason(file));
+    }
     const int fd = file.Fd;
     const textio::TReadFn read = [fd, &path](char* buffer, std::size_t size) {
         return textio::ReadSome(fd, path, buffer, size);
@@ -74,8 +81,9 @@ std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16
                                          const TPreview& preview) {
     std::u16string shownPath;
     textio::DecodeUtf8(path, shownPath, false);
-    if (text.empty())
+    if (text.empty()) {
         return {shownPath, u"", u""};
+    }
     std::vector<std::u16string> lines{
         shownPath, u"", PreviewSummary(static_cast<int>(preview.Hits.size()), text), u""};
     for (const TPreviewHit& hit : preview.Hits) {

@@ -38,12 +38,14 @@ TStreamScanner::TStreamScanner(std::size_t chunkSize)
     : fChunk(std::max<std::size_t>(chunkSize, 4)) {}
 
 std::size_t TStreamScanner::ReadMore(std::size_t at, std::size_t size) {
-    if (fEnd)
+    if (fEnd) {
         return 0;
+    }
     const std::size_t got = (*fRead)(fBuffer.get() + at, size);
     fTotal += static_cast<std::int64_t>(got);
-    if (got == 0 || (fKnownSize > 0 && fTotal >= fKnownSize))
+    if (got == 0 || (fKnownSize > 0 && fTotal >= fKnownSize)) {
         fEnd = true;
+    }
     return got;
 }
 
@@ -69,8 +71,9 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
         fCapacity = need;
     }
     std::size_t have = 0;
-    while (have < 3 && !fEnd)
+    while (have < 3 && !fEnd) {
         have += ReadMore(have, fChunk - have);
+    }
     const TMark mark = DetectMark(std::string_view(fBuffer.get(), std::min<std::size_t>(have, 3)));
     const bool utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
     return text.fKind == TPreparedText::EKind::Fast && utf8 ? ScanUtf8(text, have, mark)
@@ -93,14 +96,16 @@ bool TStreamScanner::ScanDecoded(const TPreparedText& text, std::size_t have, TM
     for (;;) {
         const std::size_t fresh = fUnits.size();
         if (!decoder.Decode(std::string_view(fBuffer.get() + from, have - from), fUnits) ||
-            (end && !decoder.Finish(fUnits)))
+            (end && !decoder.Finish(fUnits))) {
             return false;
+        }
         if (searching) {
             auto* units = fUnits.data();
             if (fold) {
                 for (std::size_t i = fresh; i < fUnits.size(); ++i) {
-                    if (units[i] >= u'a' && units[i] <= u'z')
+                    if (units[i] >= u'a' && units[i] <= u'z') {
                         units[i] = static_cast<char16_t>(units[i] - 0x20);
+                    }
                 }
             }
             const std::size_t nul = fUnits.find(u'\0', fresh);
@@ -108,16 +113,18 @@ bool TStreamScanner::ScanDecoded(const TPreparedText& text, std::size_t have, TM
             found = std::u16string_view(units, stop).find(pattern) != std::u16string_view::npos;
             searching = !found && nul == std::u16string::npos;
             // A match after a mark counts only once the rest of the file proves valid.
-            if (!searching && !(strict && found))
+            if (!searching && !(strict && found)) {
                 return found;
+            }
             // Units that may begin a match completed by the next read.
             const std::size_t keep = searching ? std::min(pattern.size() - 1, stop) : 0;
             fUnits.erase(0, fUnits.size() - keep);
         } else {
             fUnits.clear();
         }
-        if (end)
+        if (end) {
             return found;
+        }
         have = ReadMore(0, fChunk);
         end = fEnd;
         from = 0;
@@ -138,8 +145,9 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
     bool searching = true;
     bool found = false;
     for (;;) {
-        if (strict && !validator.Feed(buffer + fresh, have - fresh))
+        if (strict && !validator.Feed(buffer + fresh, have - fresh)) {
             return false;
+        }
         std::size_t keep = 0;
         if (searching) {
             const void* nul = std::memchr(buffer + fresh, 0, have - fresh);
@@ -149,8 +157,9 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
             found = finder.Find(buffer + from, end - from) != TByteFinder::npos;
             searching = !found && nul == nullptr;
             // A match after a mark counts only once the rest of the file proves valid.
-            if (!searching && !(strict && found))
+            if (!searching && !(strict && found)) {
                 return found;
+            }
             // Bytes that may begin a match completed by the next read.
             keep = searching ? std::min(finder.Size() - 1, end - from) : 0;
             std::memmove(buffer, buffer + end - keep, keep);
@@ -158,8 +167,9 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
         from = 0;
         fresh = keep;
         const std::size_t got = ReadMore(keep, fChunk);
-        if (got == 0)
+        if (got == 0) {
             return found && (!strict || validator.Finish());
+        }
         have = keep + got;
     }
 }

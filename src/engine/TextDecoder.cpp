@@ -3,12 +3,15 @@
 namespace textio {
 
 TMark DetectMark(std::string_view head) {
-    if (head.starts_with("\xEF\xBB\xBF"))
+    if (head.starts_with("\xEF\xBB\xBF")) {
         return {EEncoding::Utf8Strict, 3};
-    if (head.starts_with("\xFF\xFE"))
+    }
+    if (head.starts_with("\xFF\xFE")) {
         return {EEncoding::Utf16Le, 2};
-    if (head.starts_with("\xFE\xFF"))
+    }
+    if (head.starts_with("\xFE\xFF")) {
         return {EEncoding::Utf16Be, 2};
+    }
     return {EEncoding::Utf8, 0};
 }
 
@@ -16,8 +19,9 @@ TTextDecoder::TTextDecoder(EEncoding encoding)
     : fEncoding(encoding), fUtf8(encoding == EEncoding::Utf8Strict) {}
 
 bool TTextDecoder::Decode(std::string_view bytes, std::u16string& out) {
-    if (fEncoding == EEncoding::Utf8 || fEncoding == EEncoding::Utf8Strict)
+    if (fEncoding == EEncoding::Utf8 || fEncoding == EEncoding::Utf8Strict) {
         return fUtf8.Decode(bytes, out);
+    }
     const bool little = fEncoding == EEncoding::Utf16Le;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
@@ -33,8 +37,9 @@ bool TTextDecoder::Decode(std::string_view bytes, std::u16string& out) {
     const std::size_t at = out.size();
     out.resize(at + (size - i) / 2);
     char16_t* units = out.data() + at;
-    for (; i + 1 < size; i += 2)
+    for (; i + 1 < size; i += 2) {
         *units++ = unit(in[i], in[i + 1]);
+    }
     if (i < size) {
         fOdd = in[i];
         fHasOdd = true;

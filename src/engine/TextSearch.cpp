@@ -12,8 +12,9 @@ std::u16string DecodeText(std::string_view bytes) {
     const textio::TMark mark = textio::DetectMark(bytes.substr(0, 3));
     textio::TTextDecoder decoder(mark.Encoding);
     std::u16string text;
-    if (!decoder.Decode(bytes.substr(mark.Length), text) || !decoder.Finish(text))
+    if (!decoder.Decode(bytes.substr(mark.Length), text) || !decoder.Finish(text)) {
         text.clear();
+    }
     return text;
 }
 
@@ -24,25 +25,29 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
         return true;
     };
     textio::TLineSplitter splitter;
-    if (splitter.Feed(text, add))
+    if (splitter.Feed(text, add)) {
         splitter.Finish(add);
+    }
     return lines;
 }
 
 std::u16string UpperCaseAscii(std::u16string_view text) {
     std::u16string upper(text);
     for (char16_t& c : upper) {
-        if (c >= u'a' && c <= u'z')
+        if (c >= u'a' && c <= u'z') {
             c = static_cast<char16_t>(c - 0x20);
+        }
     }
     return upper;
 }
 
 bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSensitive) {
-    if (text.empty() || line.empty())
+    if (text.empty() || line.empty()) {
         return false;
-    if (caseSensitive)
+    }
+    if (caseSensitive) {
         return line.find(text) != std::u16string_view::npos;
+    }
     return UpperCaseAscii(line).find(UpperCaseAscii(text)) != std::u16string::npos;
 }
 
@@ -63,15 +68,18 @@ TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::
 TTextMatcher::~TTextMatcher() = default;
 
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
-    if (fState->Prepared.Kind() == textio::TPreparedText::EKind::Always)
+    if (fState->Prepared.Kind() == textio::TPreparedText::EKind::Always) {
         return true;
+    }
     const std::function<bool()>& stopRequested = fState->StopRequested;
-    if (stopRequested && stopRequested())
+    if (stopRequested && stopRequested()) {
         return false;
+    }
     const std::string_view label = name;
     textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
-    if (!file.Regular || file.Size > sizeLimit)
+    if (!file.Regular || file.Size > sizeLimit) {
         return false;
+    }
     const int fd = file.Fd;
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
     // or made up as it is read by a file system not known as a kernel one) is read no further

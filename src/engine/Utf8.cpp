@@ -15,14 +15,17 @@ struct TLead {
 };
 
 TLead Lead(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF)
+    if (b >= 0xC2 && b <= 0xDF) {
         return {2, b & 0x1Fu, 0x80, 0xBF};
-    if (b >= 0xE0 && b <= 0xEF)
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
         return {3, b & 0x0Fu, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
                 static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
-    if (b >= 0xF0 && b <= 0xF4)
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
         return {4, b & 0x07u, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
                 static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+    }
     return {0, 0, 0, 0};
 }
 
@@ -40,16 +43,19 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 std::size_t UnfinishedTail(const unsigned char* bytes, std::size_t size) {
     for (std::size_t k = 1; k <= 3 && k <= size; ++k) {
         const unsigned char b = bytes[size - k];
-        if (b >= 0x80 && b <= 0xBF)
+        if (b >= 0x80 && b <= 0xBF) {
             continue; // a continuation byte: its lead, if any, is further back
+        }
         const TLead lead = Lead(b);
-        if (lead.Length <= static_cast<int>(k))
+        if (lead.Length <= static_cast<int>(k)) {
             return 0;
+        }
         unsigned char low = lead.Low;
         unsigned char high = lead.High;
         for (std::size_t j = size - k + 1; j < size; ++j) {
-            if (bytes[j] < low || bytes[j] > high)
+            if (bytes[j] < low || bytes[j] > high) {
                 return 0;
+            }
             low = 0x80;
             high = 0xBF;
         }
@@ -86,8 +92,9 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out, bool strict) {
             high = 0xBF;
         }
         if (!complete) {
-            if (strict)
+            if (strict) {
                 return false;
+            }
             // The lead and the continuation bytes that fitted form one maximal subsequence.
             out.push_back(u'\uFFFD');
             i = j;
@@ -114,17 +121,20 @@ bool TUtf8Decoder::Decode(std::string_view bytes, std::u16string& out) {
             continue;
         }
         const auto* held = reinterpret_cast<const char*>(fHeld);
-        if (DecodeUtf8(std::string_view(held, total), out, true))
+        if (DecodeUtf8(std::string_view(held, total), out, true)) {
             ++i;
-        else if (!DecodeUtf8(std::string_view(held, fHeldSize), out, fStrict))
+        } else if (!DecodeUtf8(std::string_view(held, fHeldSize), out, fStrict)) {
             return false;
+        }
         fHeldSize = 0;
     }
-    if (i == size)
+    if (i == size) {
         return true;
+    }
     const std::size_t tail = UnfinishedTail(in + i, size - i);
-    if (!DecodeUtf8(bytes.substr(i, size - i - tail), out, fStrict))
+    if (!DecodeUtf8(bytes.substr(i, size - i - tail), out, fStrict)) {
         return false;
+    }
     std::memcpy(fHeld, in + size - tail, tail);
     fHeldSize = tail;
     return true;
@@ -133,10 +143,12 @@ bool TUtf8Decoder::Decode(std::string_view bytes, std::u16string& out) {
 bool TUtf8Decoder::Finish(std::u16string& out) {
     const std::size_t held = fHeldSize;
     fHeldSize = 0;
-    if (held == 0)
+    if (held == 0) {
         return true;
-    if (fStrict)
+    }
+    if (fStrict) {
         return false;
+    }
     out.push_back(u'\uFFFD');
     return true;
 }
@@ -144,22 +156,26 @@ bool TUtf8Decoder::Finish(std::u16string& out) {
 bool TUtf8Validator::Feed(const unsigned char* bytes, std::size_t size) {
     std::size_t i = 0;
     while (i < size) {
-        if (fState == kReject)
+        if (fState == kReject) {
             return false;
+        }
         if (fState == kAccept) {
             // Most text is ASCII: pass over eight bytes at a time.
             while (i + 8 <= size) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + i, 8);
-                if (word & 0x8080808080808080ull)
+                if (word & 0x8080808080808080ull) {
                     break;
+                }
                 i += 8;
             }
-            if (i == size)
+            if (i == size) {
                 break;
+            }
             const unsigned char b = bytes[i++];
-            if (b < 0x80)
+            if (b < 0x80) {
                 continue;
+            }
             const TLead lead = Lead(b);
             if (lead.Length == 0) {
                 fState = kReject;

@@ -25,10 +25,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // only the one unit is passed.
 std::optional<char32_t> NextCodePoint(std::u16string_view text, std::size_t& i) {
     const char16_t unit = text[i++];
-    if (unit < 0xD800 || unit > 0xDFFF)
+    if (unit < 0xD800 || unit > 0xDFFF) {
         return unit;
-    if (unit >= 0xDC00 || i >= text.size() || text[i] < 0xDC00 || text[i] > 0xDFFF)
+    }
+    if (unit >= 0xDC00 || i >= text.size() || text[i] < 0xDC00 || text[i] > 0xDFFF) {
         return std::nullopt;
+    }
     const char16_t low = text[i++];
     return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
 }
@@ -37,8 +39,9 @@ std::optional<char32_t> NextCodePoint(std::u16string_view text, std::size_t& i) 
 
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size();)
+    for (std::size_t i = 0; i < text.size();) {
         AppendUtf8(out, NextCodePoint(text, i).value_or(U'\uFFFD'));
+    }
     return out;
 }
 
@@ -46,8 +49,9 @@ std::optional<std::string> Utf16ToUtf8Exact(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const std::optional<char32_t> cp = NextCodePoint(text, i);
-        if (!cp)
+        if (!cp) {
             return std::nullopt;
+        }
         AppendUtf8(out, *cp);
     }
     return out;
@@ -58,8 +62,9 @@ std::u16string Utf16LeUnits(const std::uint8_t* data, std::size_t size, bool sto
     units.reserve(size / 2);
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0 && stopAtNul)
+        if (unit == 0 && stopAtNul) {
             break;
+        }
         units.push_back(unit);
     }
     return units;

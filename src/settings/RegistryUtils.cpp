@@ -12,15 +12,17 @@ template <typename T, typename Read, typename Write>
 T ReadOrStoreDefault(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
                      const T& Default, Read read, Write write) {
     TRegistry registry;
-    if (RootKey == HKEY_LOCAL_MACHINE)
+    if (RootKey == HKEY_LOCAL_MACHINE) {
         registry.SetAccess(platform::KEY_READ);
+    }
     registry.SetRootKey(RootKey);
     registry.OpenKey(KeyPath, true);
     T result = Default;
-    if (registry.ValueExists(ValueName))
+    if (registry.ValueExists(ValueName)) {
         result = read(registry);
-    else if (RootKey != HKEY_LOCAL_MACHINE)
+    } else if (RootKey != HKEY_LOCAL_MACHINE) {
         write(registry);
+    }
     registry.CloseKey();
     return result;
 }
@@ -53,8 +55,9 @@ std::optional<std::string> ReadRegStringIfPresent(HKEY RootKey, const std::strin
                                                   const std::string& ValueName) {
     TRegistry registry(platform::KEY_READ);
     registry.SetRootKey(RootKey);
-    if (!registry.OpenKey(KeyPath, false) || !registry.ValueExists(ValueName))
+    if (!registry.OpenKey(KeyPath, false) || !registry.ValueExists(ValueName)) {
         return std::nullopt;
+    }
     return registry.ReadString(ValueName);
 }
 

@@ -35,8 +35,9 @@ void OnModal(std::function<bool(QWidget*)> Match, std::function<void(QWidget*)> 
         } else if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();
-            if (modal)
+            if (modal) {
                 modal->close();
+            }
         }
     });
     timer->start(5);
@@ -115,8 +116,9 @@ void TestAbout::showsNameVersionAndDateOfTheRunningExecutable() {
         });
         ShowAboutBox();
         QVERIFY(seen);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed()) {
             return;
+        }
     }
 }
 
@@ -140,8 +142,9 @@ void TestAbout::keysClose() {
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key));
         closedByKey = !box->isVisible();
-        if (!closedByKey)
+        if (!closedByKey) {
             box->close();
+        }
     });
     ShowAboutBox();
     QVERIFY(closedByKey);
@@ -165,8 +168,9 @@ void TestAbout::f1ShowsNoHelpAndTheBoxStaysOpen() {
         QTest::keyClick(box->findChild<QWidget*>(QStringLiteral("mInfo")), Qt::Key_F1);
         stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
         QTest::keyClick(box, Qt::Key_Escape);
-        if (box->isVisible())
+        if (box->isVisible()) {
             box->close();
+        }
     });
     ShowAboutBox();
     disconnect(quitWatch);

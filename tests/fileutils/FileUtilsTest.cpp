@@ -75,8 +75,9 @@ class NumericVersionSignatureNotChecked : public testing::TestWithParam<FixedPar
 TEST_P(NumericVersionSignatureNotChecked, FixedPartAsItStands) {
     const auto& c = GetParam();
     vi::Node root = vi::MakeVersionInfo({0x00010005, 0}, {}, {});
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         root.Value[std::size_t(i)] = std::uint8_t(c.Signature >> (8 * i));
+    }
     root.Value.resize(c.Length);
     TTempDir dir;
     EXPECT_EQ(Value(ImageFile(dir, vi::WriteNode(root)), 12), c.Expected);
@@ -91,13 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileVersionValue, EveryKindNamesItsString) {
     vi::StringTable table{"040904E4", {}};
-    for (const char* name : kNames)
+    for (const char* name : kNames) {
         table.Values.emplace_back(name, std::string("value of ") + name);
+    }
     TTempDir dir;
     const std::string path =
         ImageFile(dir, vi::WriteNode(vi::MakeVersionInfo({}, {table}, {{0x0409, 0x04E4}})));
-    for (int kind = 0; kind < 12; ++kind)
+    for (int kind = 0; kind < 12; ++kind) {
         EXPECT_EQ(Value(path, kind), std::string("value of ") + kNames[kind]) << kind;
+    }
 }
 
 TEST(FileVersionValue, NothingWithoutABlock) {
@@ -105,8 +108,9 @@ TEST(FileVersionValue, NothingWithoutABlock) {
     const std::string text = dir.Path("notes.txt");
     std::ofstream(text) << "MZ but nothing more\n";
     for (const std::string& path : {text, dir.Path("missing.exe"), dir.Path("")}) {
-        for (int kind = 0; kind <= 12; ++kind)
+        for (int kind = 0; kind <= 12; ++kind) {
             EXPECT_EQ(Value(path, kind), "") << path << " kind " << kind;
+        }
     }
 }
 
@@ -124,10 +128,12 @@ TEST_P(LastTranslationDecides, CompanyName) {
     const auto& c = GetParam();
     vi::StringTable first{"040904E4", {{"ProductName", "Quindle"}}};
     vi::StringTable second{"0C0A04B0", {{"ProductName", "Quindle"}}}; // upper-case hex key
-    if (c.FirstHasIt)
+    if (c.FirstHasIt) {
         first.Values.emplace_back("CompanyName", "First Company");
-    if (c.SecondHasIt)
+    }
+    if (c.SecondHasIt) {
         second.Values.emplace_back("CompanyName", "Second Company");
+    }
     TTempDir dir;
     const std::string path =
         ImageFile(dir, vi::WriteNode(vi::MakeVersionInfo({}, {first, second},
@@ -182,16 +188,18 @@ TEST(StringFileInfoValue, FoundOrEmpty) {
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* Zone) {
-        if (const char* old = std::getenv("TZ"))
+        if (const char* old = std::getenv("TZ")) {
             fOld = old, fHadOld = true;
+        }
         setenv("TZ", Zone, 1);
         tzset();
     }
     ~ScopedTimeZone() {
-        if (fHadOld)
+        if (fHadOld) {
             setenv("TZ", fOld.c_str(), 1);
-        else
+        } else {
             unsetenv("TZ");
+        }
         tzset();
     }
 

@@ -27,8 +27,9 @@ public:
 
     bool Empty() const { return fBytes.empty(); }
     std::uint8_t Byte() {
-        if (fBytes.empty())
+        if (fBytes.empty()) {
             return 0;
+        }
         const auto byte = static_cast<std::uint8_t>(fBytes.front());
         fBytes.remove_prefix(1);
         return byte;
@@ -57,8 +58,9 @@ hive::Hive Build(std::string_view bytes) {
         const std::string_view name = records.Piece();
         const std::uint8_t type = records.Byte();
         const std::string_view data = records.Piece();
-        if (key == nullptr || !hive::IsValidName(name))
+        if (key == nullptr || !hive::IsValidName(name)) {
             continue;
+        }
         RegValue value;
         value.Type = type < sizeof kTypes / sizeof kTypes[0] ? kTypes[type] : type * 0x01010101u;
         value.Data.assign(data.begin(), data.end());
@@ -96,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ERegistryException& error) {
         Fail(error.what(), written);
     }
-    if (second != first)
+    if (second != first) {
         Fail("the hive read back differs from the one written", written);
-    if (hive::Format(second) != written)
+    }
+    if (hive::Format(second) != written) {
         Fail("writing the hive read back gives another file", written);
+    }
     return 0;
 }

@@ -38,10 +38,12 @@ int MemoryFile() {
 
 // Queries a path; a value found must lie inside the block, and all of it is read.
 bool Query(Span block, const std::string& path, Span& value) {
-    if (!QueryValue(block, path, value))
+    if (!QueryValue(block, path, value)) {
         return false;
-    if (value.data() < block.data() || value.data() + value.size() > block.data() + block.size())
+    }
+    if (value.data() < block.data() || value.data() + value.size() > block.data() + block.size()) {
         Fail("the value lies outside the block", path);
+    }
     (void)Utf16LeToUtf8(value);
     return true;
 }
@@ -58,8 +60,9 @@ void Walk(Span block, const NodeLayout& node, const std::string& path, bool name
     std::size_t pos = node.ChildrenBegin;
     while (depth < kMaxDepth && pos < node.End && node.End - pos >= kHeaderSize) {
         NodeLayout child;
-        if (!ParseNode(block, pos, node.End, child))
+        if (!ParseNode(block, pos, node.End, child)) {
             return;
+        }
         const std::string key =
             Utf16LeToUtf8(block.subspan(child.KeyBegin, child.KeyEnd - child.KeyBegin));
         const std::string childPath = path + "\\" + key;
@@ -67,8 +70,9 @@ void Walk(Span block, const NodeLayout& node, const std::string& path, bool name
                      key.find("\xEF\xBF\xBD") == std::string::npos;
         Span value;
         if (!Query(block, childPath, value)) {
-            if (named)
+            if (named) {
                 Fail("a child is not found by its path", childPath);
+            }
         } else if (value.data() != block.data() + child.ValueBegin ||
                    value.size() != child.ValueEnd - child.ValueBegin) {
             named = false;
@@ -80,8 +84,9 @@ void Walk(Span block, const NodeLayout& node, const std::string& path, bool name
 
 void QueryAll(Span block) {
     for (const char* path : {"\\", "", "\\\\", "\\VarFileInfo\\Translation", "\\StringFileInfo",
-                             "\\StringFileInfo\\\\", "\\\xFF\xFE", "\\StringFileInfo\\040904E4"})
+                             "\\StringFileInfo\\\\", "\\\xFF\xFE", "\\StringFileInfo\\040904E4"}) {
         Query(block, path);
+    }
     Span translation;
     if (QueryValue(block, "\\VarFileInfo\\Translation", translation)) {
         for (std::size_t i = 0; i + 4 <= translation.size() && i < 64; i += 4) {
@@ -89,13 +94,15 @@ void QueryAll(Span block) {
             std::snprintf(table, sizeof table, "%04X%04X", ReadU16(translation, i),
                           ReadU16(translation, i + 2));
             for (const char* name : {"CompanyName", "FileDescription", "FileVersion", "ProductName",
-                                     "ProductVersion", "LegalCopyright"})
+                                     "ProductVersion", "LegalCopyright"}) {
                 Query(block, std::string("\\StringFileInfo\\") + table + "\\" + name);
+            }
         }
     }
     NodeLayout root;
-    if (ParseNode(block, 0, block.size(), root))
+    if (ParseNode(block, 0, block.size(), root)) {
         Walk(block, root, "", true, 0);
+    }
 }
 
 } // namespace
@@ -106,16 +113,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Bytes block;
     const bool found = BlockFromImage(input, block);
-    if (found != !block.empty() || block.size() > size)
+    if (found != !block.empty() || block.size() > size) {
         Fail("the block found does not fit the image", "");
+    }
 
     const int fd = MemoryFile();
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
         std::abort();
+    }
     Bytes fromFile;
     const bool foundInFile = GetFileVersionInfo("/proc/self/fd/" + std::to_string(fd), fromFile);
-    if (foundInFile != found || fromFile != block)
+    if (foundInFile != found || fromFile != block) {
         Fail("the file reader and the memory reader disagree", "");
+    }
 
     if (found) {
         // A copy of exactly the block's size, so that a read past its end is caught.

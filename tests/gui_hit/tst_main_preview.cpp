@@ -97,8 +97,9 @@ void TestMainPreview::SelectRow(int row) {
 
 int TestMainPreview::RowOf(const QString& name) const {
     for (int row = 0; row < fMain->Results->rowCount(); ++row) {
-        if (fMain->Results->Row(row).Name == name)
+        if (fMain->Results->Row(row).Name == name) {
             return row;
+        }
     }
     return -1;
 }
@@ -110,10 +111,12 @@ void TestMainPreview::WriteLargeFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     const QByteArray line(99, 'x');
     QByteArray block;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         block += line + '\n';
-    for (int i = 0; i < 200; ++i)
+    }
+    for (int i = 0; i < 200; ++i) {
         file.write(block);
+    }
     file.write("the last needle\n");
 }
 
@@ -189,8 +192,9 @@ void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box) {
             return;
+        }
         watcher.stop();
         warning = box->text();
         paneDuringWarning = LinesAfterPath(fMain->rePreview);

@@ -31,8 +31,9 @@ QString MarkedLine(const QTextEdit& pane, int line, QStringList& flags) {
         const bool shaded = format.hasProperty(QTextFormat::BackgroundBrush);
         marked += shaded ? "[" + it.fragment().text() + "]" : it.fragment().text();
         flags << PlainFormat(format);
-        if (format.hasProperty(QTextFormat::ForegroundBrush))
+        if (format.hasProperty(QTextFormat::ForegroundBrush)) {
             flags << "foreground";
+        }
     }
     return marked;
 }
@@ -87,8 +88,9 @@ QString TestPreviewPane::Draw(const QByteArray& path, const QString& text, bool 
             fPaneAtWarning = fPane.toPlainText();
         });
     // The hits come through the event loop, never within Draw itself.
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         [&] { QVERIFY(fDrawer->Busy()); }();
+    }
     [&] { QVERIFY(QTest::qWaitFor([this] { return !fDrawer->Busy(); }, 20000)); }();
     return fPane.toPlainText();
 }
@@ -248,8 +250,9 @@ void TestPreviewPane::beyondSixtyFourKCharacters() {
     QFile file(QFile::decodeName(fFile));
     QVERIFY(file.open(QIODevice::WriteOnly));
     const QByteArray line = "hit " + QByteArray(996, 'x') + "\n";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         file.write(line);
+    }
     file.close();
 
     const QString shown = Draw(fFile, "hit", false, 250);
@@ -279,16 +282,17 @@ void TestPreviewPane::unreadableFile() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     const QByteArray path = QFile::encodeName(fDir.filePath(kind));
-    if (kind == "link")
+    if (kind == "link") {
         QVERIFY(symlink("nowhere", path.constData()) == 0);
-    else if (kind == "fifo")
+    } else if (kind == "fifo") {
         QVERIFY(mkfifo(path.constData(), 0600) == 0);
-    else if (kind == "directory")
+    } else if (kind == "directory") {
         QVERIFY(mkdir(path.constData(), 0700) == 0);
-    else if (kind == "device")
+    } else if (kind == "device") {
         QVERIFY(symlink("/dev/zero", path.constData()) == 0);
-    else if (kind == "kernel")
+    } else if (kind == "kernel") {
         QVERIFY(symlink("/proc/self/status", path.constData()) == 0);
+    }
 
     const QString name = QFile::decodeName(path);
     QCOMPARE(Draw(path, "a", false, 250).split('\n'),

@@ -33,8 +33,9 @@ bool WriteFile(const QString& path, const QByteArray& content) {
 // By the name's bytes: QFile would decode a name that is not UTF-8 and lose its bytes.
 bool WriteRawFile(const QByteArray& path, const QByteArray& content) {
     FILE* file = fopen(path.constData(), "wb");
-    if (!file)
+    if (!file) {
         return false;
+    }
     const bool written =
         fwrite(content.constData(), 1, content.size(), file) == size_t(content.size());
     return fclose(file) == 0 && written;
@@ -58,8 +59,9 @@ class THermeticDesktop {
 public:
     THermeticDesktop() {
         const QString root = fRoot.path();
-        for (const char* dir : {"home", "data/applications", "sys", "config", "configdirs"})
+        for (const char* dir : {"home", "data/applications", "sys", "config", "configdirs"}) {
             QDir(root).mkpath(dir);
+        }
         QFile::link("/usr/share/mime", root + "/sys/mime");
         const QString recorder = root + "/record.sh";
         WriteFile(recorder, "#!/bin/sh\n"
@@ -129,8 +131,9 @@ private:
 
 PropertiesDialog* OpenPropertiesDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<PropertiesDialog*>(widget); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<PropertiesDialog*>(widget); dialog && dialog->isVisible()) {
             return dialog;
+        }
     }
     return nullptr;
 }
@@ -189,8 +192,9 @@ void TestShellActions::initTestCase() {
     fDaemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
     QVERIFY2(fDaemon.waitForStarted(), "dbus-daemon could not be started");
     const QDeadlineTimer deadline(kLaunchTimeoutMs);
-    while (!fDaemon.canReadLine() && !deadline.hasExpired())
+    while (!fDaemon.canReadLine() && !deadline.hasExpired()) {
         fDaemon.waitForReadyRead(100);
+    }
     fAddress = QString::fromUtf8(fDaemon.readLine()).trimmed();
     QVERIFY2(!fAddress.isEmpty(), "dbus-daemon printed no address");
 }
@@ -202,8 +206,9 @@ void TestShellActions::cleanupTestCase() {
 
 void TestShellActions::init() {
     fFailures.clear();
-    for (const char* tag : {"default", "other", "folder", "terminal"})
+    for (const char* tag : {"default", "other", "folder", "terminal"}) {
         QFile::remove(QFile::decodeName(Marker(tag)));
+    }
 }
 
 QByteArray TestShellActions::FilePath(const QByteArray& name) const {
@@ -260,8 +265,9 @@ void TestShellActions::chooserListsRecommendedFirst() {
     const QByteArray path = FilePath("recommended.txt");
     QVERIFY(WriteRawFile(path, "hello\n"));
     QStringList names;
-    for (const GioApps::TApplication& app : GioApps::ApplicationsFor(path.toStdString()))
+    for (const GioApps::TApplication& app : GioApps::ApplicationsFor(path.toStdString())) {
         names << QString::fromStdString(app.Name) + (app.Recommended ? "+" : "");
+    }
     QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser",
                                  "Terminal Viewer"}));
 }
@@ -275,8 +281,9 @@ void TestShellActions::openOnAVanishedFileSaysWhy_data() {
 void TestShellActions::openOnAVanishedFileSaysWhy() {
     QFETCH(bool, danglingLink);
     const QByteArray path = FilePath(danglingLink ? "dangling.txt" : "deleted.txt");
-    if (danglingLink)
+    if (danglingLink) {
         QVERIFY(QFile::link("nowhere.txt", QFile::decodeName(path)));
+    }
     // The file cannot be examined, so no chooser is offered: the check runs before any launch.
     ShellActions::OpenFile(nullptr, path, RecordFailure());
     QVERIFY(!QApplication::activeModalWidget());
@@ -339,10 +346,11 @@ void TestShellActions::fileManagerReceivesTheUri() {
     QVERIFY(service.registerService("org.freedesktop.FileManager1"));
     const QDBusConnection caller = Bus("caller");
 
-    if (method == "ShowItems")
+    if (method == "ShowItems") {
         ShellActions::ShowInFileManagerOn(caller, nullptr, path);
-    else
+    } else {
         ShellActions::ShowPropertiesOn(caller, nullptr, path);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(fake.Calls.size(), 1, kLaunchTimeoutMs);
     QCOMPARE(fake.Calls[0].Method, method);
     QCOMPARE(fake.Calls[0].Signature, "ass");
@@ -396,8 +404,9 @@ void TestShellActions::propertiesFallBackToOurDialog() {
     QVERIFY2(dialog->Value("Size:").startsWith("5 bytes"), qPrintable(dialog->Value("Size:")));
     QCOMPARE(dialog->Value("Permissions:"), "-rw-r----- (0640)");
     QVERIFY(!dialog->Value("Type:").isEmpty());
-    for (const char* row : {"Modified:", "Accessed:", "Changed:", "Owner:", "Group:"})
+    for (const char* row : {"Modified:", "Accessed:", "Changed:", "Owner:", "Group:"}) {
         QVERIFY2(!dialog->Value(row).isEmpty(), row);
+    }
     dialog->close();
     QTRY_VERIFY(!OpenPropertiesDialog());
     QDBusConnection::disconnectFromBus("caller");

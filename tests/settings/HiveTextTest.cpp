@@ -66,8 +66,9 @@ Hive ExpectedExport() {
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += '\r';
+        }
         out += c;
     }
     return out;
@@ -77,8 +78,9 @@ std::string Utf16File(const std::string& utf8WithCrLf) {
     std::u16string units;
     for (std::size_t i = 0; i < utf8WithCrLf.size(); ++i) {
         auto c = static_cast<unsigned char>(utf8WithCrLf[i]);
-        if (c == 0xC3) // the only non-ASCII letter in the export, "ë"
+        if (c == 0xC3) { // the only non-ASCII letter in the export, "ë"
             c = static_cast<unsigned char>(0x40 + static_cast<unsigned char>(utf8WithCrLf[++i]));
+        }
         units += static_cast<char16_t>(c);
     }
     const auto bytes = Utf16Bytes(units);
@@ -127,8 +129,10 @@ TEST_P(RoundTrip, WriteThenParseKeepsEveryByte) {
     ASSERT_NE(start, std::string::npos) << text;
     const std::size_t end = text.find('\n', start + 1);
     EXPECT_EQ(text.substr(start + 9, end - start - 9), GetParam().Written);
-    for (std::size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+    for (std::size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos;
+         at = next + 1) {
         EXPECT_LE(next - at, 80u) << text.substr(at, next - at);
+    }
     const Hive parsed = Parse(text, "round.reg");
     EXPECT_EQ(parsed, hive);
     EXPECT_EQ(Format(parsed), text);
@@ -136,8 +140,9 @@ TEST_P(RoundTrip, WriteThenParseKeepsEveryByte) {
 
 std::vector<std::uint8_t> Counting(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<std::uint8_t>(i);
+    }
     return bytes;
 }
 
@@ -172,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HiveText, NamesRoundTripWithTheirCase) {
     Hive hive;
     Key& key = hive.Create(Quindle + "\\Mixed Case ]Name[");
-    for (const char* name : {"", "@", "Quote \" and \\ backslash", "Zoë", "UPPER lower"})
+    for (const char* name : {"", "@", "Quote \" and \\ backslash", "Zoë", "UPPER lower"}) {
         key.Set(name, Text(REG_SZ, u"x"));
+    }
     hive.Create("HKEY_LOCAL_MACHINE\\Software\\Other Root Kept");
     const std::string text = Format(hive);
     EXPECT_NE(text.find("\n@=\"x\"\n"), std::string::npos) << text;
@@ -202,8 +208,9 @@ TEST(Hive, ParentsOfAKeyExistButNamesSharingItsStartDoNot) {
 }
 
 TEST(HiveText, BlankFileIsAnEmptyHive) {
-    for (const char* blank : {"", "\n", " \r\n\t\n"})
+    for (const char* blank : {"", "\n", " \r\n\t\n"}) {
         EXPECT_TRUE(Parse(blank, "blank.reg").Keys.empty()) << '"' << blank << '"';
+    }
 }
 
 struct TDamage {

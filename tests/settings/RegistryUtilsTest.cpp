@@ -48,17 +48,20 @@ void PrintTo(const TReadCase& c, std::ostream* out) {
 class Read : public ::testing::TestWithParam<TReadCase> {};
 
 TSetting ReadSetting(HKEY root, const std::string& name, const TSetting& fallback) {
-    if (const auto* number = std::get_if<std::int32_t>(&fallback))
+    if (const auto* number = std::get_if<std::int32_t>(&fallback)) {
         return ReadRegInteger(root, SettingsKey, name, *number);
+    }
     return ReadRegString(root, SettingsKey, name, std::get<std::string>(fallback));
 }
 
 RegValue AsStored(const TSetting& setting) {
-    if (const auto* number = std::get_if<std::int32_t>(&setting))
+    if (const auto* number = std::get_if<std::int32_t>(&setting)) {
         return Dword(static_cast<std::uint32_t>(*number));
+    }
     RegValue value{REG_SZ, {}};
-    for (char c : std::get<std::string>(setting)) // the defaults in the table are ASCII
+    for (char c : std::get<std::string>(setting)) { // the defaults in the table are ASCII
         value.Data.insert(value.Data.end(), {static_cast<std::uint8_t>(c), 0});
+    }
     value.Data.insert(value.Data.end(), {0, 0});
     return value;
 }
@@ -66,12 +69,14 @@ RegValue AsStored(const TSetting& setting) {
 TEST_P(Read, ReturnsTheStoredValueOrStoresTheDefault) {
     const TReadCase& c = GetParam();
     TTempConfig config;
-    if (c.Stored)
+    if (c.Stored) {
         StoreValue(SettingsKey, c.Name, *c.Stored);
-    if (c.Error.empty())
+    }
+    if (c.Error.empty()) {
         EXPECT_EQ(ReadSetting(HKEY_CURRENT_USER, c.Name, c.Default), c.Expected);
-    else
+    } else {
         EXPECT_EQ(ErrorOf([&] { ReadSetting(HKEY_CURRENT_USER, c.Name, c.Default); }), c.Error);
+    }
     // A read stores only an absent value, and only its default.
     EXPECT_EQ(StoredValue(SettingsKey, c.Name), c.Stored ? *c.Stored : AsStored(c.Default));
 }
@@ -151,10 +156,11 @@ class Write : public ::testing::TestWithParam<TWriteCase> {};
 TEST_P(Write, StoresTypedDataThatReadsBack) {
     TTempConfig config;
     const TSetting& value = GetParam().Value;
-    if (const auto* number = std::get_if<std::int32_t>(&value))
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
         WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Name", *number);
-    else
+    } else {
         WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Name", std::get<std::string>(value));
+    }
     EXPECT_EQ(StoredValue(SettingsKey, "Name"), GetParam().Stored);
     const TSetting other = std::holds_alternative<std::int32_t>(value) ? TSetting(5) : "other";
     EXPECT_EQ(ReadSetting(HKEY_CURRENT_USER, "Name", other), value);
@@ -247,10 +253,11 @@ class Location : public ::testing::TestWithParam<TLocation> {};
 TEST_P(Location, UserFileFollowsXdgConfigHome) {
     TTempConfig config;
     const auto& home = GetParam().ConfigHome;
-    if (!home)
+    if (!home) {
         unsetenv("XDG_CONFIG_HOME");
-    else
+    } else {
         TTempConfig::Set("XDG_CONFIG_HOME", home->starts_with("/") ? config.Root() + *home : *home);
+    }
     const std::string expected = config.Root() + GetParam().Expected;
     EXPECT_EQ(HiveFilePath(HKEY_CURRENT_USER), expected);
     const mode_t old = umask(0);

@@ -31,8 +31,9 @@ struct TChild {
 // Runs body in a forked child, so that it may change its limits, identity or fate freely.
 TChild InChild(const std::function<std::string()>& body) {
     int channel[2];
-    if (pipe(channel) != 0)
+    if (pipe(channel) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         close(channel[0]);
@@ -50,10 +51,11 @@ TChild InChild(const std::function<std::string()>& body) {
     TChild child;
     char buffer[4096];
     for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (count > 0)
+        if (count > 0) {
             child.Report.append(buffer, static_cast<std::size_t>(count));
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             break;
+        }
     }
     close(channel[0]);
     waitpid(pid, &child.Status, 0);
@@ -62,8 +64,9 @@ TChild InChild(const std::function<std::string()>& body) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -81,8 +84,9 @@ TEST(Reliability, TwoProcessesWritingAtOnceLoseNoValue) {
             char ignored;
             (void)!read(gate[0], &ignored, 1); // returns when the parent opens the gate
             try {
-                for (int i = 0; i < Count; ++i)
+                for (int i = 0; i < Count; ++i) {
                     WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, prefix + std::to_string(i), i);
+                }
             } catch (...) {
                 _exit(1);
             }
@@ -277,8 +281,9 @@ class DiskFault : public ::testing::TestWithParam<TFaultCase> {};
 struct TMount {
     std::string Path;
     ~TMount() {
-        if (!Path.empty())
+        if (!Path.empty()) {
             umount2(Path.c_str(), MNT_DETACH);
+        }
     }
 };
 
@@ -291,8 +296,9 @@ bool MakeFolderReadOnly(const TTempConfig& config) {
         fs::permissions(config.Root(), fs::perms::owner_all | fs::perms::others_exec);
         for (const std::string& path : {config.Root() + "/config", config.ConfigFolder(),
                                         config.UserFile(), config.UserFile() + ".lock"}) {
-            if (chown(path.c_str(), Nobody, Nobody) != 0)
+            if (chown(path.c_str(), Nobody, Nobody) != 0) {
                 return false;
+            }
         }
     }
     fs::permissions(config.ConfigFolder(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -308,14 +314,16 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
     if (fault == TFault::NoSpace) {
         const std::string folder = config.Root() + "/config";
         fs::create_directories(folder);
-        if (::mount("quindle-test", folder.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+        if (::mount("quindle-test", folder.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0) {
             GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
+        }
         mounted.Path = folder;
     }
     WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/old/");
     std::string old = ReadBytes(config.UserFile());
-    if (fault == TFault::ReadOnlyFolder && !MakeFolderReadOnly(config))
+    if (fault == TFault::ReadOnlyFolder && !MakeFolderReadOnly(config)) {
         GTEST_SKIP() << "the settings cannot be handed to the user nobody here";
+    }
     if (fault == TFault::FileIsFolder) {
         fs::remove(config.UserFile());
         WriteBytes(config.UserFile() + "/inside", old = "left alone");
@@ -328,8 +336,9 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
             setrlimit(RLIMIT_FSIZE, &size);
         }
         if (fault == TFault::ReadOnlyFolder && geteuid() == 0 &&
-            (setgid(Nobody) != 0 || setuid(Nobody) != 0))
+            (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
             return std::string(CannotBecomeNobody);
+        }
         std::string report;
         try {
             WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory",
@@ -346,8 +355,9 @@ TEST_P(DiskFault, FailedWriteRaisesTheErrorAndKeepsTheOldFile) {
         }
     });
     ASSERT_TRUE(WIFEXITED(child.Status) && WEXITSTATUS(child.Status) == 0) << child.Status;
-    if (child.Report == CannotBecomeNobody)
+    if (child.Report == CannotBecomeNobody) {
         GTEST_SKIP() << "the test cannot drop root's privileges here";
+    }
     EXPECT_EQ(child.Report, "Failed to set data for 'Target Directory' | " + GetParam().ReadAfter);
     if (fault == TFault::FileIsFolder) {
         EXPECT_EQ(ReadBytes(config.UserFile() + "/inside"), old);

@@ -30,10 +30,11 @@ public:
     }
     ~TTempConfig() {
         for (const auto& [name, value] : fSaved) {
-            if (value)
+            if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
-            else
+            } else {
                 unsetenv(name.c_str());
+            }
         }
     }
     TTempConfig(const TTempConfig&) = delete;
@@ -64,16 +65,18 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 inline void StoreValue(const std::string& key, const std::string& name,
                        const platform::RegValue& value) {
     platform::TRegistry registry;
-    if (!registry.OpenKey(key, true))
+    if (!registry.OpenKey(key, true)) {
         throw std::runtime_error("OpenKey failed");
+    }
     registry.WriteValue(name, value);
 }
 
 inline std::optional<platform::RegValue> StoredValue(const std::string& key,
                                                      const std::string& name) {
     platform::TRegistry registry(platform::KEY_READ);
-    if (!registry.OpenKey(key, false))
+    if (!registry.OpenKey(key, false)) {
         return std::nullopt;
+    }
     return registry.ReadValue(name);
 }
 

@@ -16,8 +16,9 @@ public:
     // The folder is named prefix followed by six characters of mkdtemp.
     explicit TTempDir(const std::string& prefix = "quindle-test") {
         std::string pattern = std::filesystem::temp_directory_path() / (prefix + "-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
+        }
         fRoot = pattern;
     }
     ~TTempDir() {

@@ -94,8 +94,9 @@ TEST(FastPath, FindsTheTextAcrossTheDefaultSeam) {
         EXPECT_FALSE(cased.FileContains(path)) << shift;
 
         std::string utf16 = "\xFF\xFE";
-        for (char ch : utf8)
+        for (char ch : utf8) {
             utf16 += std::string{ch == '\xC3' ? '\xE9' : ch, '\0'};
+        }
         utf16.erase(utf16.find("\xA9\0"s), 2);
         const std::string path16 = dir.Write("utf16", utf16.substr(0, utf16.size() - shift % 2));
         EXPECT_TRUE(caseless.FileContains(path16)) << shift;

@@ -17,15 +17,17 @@ using namespace std::string_literals;
 
 inline std::string Hex(std::string_view bytes) {
     std::ostringstream out;
-    for (unsigned char b : bytes)
+    for (unsigned char b : bytes) {
         out << std::hex << (b < 16 ? "0" : "") << int(b) << ' ';
+    }
     return out.str();
 }
 
 inline std::string Hex(std::u16string_view text) {
     std::ostringstream out;
-    for (char16_t c : text)
+    for (char16_t c : text) {
         out << std::hex << int(c) << ' ';
+    }
     return out.str();
 }
 
@@ -76,11 +78,13 @@ public:
         TCase c;
         const int kind = Pick(10);
         if (kind < 6) { // no mark, or a UTF-8 mark
-            if (kind == 5)
+            if (kind == 5) {
                 c.Bytes = "\xEF\xBB\xBF";
+            }
             const std::size_t atoms = Pick(Pick(4) == 0 ? 400 : 40);
-            for (std::size_t i = 0; i < atoms; ++i)
+            for (std::size_t i = 0; i < atoms; ++i) {
                 c.Bytes += kByteAtoms[Pick(kByteAtoms.size())];
+            }
         } else {
             const bool little = kind < 8;
             c.Bytes = little ? "\xFF\xFE" : "\xFE\xFF";
@@ -90,8 +94,9 @@ public:
                 const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
                 c.Bytes += little ? std::string{lo, hi} : std::string{hi, lo};
             }
-            if (Pick(4) == 0)
+            if (Pick(4) == 0) {
                 c.Bytes += 'x';
+            }
         }
         c.Text = PickText(c.Bytes);
         return c;
@@ -113,12 +118,14 @@ private:
             text = decoded.substr(at, 1 + Pick(6));
         } else {
             const std::size_t length = 1 + Pick(4);
-            for (std::size_t i = 0; i < length; ++i)
+            for (std::size_t i = 0; i < length; ++i) {
                 text += kUnitAtoms[Pick(kUnitAtoms.size())];
+            }
         }
         for (char16_t& u : text) {
-            if (((u | 0x20) >= u'a' && (u | 0x20) <= u'z') && Pick(3) == 0)
+            if (((u | 0x20) >= u'a' && (u | 0x20) <= u'z') && Pick(3) == 0) {
                 u ^= 0x20;
+            }
         }
         return text;
     }

@@ -33,8 +33,9 @@ TEST_P(PreviewHits, NumbersAndLimits) {
     const TPreview preview =
         BuildPreview(dir.Write("f", c.Bytes), c.Text, c.CaseSensitive, c.HitLimit);
     std::vector<std::pair<int, std::u16string>> hits;
-    for (const TPreviewHit& hit : preview.Hits)
+    for (const TPreviewHit& hit : preview.Hits) {
         hits.emplace_back(hit.LineNumber, hit.Text);
+    }
     EXPECT_EQ(hits, c.Hits);
     EXPECT_EQ(preview.LimitExceeded, c.LimitExceeded);
 }

@@ -17,8 +17,9 @@ namespace reference {
 inline std::u16string Decode(std::string_view bytes) {
     std::u16string text;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        if (!textio::DecodeUtf8(bytes.substr(3), text, true))
+        if (!textio::DecodeUtf8(bytes.substr(3), text, true)) {
             text.clear();
+        }
         return text;
     }
     const bool little = bytes.starts_with("\xFF\xFE");
@@ -48,8 +49,9 @@ inline std::vector<std::u16string> Lines(std::string_view bytes) {
         }
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
-        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n')
+        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n') {
             ++start;
+        }
     }
     return lines;
 }
@@ -64,12 +66,14 @@ inline bool Contains(std::string_view bytes, const std::u16string& text, bool ca
 inline TPreview Preview(std::string_view bytes, const std::u16string& text, bool caseSensitive,
                         int iHitLimit) {
     TPreview preview;
-    if (text.empty())
+    if (text.empty()) {
         return preview;
+    }
     const std::vector<std::u16string> lines = Lines(bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!LineMatches(lines[i], text, caseSensitive))
+        if (!LineMatches(lines[i], text, caseSensitive)) {
             continue;
+        }
         if (static_cast<int>(preview.Hits.size()) == iHitLimit) {
             preview.LimitExceeded = true;
             break;
@@ -77,10 +81,12 @@ inline TPreview Preview(std::string_view bytes, const std::u16string& text, bool
         const std::u16string& line = lines[i];
         std::size_t begin = 0;
         std::size_t end = line.size();
-        while (begin < end && line[begin] <= u' ')
+        while (begin < end && line[begin] <= u' ') {
             ++begin;
-        while (end > begin && line[end - 1] <= u' ')
+        }
+        while (end > begin && line[end - 1] <= u' ') {
             --end;
+        }
         preview.Hits.push_back({static_cast<int>(i + 1), line.substr(begin, end - begin)});
     }
     return preview;

@@ -52,8 +52,9 @@ private:
 
 std::vector<std::pair<int, std::u16string>> Hits(const TPreview& preview) {
     std::vector<std::pair<int, std::u16string>> hits;
-    for (const TPreviewHit& hit : preview.Hits)
+    for (const TPreviewHit& hit : preview.Hits) {
         hits.emplace_back(hit.LineNumber, hit.Text);
+    }
     return hits;
 }
 
@@ -94,8 +95,9 @@ TEST(Streaming, LinesInChunksAreTheWholeFilesLines) {
                     return true;
                 },
                 nullptr);
-            if (!valid)
+            if (!valid) {
                 lines.clear();
+            }
             ASSERT_EQ(lines, expected) << Hex(c.Bytes) << " chunk " << chunk;
         }
     }
@@ -134,14 +136,16 @@ TEST(Streaming, PreviewOfALargeFileIsThePreviewOfTheWholeFile) {
     std::mt19937 random(41);
     for (int line = 0; utf8.size() < 3 * kPreviewChunk; ++line) {
         utf8 += std::string(random() % 120, " x\t"[random() % 3]);
-        if (random() % 97 == 0)
+        if (random() % 97 == 0) {
             utf8 += "Needle \xC3\xA9\xFF";
+        }
         utf8 += std::string(random() % 40, 'y');
         utf8 += random() % 5 == 0 ? "\r\n" : "\n";
     }
     std::string utf16 = "\xFF\xFE";
-    for (char16_t unit : reference::Decode(utf8))
+    for (char16_t unit : reference::Decode(utf8)) {
         utf16 += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    }
     TTempDir dir;
     for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8, utf16}) {
         const std::string path = dir.Write("f", bytes);
@@ -175,8 +179,9 @@ TEST(Streaming, CancelEndsThePreviewAtTheNextChunk) {
     std::atomic<bool> cancel{false};
     int reads = 0;
     const textio::TReadFn read = [&](char* buffer, std::size_t size) {
-        if (++reads == 3)
+        if (++reads == 3) {
             cancel = true;
+        }
         std::memset(buffer, 'y', size);
         return size;
     };
@@ -189,8 +194,9 @@ TEST(Streaming, CancelEndsThePreviewAtTheNextChunk) {
 TEST(Streaming, HugeFileIsReadOnlyAsFarAsTheTextGoes) {
     TTempDir dir;
     const std::string path = dir.Write("huge", "x\n");
-    if (::truncate(path.c_str(), std::int64_t{8} << 40) != 0)
+    if (::truncate(path.c_str(), std::int64_t{8} << 40) != 0) {
         GTEST_SKIP() << "no sparse file of 8 TiB here";
+    }
     const TPreview preview = BuildPreview(path, u"\uFFFD", true, 250);
     EXPECT_TRUE(preview.Hits.empty());
     EXPECT_FALSE(FileContainsText(path, u"\uFFFD", true));

@@ -223,13 +223,15 @@ TEST(FileContainsText, FifoIsNeverRead) {
 // give their contents only once (/proc/kmsg). Previewed, it fails as a file that is not read.
 TEST(TextMatcher, KernelFileOfSizeZeroIsNotRead) {
     struct stat st {};
-    if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0)
+    if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0) {
         GTEST_SKIP() << "no kernel file that reads as empty";
+    }
     const int dirFd = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
     TTextMatcher matcher(u"Name:", true); // the first line of the file
-    for (const int limit : {0, 5, 1 << 20})
+    for (const int limit : {0, 5, 1 << 20}) {
         EXPECT_FALSE(matcher.FileContainsAt(dirFd, "status", limit)) << limit;
+    }
     ::close(dirFd);
     try {
         BuildPreview("/proc/self/status", u"Name:", true, 250);

@@ -25,8 +25,9 @@ void Put64(Bytes& B, std::size_t At, std::uint64_t V) {
 }
 
 void PutBig(Bytes& B, std::size_t At, std::uint64_t V, std::size_t Width) {
-    for (std::size_t i = 0; i < Width; ++i)
+    for (std::size_t i = 0; i < Width; ++i) {
         B.at(At + i) = std::uint8_t(V >> (8 * (Width - 1 - i)));
+    }
 }
 
 std::size_t Align(std::size_t V, std::size_t To) {
@@ -97,8 +98,9 @@ Bytes MakePe(const Bytes& Block, bool Plus, PeOffsets* Offsets) {
     Put32(b, rawAt + 0x48, std::uint32_t(rva + blockInRes));
     Put32(b, rawAt + 0x4C, std::uint32_t(Block.size()));
     std::memcpy(&b[rawAt + blockInRes], Block.data(), Block.size());
-    if (Offsets)
+    if (Offsets) {
         *Offsets = {rawAt + 0x30 + 20, rawAt + 0x4C, sectionAt + 16, rawAt + blockInRes};
+    }
     return b;
 }
 
@@ -109,14 +111,15 @@ Bytes MakeElf(const Bytes& Block, bool Wide, bool BigEndian, ElfOffsets* Offsets
     const std::size_t tableAt = Align(blockAt + Block.size(), 8);
     Bytes b(tableAt + 3 * shSize, 0);
     auto put = [&](std::size_t at, std::uint64_t v, std::size_t width) {
-        if (BigEndian)
+        if (BigEndian) {
             PutBig(b, at, v, width);
-        else if (width == 2)
+        } else if (width == 2) {
             Put16(b, at, std::uint16_t(v));
-        else if (width == 4)
+        } else if (width == 4) {
             Put32(b, at, std::uint32_t(v));
-        else
+        } else {
             Put64(b, at, v);
+        }
     };
     // e_ident: magic, EI_CLASS (1 = 32-bit, 2 = 64-bit), EI_DATA (1 = LSB, 2 = MSB),
     // EI_VERSION.
@@ -152,8 +155,9 @@ Bytes MakeElf(const Bytes& Block, bool Wide, bool BigEndian, ElfOffsets* Offsets
     };
     section(1, 1, 3 /* SHT_STRTAB */, 0, namesAt, sizeof names);
     section(2, 11, 1 /* SHT_PROGBITS */, 2 /* SHF_ALLOC */, blockAt, Block.size());
-    if (Offsets)
+    if (Offsets) {
         *Offsets = {tail + 8, tableAt + 2 * shSize, blockAt};
+    }
     return b;
 }
 

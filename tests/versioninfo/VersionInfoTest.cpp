@@ -22,8 +22,9 @@ std::string QueryText(const Bytes& Block, const std::string& Path) {
 // The fixed part's file version as "MS.LS" in hex, or "<missing>".
 std::string FixedVersion(const Bytes& Block) {
     std::span<const std::uint8_t> v;
-    if (!vi::QueryValue(Block, "\\", v) || v.size() < 52)
+    if (!vi::QueryValue(Block, "\\", v) || v.size() < 52) {
         return "<missing>";
+    }
     auto u32 = [&](std::size_t at) {
         return std::uint32_t(v[at]) | v[at + 1] << 8 | v[at + 2] << 16 |
                std::uint32_t(v[at + 3]) << 24;
@@ -36,8 +37,9 @@ std::string FixedVersion(const Bytes& Block) {
 // The offset of the node whose key is Key (the header sits 6 bytes before the key).
 std::size_t NodeAt(const Bytes& Block, const std::string& Key) {
     Bytes pattern;
-    for (const char c : Key)
+    for (const char c : Key) {
         pattern.push_back(std::uint8_t(c)), pattern.push_back(0);
+    }
     const auto it = std::search(Block.begin(), Block.end(), pattern.begin(), pattern.end());
     EXPECT_NE(it, Block.end()) << Key;
     return std::size_t(it - Block.begin()) - 6;
@@ -75,8 +77,9 @@ TEST(VersionBlock, ParseVersionRejectsWhatIsNotAVersion) {
     EXPECT_TRUE(vi::ParseVersion("1.5", ms, ls));
     EXPECT_EQ(ms, 0x00010005u);
     EXPECT_EQ(ls, 0u);
-    for (const char* bad : {"", "1..2", "1.2.3.4.5", "65536", "1.x", "1."})
+    for (const char* bad : {"", "1..2", "1.2.3.4.5", "65536", "1.x", "1."}) {
         EXPECT_FALSE(vi::ParseVersion(bad, ms, ls)) << bad;
+    }
 }
 
 struct ImageCase {
@@ -241,8 +244,9 @@ TEST(StampedExecutable, CarriesTheProjectVersion) {
 
 TEST(StampedExecutable, ProgramCarriesTheProjectVersion) {
 #ifdef QUINDLE_PROGRAM
-    if (!std::filesystem::exists(QUINDLE_PROGRAM))
+    if (!std::filesystem::exists(QUINDLE_PROGRAM)) {
         GTEST_SKIP() << QUINDLE_PROGRAM << " is not built";
+    }
     Bytes block;
     ASSERT_TRUE(vi::GetFileVersionInfo(QUINDLE_PROGRAM, block));
     std::uint32_t ms = 0, ls = 0;

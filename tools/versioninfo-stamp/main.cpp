@@ -48,12 +48,14 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i + 1 < argc; i += 2) {
         args[argv[i]] = argv[i + 1];
+    }
     for (const char* required : {"--version", "--file-description", "--internal-name",
                                  "--original-filename", "--output"}) {
-        if (!args.contains(required) || argc % 2 == 0)
+        if (!args.contains(required) || argc % 2 == 0) {
             return Usage();
+        }
     }
     const std::string& version = args["--version"];
     vi::FixedFileInfo fixed;
@@ -91,8 +93,9 @@ int main(int argc, char** argv) {
     std::ifstream old(output, std::ios::binary);
     std::ostringstream current;
     current << old.rdbuf();
-    if (old && current.str() == text)
+    if (old && current.str() == text) {
         return 0;
+    }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();

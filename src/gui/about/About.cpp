@@ -125,8 +125,9 @@ TfAbout::TfAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     lCopyRight = AddLabel("lCopyRight", 24, 397);
 
     installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
+    for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
+    }
     FormCreate();
     bClose->setFocus();
     CentreOnScreen();
@@ -158,8 +159,9 @@ void TfAbout::CreateLogoAndLabels() {
         caption->setGeometry(valuesLeft - Scaled(4, 0, 0, 0).left() - captionWidth, caption->y(),
                              captionWidth, caption->height());
     }
-    for (QLabel* value : {lFileVersion, lFileDate})
+    for (QLabel* value : {lFileVersion, lFileDate}) {
         value->move(valuesLeft, value->y());
+    }
 }
 
 void TfAbout::CreateNoticeAndButtons() {
@@ -184,10 +186,12 @@ void TfAbout::CreateNoticeAndButtons() {
 
 void TfAbout::CentreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (const QWidget* active = QApplication::activeWindow())
+    if (const QWidget* active = QApplication::activeWindow()) {
         screen = active->screen();
-    if (screen)
+    }
+    if (screen) {
         move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 QRect TfAbout::Scaled(int Left, int Top, int Width, int Height) const {
@@ -248,8 +252,9 @@ bool TfAbout::FormKeyDown(int Key) {
 
 bool TfAbout::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() &&
-        static_cast<QWidget*>(Watched)->window() == this)
+        static_cast<QWidget*>(Watched)->window() == this) {
         return FormKeyDown(static_cast<QKeyEvent*>(Event)->key());
+    }
     return QDialog::eventFilter(Watched, Event);
 }
 

@@ -31,8 +31,9 @@ struct TListFree {
 using TAppList = std::unique_ptr<GList, TListFree>;
 
 void SetError(std::string* error, std::string text) {
-    if (error)
+    if (error) {
         *error = std::move(text);
+    }
 }
 
 // Takes the GError's message into error and frees it.
@@ -82,12 +83,15 @@ TApplication Describe(GAppInfo* app, bool recommended) {
     entry.Recommended = recommended;
     GIcon* icon = g_app_info_get_icon(app);
     if (icon && G_IS_THEMED_ICON(icon)) {
-        for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name; ++name)
+        for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); *name;
+             ++name) {
             entry.IconNames.emplace_back(*name);
+        }
     } else if (icon && G_IS_FILE_ICON(icon)) {
         TGString iconPath(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
-        if (iconPath)
+        if (iconPath) {
             entry.IconFile = iconPath.get();
+        }
     }
     return entry;
 }
@@ -102,11 +106,13 @@ bool Contains(const std::vector<TApplication>& list, const std::string& id) {
 TOpenResult OpenWithDefault(const std::string& path, std::string* error) {
     TRef<GFile> file(g_file_new_for_path(path.c_str()));
     const std::string type = ContentType(file.get(), error);
-    if (type.empty())
+    if (type.empty()) {
         return TOpenResult::Failed;
+    }
     TRef<GAppInfo> app(g_app_info_get_default_for_type(type.c_str(), FALSE));
-    if (!app)
+    if (!app) {
         return TOpenResult::NoApplication;
+    }
     return LaunchOn(app.get(), file.get(), error) ? TOpenResult::Launched : TOpenResult::Failed;
 }
 
@@ -116,16 +122,18 @@ std::vector<TApplication> ApplicationsFor(const std::string& path) {
     std::vector<TApplication> result;
     if (!type.empty()) {
         TAppList recommended(g_app_info_get_recommended_for_type(type.c_str()));
-        for (GList* node = recommended.get(); node; node = node->next)
+        for (GList* node = recommended.get(); node; node = node->next) {
             result.push_back(Describe(G_APP_INFO(node->data), true));
+        }
     }
     const std::size_t recommendedCount = result.size();
     TAppList all(g_app_info_get_all());
     for (GList* node = all.get(); node; node = node->next) {
         GAppInfo* app = G_APP_INFO(node->data);
         const char* id = g_app_info_get_id(app);
-        if (g_app_info_should_show(app) && id && !Contains(result, id))
+        if (g_app_info_should_show(app) && id && !Contains(result, id)) {
             result.push_back(Describe(app, false));
+        }
     }
     std::sort(result.begin() + static_cast<std::ptrdiff_t>(recommendedCount), result.end(),
               [](const TApplication& a, const TApplication& b) {
@@ -147,8 +155,9 @@ bool Launch(const std::string& appId, const std::string& path, std::string* erro
 std::string TypeDescription(const std::string& path) {
     TRef<GFile> file(g_file_new_for_path(path.c_str()));
     const std::string type = ContentType(file.get());
-    if (type.empty())
+    if (type.empty()) {
         return {};
+    }
     TGString description(g_content_type_get_description(type.c_str()));
     return description ? description.get() : type;
 }

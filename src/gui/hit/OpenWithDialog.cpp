@@ -13,12 +13,14 @@ namespace {
 constexpr int kAppIdRole = Qt::UserRole;
 
 QIcon IconOf(const GioApps::TApplication& app) {
-    if (!app.IconFile.empty())
+    if (!app.IconFile.empty()) {
         return QIcon(QString::fromStdString(app.IconFile));
+    }
     for (const std::string& name : app.IconNames) {
         const QString themeName = QString::fromStdString(name);
-        if (QIcon::hasThemeIcon(themeName))
+        if (QIcon::hasThemeIcon(themeName)) {
             return QIcon::fromTheme(themeName);
+        }
     }
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
@@ -39,8 +41,9 @@ OpenWithDialog::OpenWithDialog(QWidget* parent, const QByteArray& path,
     fApplications->setIconSize(QSize(24, 24));
 
     bool othersStarted = false;
-    if (!applications.empty() && applications.front().Recommended)
+    if (!applications.empty() && applications.front().Recommended) {
         AddSection(tr("Recommended Applications"));
+    }
     for (const GioApps::TApplication& app : applications) {
         if (!app.Recommended && !othersStarted) {
             AddSection(tr("Other Applications"));
@@ -49,8 +52,9 @@ OpenWithDialog::OpenWithDialog(QWidget* parent, const QByteArray& path,
         auto* item = new QListWidgetItem(IconOf(app), QString::fromStdString(app.Name));
         item->setData(kAppIdRole, QString::fromStdString(app.Id));
         fApplications->addItem(item);
-        if (!fApplications->currentItem())
+        if (!fApplications->currentItem()) {
             fApplications->setCurrentItem(item);
+        }
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -81,13 +85,15 @@ void OpenWithDialog::UpdateOk() {
 
 void OpenWithDialog::accept() {
     const QListWidgetItem* item = fApplications->currentItem();
-    if (!item || item->flags() == Qt::NoItemFlags)
+    if (!item || item->flags() == Qt::NoItemFlags) {
         return;
+    }
     std::string error;
     const bool launched = GioApps::Launch(item->data(kAppIdRole).toString().toStdString(),
                                           fPath.toStdString(), &error);
     // The chooser closes first, so that the error box stands alone over the window.
     QDialog::accept();
-    if (!launched && fOnFailed)
+    if (!launched && fOnFailed) {
         fOnFailed(ShellActions::OpenFailedText(fPath, error));
+    }
 }

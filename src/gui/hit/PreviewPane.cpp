@@ -40,16 +40,18 @@ QString FromBytes(std::string_view bytes) {
 std::vector<std::pair<std::size_t, std::size_t>>
 Occurrences(const std::u16string& line, const std::u16string& text, bool caseSensitive) {
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    if (text.empty())
+    if (text.empty()) {
         return stretches;
+    }
     const std::u16string haystack = caseSensitive ? line : UpperCaseAscii(line);
     const std::u16string needle = caseSensitive ? text : UpperCaseAscii(text);
     for (std::size_t at = haystack.find(needle); at != std::u16string::npos;
          at = haystack.find(needle, at + 1)) {
-        if (!stretches.empty() && at <= stretches.back().second)
+        if (!stretches.empty() && at <= stretches.back().second) {
             stretches.back().second = at + needle.size();
-        else
+        } else {
             stretches.emplace_back(at, at + needle.size());
+        }
     }
     return stretches;
 }
@@ -140,12 +142,14 @@ TPreviewDrawer::~TPreviewDrawer() {
         const std::lock_guard lock(fMutex);
         fQuit = true;
         fNext.reset();
-        if (fRunning)
+        if (fRunning) {
             fRunning->Cancel = true;
+        }
     }
     fWake.notify_one();
-    if (fThread.joinable())
+    if (fThread.joinable()) {
         fThread.join();
+    }
 }
 
 void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
@@ -156,8 +160,9 @@ void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool case
     {
         const std::lock_guard lock(fMutex);
         fNext.reset();
-        if (fRunning)
+        if (fRunning) {
             fRunning->Cancel = true;
+        }
     }
     fPane->clear();
     {
@@ -170,8 +175,9 @@ void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool case
         cursor.endEditBlock();
     }
     const int iHitLimit = readHitLimit();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return;
+    }
 
     auto job = std::make_shared<TJob>();
     job->Id = ++fLastJob;
@@ -190,8 +196,9 @@ void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool case
         fNext = std::move(job);
     }
     fWake.notify_one();
-    if (!fThread.joinable())
+    if (!fThread.joinable()) {
         fThread = std::thread([this] { Run(); });
+    }
 }
 
 // The reading thread: one job at a time, the newest one, each ending at its next chunk once it
@@ -203,8 +210,9 @@ void TPreviewDrawer::Run() {
         {
             std::unique_lock lock(fMutex);
             fWake.wait(lock, [this] { return fQuit || fNext; });
-            if (fQuit)
+            if (fQuit) {
                 return;
+            }
             job = std::move(fNext);
             fRunning = job;
         }
@@ -221,22 +229,27 @@ void TPreviewDrawer::Run() {
             const std::lock_guard lock(fMutex);
             fRunning.reset();
         }
-        if (!job->Cancel)
+        if (!job->Cancel) {
             QCoreApplication::postEvent(this, built.release());
+        }
     }
 }
 
 void TPreviewDrawer::customEvent(QEvent* event) {
-    if (event->type() != TBuiltEvent::Kind())
+    if (event->type() != TBuiltEvent::Kind()) {
         return;
+    }
     auto& built = static_cast<TBuiltEvent&>(*event);
-    if (built.Id != fShown)
+    if (built.Id != fShown) {
         return;
+    }
     fShown = 0;
-    if (fChanges != fChangesAtDraw)
+    if (fChanges != fChangesAtDraw) {
         return;
-    if (built.Failure)
+    }
+    if (built.Failure) {
         std::rethrow_exception(built.Failure);
+    }
     Finish(built);
 }
 
@@ -258,8 +271,9 @@ void TPreviewDrawer::Finish(TBuiltEvent& built) {
         cursor.beginEditBlock();
         QTextCharFormat format;
         const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane)};
-        for (const TPreviewHit& hit : preview.Hits)
+        for (const TPreviewHit& hit : preview.Hits) {
             AppendHit(cursor, format, hit, highlight);
+        }
         cursor.endEditBlock();
     }
     const std::u16string summary = PreviewSummary(static_cast<int>(preview.Hits.size()), wanted);
@@ -270,8 +284,9 @@ void TPreviewDrawer::Finish(TBuiltEvent& built) {
         const std::uint64_t changes = fChanges;
         const std::function<void(int)> warn = fOnLimitExceeded;
         warn(fHitLimit);
-        if (!guard || fChanges != changes)
+        if (!guard || fChanges != changes) {
             return;
+        }
     }
     FillThirdLine(document, FromU16(summary));
 }

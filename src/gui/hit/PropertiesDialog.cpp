@@ -36,14 +36,18 @@ QString Permissions(mode_t mode) {
     QString text = S_ISDIR(mode) ? "d" : S_ISLNK(mode) ? "l" : S_ISREG(mode) ? "-" : "?";
     const std::array<mode_t, 9> bits{S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP,
                                      S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
-    for (std::size_t i = 0; i < bits.size(); ++i)
+    for (std::size_t i = 0; i < bits.size(); ++i) {
         text += (mode & bits[i]) ? "rwx"[i % 3] : '-';
-    if (mode & S_ISUID)
+    }
+    if (mode & S_ISUID) {
         text[3] = (mode & S_IXUSR) ? 's' : 'S';
-    if (mode & S_ISGID)
+    }
+    if (mode & S_ISGID) {
         text[6] = (mode & S_IXGRP) ? 's' : 'S';
-    if (mode & S_ISVTX)
+    }
+    if (mode & S_ISVTX) {
         text[9] = (mode & S_IXOTH) ? 't' : 'T';
+    }
     return QStringLiteral("%1 (%2)").arg(text).arg(mode & 07777, 4, 8, QChar('0'));
 }
 
@@ -52,8 +56,9 @@ QString Owner(uid_t uid) {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
         return QString::fromLocal8Bit(found->pw_name);
+    }
     return QString::number(uid);
 }
 
@@ -61,8 +66,9 @@ QString Group(gid_t gid) {
     std::vector<char> buffer(16384);
     group entry{};
     group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
         return QString::fromLocal8Bit(found->gr_name);
+    }
     return QString::number(gid);
 }
 
@@ -92,8 +98,9 @@ PropertiesDialog::PropertiesDialog(QWidget* parent, const QByteArray& path)
 
 bool PropertiesDialog::Fill(const QByteArray& path) {
     struct stat info {};
-    if (stat(path.constData(), &info) != 0)
+    if (stat(path.constData(), &info) != 0) {
         return false;
+    }
     const qsizetype slash = path.lastIndexOf('/');
     AddRow(tr("Name:"), QFile::decodeName(path.mid(slash + 1)));
     AddRow(tr("Folder:"), QFile::decodeName(slash <= 0 ? QByteArray("/") : path.left(slash)));
@@ -119,8 +126,9 @@ QString PropertiesDialog::Value(const QString& label) const {
     for (int row = 0; row < fForm->rowCount(); ++row) {
         auto* name = qobject_cast<QLabel*>(fForm->itemAt(row, QFormLayout::LabelRole)->widget());
         auto* value = qobject_cast<QLabel*>(fForm->itemAt(row, QFormLayout::FieldRole)->widget());
-        if (name && value && name->text() == label)
+        if (name && value && name->text() == label) {
             return value->text();
+        }
     }
     return {};
 }

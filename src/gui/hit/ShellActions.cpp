@@ -48,8 +48,9 @@ void CallFileManager(const QDBusConnection& bus, const char* method, const QByte
     call << QStringList{FileUri(path)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallback] {
-        if (watcher->isError() && NoFileManager(watcher->error()))
+        if (watcher->isError() && NoFileManager(watcher->error())) {
             fallback();
+        }
         watcher->deleteLater();
     });
 }

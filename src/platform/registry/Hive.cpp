@@ -21,8 +21,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string Folded(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded)
+    for (char& c : folded) {
         c = Fold(c);
+    }
     return folded;
 }
 
@@ -33,15 +34,17 @@ bool IsValidName(std::string_view name) {
 
 bool IsValidKeyPath(std::string_view path) {
     if (path.empty() || path.front() == '\\' || path.back() == '\\' ||
-        path.find("\\\\") != std::string_view::npos)
+        path.find("\\\\") != std::string_view::npos) {
         return false;
+    }
     return IsValidName(path);
 }
 
 const RegValue* Key::Find(std::string_view name) const {
     for (const Value& value : Values) {
-        if (SameName(value.Name, name))
+        if (SameName(value.Name, name)) {
             return &value.Data;
+        }
     }
     return nullptr;
 }
@@ -58,16 +61,18 @@ void Key::Set(std::string_view name, RegValue data) {
 
 const Key* Hive::Find(std::string_view path) const {
     for (const Key& key : Keys) {
-        if (SameName(key.Path, path))
+        if (SameName(key.Path, path)) {
             return &key;
+        }
     }
     return nullptr;
 }
 
 Key& Hive::Create(std::string_view path) {
     for (Key& key : Keys) {
-        if (SameName(key.Path, path))
+        if (SameName(key.Path, path)) {
             return key;
+        }
     }
     Keys.push_back(Key{std::string(path), {}});
     return Keys.back();
@@ -76,8 +81,9 @@ Key& Hive::Create(std::string_view path) {
 bool Hive::Exists(std::string_view path) const {
     return std::any_of(Keys.begin(), Keys.end(), [path](const Key& key) {
         std::string_view own = key.Path;
-        if (own.size() > path.size() && own[path.size()] == '\\')
+        if (own.size() > path.size() && own[path.size()] == '\\') {
             own = own.substr(0, path.size());
+        }
         return SameName(own, path);
     });
 }

@@ -18,14 +18,16 @@ struct ParseError {
 };
 
 std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
+    }
     return text;
 }
 
 std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -34,12 +36,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -48,12 +53,14 @@ std::optional<std::uint32_t> TakeHex(std::string_view& text, std::size_t maxDigi
     std::uint32_t number = 0;
     std::size_t digits = 0;
     while (digits < text.size() && HexDigit(text[digits]) >= 0) {
-        if (++digits > maxDigits)
+        if (++digits > maxDigits) {
             return std::nullopt;
+        }
         number = number * 16 + static_cast<std::uint32_t>(HexDigit(text[digits - 1]));
     }
-    if (digits == 0)
+    if (digits == 0) {
         return std::nullopt;
+    }
     text.remove_prefix(digits);
     return number;
 }
@@ -65,12 +72,14 @@ std::string FromUtf16File(std::string_view bytes) {
     std::size_t line = 1;
     for (std::size_t start = 0; start < bytes.size(); ++line) {
         std::size_t stop = start;
-        while (stop + 1 < bytes.size() && !(data[stop] == '\n' && data[stop + 1] == 0))
+        while (stop + 1 < bytes.size() && !(data[stop] == '\n' && data[stop + 1] == 0)) {
             stop += 2;
+        }
         stop = std::min(stop + 2, bytes.size());
         const auto converted = utf16::ToUtf8Exact(data + start, stop - start);
-        if (!converted)
+        if (!converted) {
             throw ParseError{line, "the UTF-16 text holds an invalid character"};
+        }
         text += *converted;
         start = stop;
     }
@@ -82,8 +91,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
         lines.push_back(line);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
@@ -95,26 +105,31 @@ public:
     explicit TParser(std::string_view text) : fLines(SplitLines(text)) {}
 
     Hive Run() {
-        if (AllBlank())
+        if (AllBlank()) {
             return {};
+        }
         for (fIndex = 0; fIndex < fLines.size(); ++fIndex) {
             if (!utf16::IsValidUtf8(fLines[fIndex]) ||
-                fLines[fIndex].find('\0') != std::string_view::npos)
+                fLines[fIndex].find('\0') != std::string_view::npos) {
                 Fail("the line is not UTF-8 text");
+            }
         }
         fIndex = 0;
-        if (TrimRight(fLines[0]) != FileHeader)
+        if (TrimRight(fLines[0]) != FileHeader) {
             Fail("the file does not start with \"" + std::string(FileHeader) + "\"");
+        }
         for (fIndex = 1; fIndex < fLines.size(); ++fIndex) {
             const std::string_view line = TrimLeft(fLines[fIndex]);
-            if (line.empty() || line.front() == ';')
+            if (line.empty() || line.front() == ';') {
                 continue;
-            if (line.front() == '[')
+            }
+            if (line.front() == '[') {
                 KeyLine(TrimRight(line));
-            else if (line.front() == '"' || line.front() == '@')
+            } else if (line.front() == '"' || line.front() == '@') {
                 ValueLine(line);
-            else
+            } else {
                 Fail("the line is neither a key nor a value");
+            }
         }
         return std::move(fHive);
     }
@@ -130,8 +145,9 @@ private:
 
     bool AllBlank() const {
         for (std::string_view line : fLines) {
-            if (!TrimLeft(line).empty())
+            if (!TrimLeft(line).empty()) {
                 return false;
+            }
         }
         return true;
     }
@@ -141,16 +157,20 @@ private:
     }
 
     void KeyLine(std::string_view line) {
-        if (line.size() < 2 || line.back() != ']')
+        if (line.size() < 2 || line.back() != ']') {
             Fail("a key line must end with ']'");
+        }
         const std::string_view path = line.substr(1, line.size() - 2);
-        if (!path.empty() && path.front() == '-')
+        if (!path.empty() && path.front() == '-') {
             Fail("deleting a key is not supported here");
-        if (!IsValidKeyPath(path))
+        }
+        if (!IsValidKeyPath(path)) {
             Fail("the key path is not valid");
+        }
         const auto [at, added] = fKeyIndex.try_emplace(Folded(path), fHive.Keys.size());
-        if (added)
+        if (added) {
             fHive.Keys.push_back(Key{std::string(path), {}});
+        }
         fKey = at->second;
     }
 
@@ -160,41 +180,49 @@ private:
         std::size_t i = 1;
         for (; i < rest.size() && rest[i] != '"'; ++i) {
             if (rest[i] == '\\' && i + 1 < rest.size() &&
-                (rest[i + 1] == '\\' || rest[i + 1] == '"'))
+                (rest[i + 1] == '\\' || rest[i + 1] == '"')) {
                 ++i;
+            }
             text += rest[i];
         }
-        if (i >= rest.size())
+        if (i >= rest.size()) {
             Fail(std::string("the ") + what + " has no closing quote");
+        }
         rest.remove_prefix(i + 1);
         return text;
     }
 
     void ValueLine(std::string_view line) {
-        if (!fKey)
+        if (!fKey) {
             Fail("a value comes before any key");
+        }
         std::string name;
-        if (line.front() == '@')
+        if (line.front() == '@') {
             line.remove_prefix(1);
-        else
+        } else {
             name = Quoted(line, "name");
-        if (!IsValidName(name))
+        }
+        if (!IsValidName(name)) {
             Fail("the value name holds a line break");
+        }
         line = TrimLeft(line);
-        if (line.empty() || line.front() != '=')
+        if (line.empty() || line.front() != '=') {
             Fail("'=' is missing after the value name");
+        }
         RegValue data = Data(TrimLeft(line.substr(1)));
         std::vector<Value>& values = fHive.Keys[*fKey].Values;
         const auto [at, added] = fValueIndex.try_emplace({*fKey, Folded(name)}, values.size());
-        if (added)
+        if (added) {
             values.push_back(Value{std::move(name), std::move(data)});
-        else
+        } else {
             values[at->second].Data = std::move(data);
+        }
     }
 
     void ExpectEnd(std::string_view rest) const {
-        if (!TrimRight(rest).empty())
+        if (!TrimRight(rest).empty()) {
             Fail("unexpected text after the data");
+        }
     }
 
     RegValue Data(std::string_view rest) {
@@ -208,12 +236,14 @@ private:
         if (StartsWithNoCase(rest, "dword:")) {
             rest.remove_prefix(6);
             const auto number = TakeHex(rest, 8);
-            if (!number)
+            if (!number) {
                 Fail("a dword needs 1 to 8 hex digits");
+            }
             ExpectEnd(rest);
             RegValue value{REG_DWORD, {}};
-            for (int shift = 0; shift < 32; shift += 8)
+            for (int shift = 0; shift < 32; shift += 8) {
                 value.Data.push_back(static_cast<std::uint8_t>(*number >> shift));
+            }
             return value;
         }
         if (StartsWithNoCase(rest, "hex:")) {
@@ -223,13 +253,15 @@ private:
         if (StartsWithNoCase(rest, "hex(")) {
             rest.remove_prefix(4);
             const auto type = TakeHex(rest, 8);
-            if (!type || rest.substr(0, 2) != "):")
+            if (!type || rest.substr(0, 2) != "):") {
                 Fail("the type in hex(...) is not valid");
+            }
             rest.remove_prefix(2);
             return RegValue{*type, HexBytes(rest)};
         }
-        if (TrimRight(rest) == "-")
+        if (TrimRight(rest) == "-") {
             Fail("deleting a value is not supported here");
+        }
         Fail("the data is neither text, dword nor hex");
     }
 
@@ -250,17 +282,20 @@ private:
                 rest = fLines[fIndex];
                 continue;
             }
-            if (rest.empty())
+            if (rest.empty()) {
                 return bytes;
+            }
             const auto byte = TakeHex(rest, 2);
-            if (!byte)
+            if (!byte) {
                 Fail("the hex data is not valid");
+            }
             bytes.push_back(static_cast<std::uint8_t>(*byte));
             rest = TrimLeft(rest);
-            if (!rest.empty() && rest.front() == ',')
+            if (!rest.empty() && rest.front() == ',') {
                 rest.remove_prefix(1);
-            else if (!rest.empty() && !IsContinuation(rest))
+            } else if (!rest.empty() && !IsContinuation(rest)) {
                 Fail("the hex data is not valid");
+            }
         }
     }
 };

@@ -15,8 +15,9 @@ constexpr std::size_t LineWidth = 80;
 void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
-        if (c == '\\' || c == '"')
+        if (c == '\\' || c == '"') {
             out += '\\';
+        }
         out += c;
     }
     out += '"';
@@ -27,19 +28,21 @@ void AppendQuoted(std::string& out, std::string_view text) {
 std::optional<std::string> PlainText(const RegValue& value) {
     const auto& data = value.Data;
     if (value.Type != REG_SZ || data.size() < 2 || data[data.size() - 2] != 0 ||
-        data[data.size() - 1] != 0)
+        data[data.size() - 1] != 0) {
         return std::nullopt;
+    }
     auto text = utf16::ToUtf8Exact(data.data(), data.size() - 2);
-    if (!text || text->find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+    if (!text || text->find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
         return std::nullopt;
+    }
     return text;
 }
 
 void AppendHex(std::string& out, std::size_t lineStart, const RegValue& value) {
     char buffer[32];
-    if (value.Type == REG_BINARY)
+    if (value.Type == REG_BINARY) {
         out += "hex:";
-    else {
+    } else {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", static_cast<unsigned>(value.Type));
         out += buffer;
     }
@@ -62,10 +65,11 @@ void AppendHex(std::string& out, std::size_t lineStart, const RegValue& value) {
 
 void AppendValue(std::string& out, const Value& value) {
     const std::size_t lineStart = out.size();
-    if (value.Name.empty())
+    if (value.Name.empty()) {
         out += '@';
-    else
+    } else {
         AppendQuoted(out, value.Name);
+    }
     out += '=';
     const RegValue& data = value.Data;
     if (const auto text = PlainText(data)) {
@@ -73,8 +77,9 @@ void AppendValue(std::string& out, const Value& value) {
     } else if (data.Type == REG_DWORD && data.Data.size() == 4) {
         char buffer[16];
         std::uint32_t number = 0;
-        for (int i = 3; i >= 0; --i)
+        for (int i = 3; i >= 0; --i) {
             number = number << 8 | data.Data[static_cast<std::size_t>(i)];
+        }
         std::snprintf(buffer, sizeof buffer, "dword:%08x", static_cast<unsigned>(number));
         out += buffer;
     } else {
@@ -90,8 +95,9 @@ std::string Format(const Hive& hive) {
     out += "\n\n";
     for (const Key& key : hive.Keys) {
         out += '[' + key.Path + "]\n";
-        for (const Value& value : key.Values)
+        for (const Value& value : key.Values) {
             AppendValue(out, value);
+        }
         out += '\n';
     }
     return out;

@@ -25,10 +25,12 @@ ERegistryException Error(const char* text, const std::string& name) {
 }
 
 std::string_view TrimBackslashes(std::string_view path) {
-    while (!path.empty() && path.front() == '\\')
+    while (!path.empty() && path.front() == '\\') {
         path.remove_prefix(1);
-    while (!path.empty() && path.back() == '\\')
+    }
+    while (!path.empty() && path.back() == '\\') {
         path.remove_suffix(1);
+    }
     return path;
 }
 
@@ -45,30 +47,35 @@ std::string HiveFilePath(HKEY root) {
 }
 
 void TRegistry::SetRootKey(HKEY root) {
-    if (root != fRootKey)
+    if (root != fRootKey) {
         CloseKey();
+    }
     fRootKey = root;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
     const char* rootName = RootName(fRootKey);
-    if (!rootName)
+    if (!rootName) {
         return false;
+    }
     std::string path = rootName;
-    if (const std::string_view relative = TrimBackslashes(key); !relative.empty())
+    if (const std::string_view relative = TrimBackslashes(key); !relative.empty()) {
         path += "\\" + std::string(relative);
+    }
     // Only the current user's hive is ever written; the system one belongs to the administrator.
     const bool writable = fRootKey == HKEY_CURRENT_USER;
     const std::string file = HiveFilePath(fRootKey);
-    if (!hive::IsValidKeyPath(path) || (file.empty() && writable))
+    if (!hive::IsValidKeyPath(path) || (file.empty() && writable)) {
         return false;
+    }
     // A key that may be created needs no look at the file now: it comes into being with its
     // first value, and every later call reads the file afresh anyway.
     if (!(canCreate && writable)) {
         const auto loaded = file.empty() ? std::optional<hive::Hive>() : hive::Load(file, writable);
-        if (!loaded || !loaded->Exists(path))
+        if (!loaded || !loaded->Exists(path)) {
             return false;
+        }
     }
     fOpen = true;
     fFile = file;
@@ -88,51 +95,62 @@ bool TRegistry::ValueExists(const std::string& name) const {
 }
 
 std::optional<RegValue> TRegistry::ReadValue(const std::string& name) const {
-    if (!fOpen || fFile.empty())
+    if (!fOpen || fFile.empty()) {
         return std::nullopt;
+    }
     const auto loaded = hive::Load(fFile, fWritable);
     const hive::Key* key = loaded ? loaded->Find(fKeyPath) : nullptr;
     const RegValue* value = key ? key->Find(name) : nullptr;
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return *value;
 }
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) const {
     const auto value = ReadValue(name);
-    if (!value)
+    if (!value) {
         throw Error("Failed to get data for ", name);
+    }
     // A number of another width cannot be fetched as 32 bits, whatever its type; any other type
     // is the wrong type, whatever its length.
     const bool number = value->Type == REG_DWORD || value->Type == REG_QWORD;
-    if (number && value->Data.size() != 4)
+    if (number && value->Data.size() != 4) {
         throw Error("Failed to get data for ", name);
-    if (value->Type != REG_DWORD)
+    }
+    if (value->Type != REG_DWORD) {
         throw Error("Invalid data type for ", name);
+    }
     std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
+    for (int i = 3; i >= 0; --i) {
         bits = bits << 8 | value->Data[static_cast<std::size_t>(i)];
+    }
     return static_cast<std::int32_t>(bits);
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
     const auto value = ReadValue(name);
-    if (!value)
+    if (!value) {
         throw Error("Failed to get data for ", name);
-    if (value->Data.empty())
+    }
+    if (value->Data.empty()) {
         return {};
-    if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+    }
+    if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ) {
         throw Error("Invalid data type for ", name);
+    }
     return utf16::ToUtf8(value->Data.data(), value->Data.size(), true);
 }
 
 void TRegistry::WriteValue(const std::string& name, const RegValue& value) {
-    if (!fOpen || !fWritable || (fAccess & KEY_SET_VALUE) == 0 || !hive::IsValidName(name))
+    if (!fOpen || !fWritable || (fAccess & KEY_SET_VALUE) == 0 || !hive::IsValidName(name)) {
         throw Error("Failed to set data for ", name);
+    }
     const bool stored =
         hive::Update(fFile, [&](hive::Hive& hive) { hive.Create(fKeyPath).Set(name, value); });
-    if (!stored)
+    if (!stored) {
         throw Error("Failed to set data for ", name);
+    }
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {

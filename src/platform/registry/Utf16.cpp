@@ -43,8 +43,9 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
         cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
     }
     i = j;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return std::nullopt;
+    }
     return cp;
 }
 
@@ -57,8 +58,9 @@ void AppendUnit(std::vector<std::uint8_t>& out, char16_t unit) {
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        if (!DecodeUtf8(text, i))
+        if (!DecodeUtf8(text, i)) {
             return false;
+        }
     }
     return true;
 }
@@ -83,8 +85,9 @@ std::string ToUtf8(const std::uint8_t* data, std::size_t size, bool stopAtNul) {
 }
 
 std::optional<std::string> ToUtf8Exact(const std::uint8_t* data, std::size_t size) {
-    if (size % 2 != 0)
+    if (size % 2 != 0) {
         return std::nullopt;
+    }
     return unicode::Utf16ToUtf8Exact(unicode::Utf16LeUnits(data, size, false));
 }
 

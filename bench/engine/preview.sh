@@ -27,8 +27,8 @@ make_file() {
     awk -v lines="$lines" -v length_="$length" -v hits="$hits" -v word="$word" 'BEGIN {
         every = int(lines / hits); pad = sprintf("%*s", length_, ""); gsub(/ /, "x", pad)
         for (i = 1; i <= lines; i++) {
-            text = sprintf("%08d the quick brown fox jumps over the lazy dog ", i)
-            if (i % every == 0 && i > lines - every * hits) text = text word
+            text = sprintf("%08d the lazy dog ", i)
+            if (i % every == 0 && i > lines - every * hits) text = text word " "
             print substr(text pad, 1, length_ - 1)
         }
     }'
@@ -43,7 +43,7 @@ for file in 21mb-400-hits 50mb-400-hits 50mb-1-hit; do
     peak=0
     for ((i = 0; i < runs; i++)); do
         /usr/bin/time -f '%e %M' -o "$tmp/time" "$qs" --preview "$tmp/$file.txt" --text "$word" \
-            --hit-limit 250 >/dev/null
+            --hit-limit 250 >/dev/null 2>&1
         read -r seconds kib <"$tmp/time"
         times+=("$seconds")
         ((kib > peak)) && peak=$kib

@@ -13,6 +13,7 @@
 #include "gui/hit/PreviewPane.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -137,6 +138,16 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // The largest text file size choice, 50 MB, so that the search lists the files.
+    {
+        QDir().mkpath(config.path() + QStringLiteral("/quindle"));
+        QFile hive(config.path() + QStringLiteral("/quindle/registry.reg"));
+        if (!hive.open(QIODevice::WriteOnly))
+            return 1;
+        hive.write("Windows Registry Editor Version 5.00\n\n"
+                   "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\n"
+                   "\"Text File Size Limit\"=dword:00000005\n");
+    }
     TApplication app(argc, argv);
     TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));
     TStyleManager::TrySetStyle(QString::fromLatin1(ApplicationConsts::StyleName), false);

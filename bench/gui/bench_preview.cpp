@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
     {
         QDir().mkpath(config.path() + QStringLiteral("/quindle"));
         QFile hive(config.path() + QStringLiteral("/quindle/registry.reg"));
-        if (!hive.open(QIODevice::WriteOnly))
+        if (!hive.open(QIODevice::WriteOnly)) {
             return 1;
+        }
         hive.write("Windows Registry Editor Version 5.00\n\n"
                    "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\n"
                    "\"Text File Size Limit\"=dword:00000005\n");

@@ -1,8 +1,8 @@
 """End to end: how Quindle ends, each scenario a fresh build/quindle on a real X server.
 
 An error that ends the program shows one box and leaves the settings file byte for byte as it
-was; a termination signal stores what a close stores, stops a running search and exits with
-status 0, whatever box is open at the time.
+was; a termination signal or the session manager's request at log off stores what a close
+stores, stops a running search and exits with status 0, whatever box is open at the time.
 
 Usage (inside dbus-run-session): ending_test.py BUILD_DIR [SCENARIO...]
 """
@@ -18,6 +18,7 @@ import traceback
 
 from desktop import Desktop, wait_for
 from e2e_test import HIVE_HEADER, KEY, hive_values, make_fixture
+from xsmp import SessionManager
 
 FATAL_PREFIX = "The application has encountered an error and will now close. Error message - "
 GARBAGE = b"this is no settings file\n"
@@ -55,10 +56,10 @@ class Program:
     def values(self):
         return hive_values(os.path.join(self.home, "config"))
 
-    def start(self):
+    def start(self, env=None):
         self.proc = self.desk.start(os.path.join(self.build, "quindle"),
                                     {"XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-                                     "HOME": self.home})
+                                     "HOME": self.home, **(env or {})})
         self.app = self.desk.application(pid=self.proc.pid)
         return self.app
 
@@ -187,6 +188,14 @@ def close_fails_then_sigterm(program, fixture):
 # --- the system ends the program: saved as by a close, exit status 0 -----------------------
 
 
+def check_saved_as_closed(program, folder):
+    values = program.values()
+    assert values.get("Target Directory") == folder, values
+    assert values.get("Window State") == 0, values
+    assert values.get("Window Width") == 859, values
+    assert values.get("Window Height") == 448, values
+
+
 def ended_by_signal(number, maximized=False, during_search=False, open_box=None):
     def scenario(program, fixture):
         folder = "/usr/" if during_search else fixture + "/"
@@ -214,9 +223,7 @@ def ended_by_signal(number, maximized=False, during_search=False, open_box=None)
             assert values.get("Window State") == 2, values
             assert values.get("Window Height") == 100 and values.get("Window Width") == 100, values
         else:
-            assert values.get("Window State") == 0, values
-            assert values.get("Window Width") == 859, values
-            assert values.get("Window Height") == 448, values
+            check_saved_as_closed(program, folder)
 
     return scenario
 
@@ -236,6 +243,25 @@ def refusal_box(program, window):
     program.single_box()
 
 
+def logout_about_box_open(program, fixture):
+    """The session manager asks the program to save before the user logs off."""
+    manager = SessionManager()
+    try:
+        program.write_hive([f'"Target Directory"="{fixture}/"'])
+        program.start({"SESSION_MANAGER": manager.address})
+        window = program.window()
+        wait_for(manager.registered.is_set, "the program to join the session")
+        about_box(program, window)
+        program.write_hive(STALE)
+        manager.log_out()
+        code = program.wait_exit()
+        assert code == 0, code
+        wait_for(manager.save_done.is_set, "the program to report its saving done")
+        check_saved_as_closed(program, fixture + "/")
+    finally:
+        manager.close()
+
+
 SCENARIOS = {
     "fatal_window_state_at_start": fatal_window_state_at_start,
     "fatal_wrong_type_at_search": fatal_wrong_type_at_search,
@@ -247,6 +273,7 @@ SCENARIOS = {
     "sighup_during_search": ended_by_signal(signal.SIGHUP, during_search=True),
     "sigint_about_box_open": ended_by_signal(signal.SIGINT, open_box=about_box),
     "sigterm_message_box_open": ended_by_signal(signal.SIGTERM, open_box=refusal_box),
+    "logout_about_box_open": logout_about_box_open,
 }
 
 

@@ -39,6 +39,8 @@ TContentTests::TContentTests(const std::u16string& text, bool caseSensitive, std
         fMatchers.back()->SetStopCheck(
             [this] { return fCancel.load(std::memory_order_relaxed) || Stopped(); });
     }
+    // Reserved first: a thread must never be started into a vector that may fail to grow.
+    fReaders.reserve(fMatchers.size());
     try {
         for (const std::unique_ptr<TTextMatcher>& matcher : fMatchers) {
             fReaders.emplace_back(&TContentTests::ReaderLoop, this, std::ref(*matcher));

@@ -112,6 +112,12 @@ bench() {
     local tree=$1 fragment=$2
     local -a ids=(qs_cs qs1_cs grep_cs rg1_cs rg2_cs rg8_cs rgd_cs
                   qs_ci qs1_ci grep_ci rg1_ci rg2_ci rg8_ci rgd_ci qs_name find_name fd_name)
+    # Cold, GNU grep takes longer than all the others together, and no target refers to it.
+    if [ "$cold" = 1 ]; then
+        local -a kept=()
+        for id in "${ids[@]}"; do [[ $id == grep_* ]] || kept+=("$id"); done
+        ids=("${kept[@]}")
+    fi
     local -A cmd=(
         [qs_cs]="'$qs' --text $word --case-sensitive '$tree'"
         [qs1_cs]="'$qs' --text $word --case-sensitive --readers 1 '$tree'"
@@ -147,6 +153,7 @@ bench() {
         lines
     row() {
         local id=$1 ref=$2 label=$3 m c
+        [ -f "$tmp/$id.ms" ] || return 0
         m=$(median "$tmp/$id.ms")
         c=$(median "$tmp/$id.cpu")
         awk -v label="$label" -v m="$m" -v mr="$(median "$tmp/$ref.ms")" -v c="$c" \

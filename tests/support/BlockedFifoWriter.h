@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace testing_support {
 
@@ -40,17 +41,30 @@ public:
     TBlockedFifoWriter(const TBlockedFifoWriter&) = delete;
     TBlockedFifoWriter& operator=(const TBlockedFifoWriter&) = delete;
 
-    // True while the writer sleeps in its open. A writer that a reader released is running, or
-    // past its open, at once: the reader's open wakes it before returning.
+    // True while the writer sleeps in its open, waiting for a reader. A writer that a reader
+    // released is running, or past that wait, at once: the reader's open wakes it before
+    // returning. Where the kernel names the function a thread sleeps in, only the FIFO's wait
+    // counts (not a lock taken on the way there or back); elsewhere, an interruptible sleep in
+    // the open call.
     bool StillBlocked() const {
         const pid_t tid = fTid.load();
         if (tid == 0) {
             return false;
         }
-        std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-        std::string number;
-        in >> number;
-        return number == std::to_string(SYS_openat);
+        const std::string task = "/proc/self/task/" + std::to_string(tid);
+        std::string sleepsIn;
+        std::ifstream(task + "/wchan") >> sleepsIn;
+        if (!sleepsIn.empty() && sleepsIn != "0") {
+            return sleepsIn == "wait_for_partner";
+        }
+        std::string call;
+        std::ifstream(task + "/syscall") >> call;
+        std::string status;
+        std::getline(std::ifstream(task + "/stat"), status);
+        // The state follows the command name, which ends with the last ')'.
+        const std::size_t close = status.rfind(')');
+        return call == std::to_string(SYS_openat) && close != std::string::npos &&
+               status.compare(close, 3, ") S") == 0;
     }
 
 private:

@@ -1,6 +1,8 @@
 // Names and defaults shared between the search engine, the settings store and the window.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace CommonConsts {
@@ -28,6 +30,17 @@ inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;
 inline constexpr std::int32_t DefaultTextHitLimit = 250;
 inline constexpr std::int32_t DefaultResultCountLimit = 4096;
+
+// The text-size limits offered on the Options page, in MiB, by the index stored in the settings.
+inline constexpr std::array<std::int32_t, 6> TextFileSizeLimitsMiB{1, 10, 20, 30, 40, 50};
+
+// The byte limit for a stored size index, 0 for an index outside the table.
+constexpr std::int32_t TextFileSizeLimitBytes(std::int32_t index) {
+    if (index < 0 || index >= static_cast<std::int32_t>(TextFileSizeLimitsMiB.size())) {
+        return 0;
+    }
+    return TextFileSizeLimitsMiB[static_cast<std::size_t>(index)] * 1048576;
+}
 
 // "*.*" is the fragment that lets every name through the name filter.
 inline constexpr const char16_t* AllFilesFragment = u"*.*";

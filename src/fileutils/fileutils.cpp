@@ -18,7 +18,6 @@ constexpr std::array<const char*, 12> kVersionNames = {
     "Comments",     "CompanyName",    "FileDescription", "FileVersion",
     "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFilename",
     "PrivateBuild", "ProductName",    "ProductVersion",  "SpecialBuild"};
-constexpr int kNumericFileVersion = 12;
 // dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS: the fixed part's fields up to
 // the file version. The signature is not checked: a fixed part that is there is read as it is.
 constexpr std::size_t kFixedThroughFileVersion = 16;
@@ -99,7 +98,7 @@ void GetFileVersionValue(const std::string& FileName, int Kind, std::string& Val
     if (!vi::GetFileVersionInfo(FileName, block)) {
         return;
     }
-    if (Kind == kNumericFileVersion) {
+    if (Kind == NumericFileVersionKind) {
         Value = FixedFileVersion(block);
         return;
     }

@@ -23,5 +23,7 @@ TDateTime GetFileDateTime(const std::string& FileName);
 void GetVersionTranslations(const std::vector<std::uint8_t>& Block, TTransRecArray& Translations);
 void GetStringFileInfoValue(const std::vector<std::uint8_t>& Block, const std::string& Key,
                             const std::string& Name, std::string& Value);
-// Kind 0-11: a StringFileInfo value (UTF-8); 12: the numeric file version "a.b.c.d".
+// GetFileVersionValue's kind for the numeric file version "a.b.c.d" of the fixed part.
+inline constexpr int NumericFileVersionKind = 12;
+// Kind 0-11: a StringFileInfo value (UTF-8); NumericFileVersionKind: the numeric file version.
 void GetFileVersionValue(const std::string& FileName, int Kind, std::string& Value);

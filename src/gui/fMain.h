@@ -37,8 +37,6 @@ class TSearchThread;
 
 // The Documents folder with one trailing "/", or the home folder when there is none.
 QString GetMyDocumentsFolder();
-// The byte limit for a stored size index: 1, 10, 20, 30, 40 or 50 MB, 0 for any other index.
-std::int32_t TextFileSizeLimitBytes(std::int32_t index);
 // The folder names of a stored skip list: entries between ";", blanks around them dropped,
 // empty ones ignored; each as the bytes a folder of that name has.
 std::vector<std::string> SkipFolderNames(const QString& list);

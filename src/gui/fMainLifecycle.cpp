@@ -4,6 +4,7 @@
 #include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "gui/WindowSettings.h"
 #include "settings/RegistryUtils.h"
 
 #include <QCloseEvent>
@@ -27,11 +28,6 @@ namespace {
 
 constexpr int StateNormal = 0;
 constexpr int StateMaximized = 2;
-constexpr int SizeIndexCount = 6;
-
-std::int32_t ReadInteger(const char* name, std::int32_t defaultValue) {
-    return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, defaultValue);
-}
 
 void WriteInteger(const char* name, std::int32_t value) {
     WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, value);
@@ -113,8 +109,8 @@ void TMain::LoadSettings() {
                                                  TargetDirectoryValue, documents.toStdString())));
         const std::int32_t sizeIndex =
             ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit);
-        cbTextFileSizeLimit->setCurrentIndex(
-            sizeIndex >= 0 && sizeIndex < SizeIndexCount ? sizeIndex : -1);
+        cbTextFileSizeLimit->setCurrentIndex(TextFileSizeLimitBytes(sizeIndex) != 0 ? sizeIndex
+                                                                                    : -1);
         eTextHitLimit->setText(
             QString::number(ReadInteger(TextHitLimitValue, DefaultTextHitLimit)));
         eResultCountLimit->setText(

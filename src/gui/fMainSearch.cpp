@@ -5,6 +5,7 @@
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "gui/WindowSettings.h"
 #include "settings/RegistryUtils.h"
 
 #include <QAction>
@@ -22,8 +23,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <array>
-
 using namespace CommonConsts;
 
 namespace {
@@ -38,19 +37,7 @@ constexpr std::size_t MessagesPerTake = 256;
 constexpr int ProgressStep = 5;
 constexpr int ProgressMax = 100;
 
-std::int32_t ReadInteger(const char* name, std::int32_t defaultValue) {
-    return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, defaultValue);
-}
-
 } // namespace
-
-std::int32_t TextFileSizeLimitBytes(std::int32_t index) {
-    constexpr std::array<std::int32_t, 6> megabytes{1, 10, 20, 30, 40, 50};
-    if (index < 0 || index >= static_cast<std::int32_t>(megabytes.size())) {
-        return 0;
-    }
-    return megabytes[static_cast<std::size_t>(index)] * 1048576;
-}
 
 void TMain::EnableResultActions(bool value) {
     for (QAction* action :

@@ -41,7 +41,8 @@ struct TOptions {
     std::optional<std::string> Text;
     bool CaseSensitive = false;
     bool InDir = true;
-    std::int32_t SizeLimit = 31457280;
+    std::int32_t SizeLimit =
+        CommonConsts::TextFileSizeLimitBytes(CommonConsts::DefaultTextFileSizeLimit);
     std::int32_t ResultLimit = CommonConsts::DefaultResultCountLimit;
     std::int32_t HitLimit = CommonConsts::DefaultTextHitLimit;
     char Terminator = '\n';

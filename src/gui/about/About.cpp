@@ -28,9 +28,6 @@ static void InitAboutResources() {
 
 namespace {
 
-// GetFileVersionValue's kind for the numeric file version of the fixed part.
-constexpr int kNumericFileVersion = 12;
-
 // Script faces in order of likeness to the designed one; the style hint is the last resort.
 const char* const kScriptFamilies[] = {
     "Segoe Print",     "Segoe Script", "Comic Neue", "Comic Sans MS", "Purisa",
@@ -215,7 +212,7 @@ void TfAbout::FormCreate() {
     const std::string executable =
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     std::string version;
-    GetFileVersionValue(executable, kNumericFileVersion, version);
+    GetFileVersionValue(executable, NumericFileVersionKind, version);
     lFileVersion->setText(QString::fromStdString(version));
     lFileVersion->adjustSize();
     const TDateTime date = GetFileDateTime(executable);

@@ -15,7 +15,7 @@ constexpr std::size_t kWindowPerReader = 64;
 // Files kept back before they are handed over at once, and files queued per reader woken: a
 // reader woken for each small file would spend more on waking than on reading it.
 constexpr std::uint64_t kBatch = 32;
-constexpr std::uint64_t kFilesPerWake = 8;
+constexpr std::uint64_t kFilesPerWake = 32;
 
 } // namespace
 

@@ -135,6 +135,30 @@ class Desktop:
     def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
+    def fill(self, field, text, attempts=3):
+        """Types text into an edit as a user does, until the edit reads exactly that text.
+
+        Keys typed before the window has the keyboard focus (the window manager gives it on the
+        first click, and a loaded machine can take a while) are lost, so the edit is read back
+        and, short of the text, cleared and typed again.
+        """
+        for attempt in range(attempts):
+            self.click(field)
+            if attempt:
+                self.key("ctrl+a", "BackSpace")
+            self.type_text(text)
+            try:
+                wait_for(lambda: self.text_of(field) == text, f"the edit to read {text!r}",
+                         seconds=10)
+                return
+            except Timeout:
+                if attempt + 1 == attempts:
+                    raise
+
+    @staticmethod
+    def text_of(acc):
+        return acc.queryText().getText(0, -1)
+
     def key(self, *keys):
         subprocess.run(["xdotool", "key", *keys], check=True)
 

@@ -81,8 +81,7 @@ def main():
         procs.append(desk.start(os.path.join(build, "quindle"), env))
         app = desk.application()
         window = desk.find_named(app, "Quindle", "frame")
-        desk.click(desk.find_named(window, "Text to find:", "text"))
-        desk.type_text("needle")
+        desk.fill(desk.find_named(window, "Text to find:", "text"), "needle")
         desk.key("Return")
         desk.find(window, lambda a: a is not None and a.name == "Found 2 file(s).",
                   "the completion text", seconds=120)

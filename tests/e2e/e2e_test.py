@@ -71,10 +71,8 @@ def main():
                           {"XDG_CONFIG_HOME": config_home, "HOME": work})
         app = desk.application()
         window = desk.find_named(app, "Quindle", "frame")
-        desk.click(desk.find_named(window, "File name or extension:", "text"))
-        desk.type_text("txt")
-        desk.click(desk.find_named(window, "Text to find:", "text"))
-        desk.type_text("needle")
+        desk.fill(desk.find_named(window, "File name or extension:", "text"), "txt")
+        desk.fill(desk.find_named(window, "Text to find:", "text"), "needle")
         desk.key("Return")
 
         found = re.compile(r"^Found (\d+) file\(s\)\.$")

@@ -53,7 +53,7 @@ struct TRun {
 };
 
 TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
-    window.eTargetDirectory->setText(root);
+    window.findChild<QLineEdit*>(QStringLiteral("eTargetDirectory"))->setText(root);
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 worstGap = 0;
@@ -68,7 +68,7 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
     // The start (which clears the previous 100 000 rows) is timed on its own; the probe covers
     // the time the rows arrive.
     clock.start();
-    window.aSearch->trigger();
+    window.findChild<QAction*>(QStringLiteral("aSearch"))->trigger();
     if (sortByDirectory) {
         window.lvResultsColumnClick(1);
     }
@@ -84,7 +84,8 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
         }
         completedAt = clock.elapsed();
     });
-    while (window.bSearch->text() != QStringLiteral("Search")) {
+    while (window.findChild<QPushButton*>(QStringLiteral("bSearch"))->text() !=
+           QStringLiteral("Search")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     const qint64 handledAt = clock.elapsed();
@@ -93,7 +94,7 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
 
     TRun run;
     run.StartMs = startMs;
-    run.Rows = window.Results->rowCount();
+    run.Rows = window.findChild<TResultsModel*>(QStringLiteral("Results"))->rowCount();
     run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
     run.WalkMs = completedAt;
     run.ListedAfterCompletionMs = handledAt - completedAt;

@@ -83,8 +83,12 @@ struct TRun {
 };
 
 TRun Preview(TMain& window, int row) {
-    window.lvResults->clearSelection();
-    window.rePreview->clear();
+    auto* list = window.findChild<QTreeView*>(QStringLiteral("lvResults"));
+    auto* pane = window.findChild<QTextEdit*>(QStringLiteral("rePreview"));
+    const auto* results = window.findChild<TResultsModel*>(QStringLiteral("Results"));
+    const auto* drawer = window.findChild<TPreviewDrawer*>(QStringLiteral("PreviewDrawer"));
+    list->clearSelection();
+    pane->clear();
     QCoreApplication::processEvents();
     // The peak resident size starts again from the current one.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -105,20 +109,19 @@ TRun Preview(TMain& window, int row) {
         }
     });
     const auto connection =
-        QObject::connect(window.rePreview->document(), &QTextDocument::contentsChanged, [&] {
-            if (run.HitsDrawnMs < 0 && window.rePreview->document()->blockCount() > 3) {
+        QObject::connect(pane->document(), &QTextDocument::contentsChanged, [&] {
+            if (run.HitsDrawnMs < 0 && pane->document()->blockCount() > 3) {
                 run.HitsDrawnMs = clock.elapsed();
             }
         });
     clock.start();
-    window.lvResults->selectionModel()->select(window.Results->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
+    list->selectionModel()->select(results->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     run.SelectMs = clock.elapsed();
     lastTick = run.SelectMs;
     worstGap = run.SelectMs;
     probe.start();
-    while (window.PreviewDrawer->Busy()) {
+    while (drawer->Busy()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     run.CompleteMs = clock.elapsed();
@@ -126,7 +129,7 @@ TRun Preview(TMain& window, int row) {
     QObject::disconnect(connection);
     run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
     run.PeakAddedKb = StatusKb("VmHWM:") - before;
-    run.PaneBytes = window.rePreview->toPlainText().size() * 2;
+    run.PaneBytes = pane->toPlainText().size() * 2;
     return run;
 }
 
@@ -166,19 +169,21 @@ int main(int argc, char** argv) {
 
     TMain window;
     window.show();
-    window.eTargetDirectory->setText(folder.path());
-    window.eText->setText(QString::fromLatin1(Word));
-    window.aSearch->trigger();
-    while (window.bSearch->text() != QStringLiteral("Search")) {
+    window.findChild<QLineEdit*>(QStringLiteral("eTargetDirectory"))->setText(folder.path());
+    window.findChild<QLineEdit*>(QStringLiteral("eText"))->setText(QString::fromLatin1(Word));
+    window.findChild<QAction*>(QStringLiteral("aSearch"))->trigger();
+    while (window.findChild<QPushButton*>(QStringLiteral("bSearch"))->text() !=
+           QStringLiteral("Search")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
+    const auto* results = window.findChild<TResultsModel*>(QStringLiteral("Results"));
     for (const auto& [name, hits] : cases) {
         int row = 0;
-        while (row < window.Results->rowCount() && window.Results->Row(row).Name != name) {
+        while (row < results->rowCount() && results->Row(row).Name != name) {
             ++row;
         }
-        if (row == window.Results->rowCount()) {
+        if (row == results->rowCount()) {
             std::fprintf(stderr, "%s was not found\n", qPrintable(name));
             return 1;
         }

@@ -295,6 +295,7 @@ void TMain::CreateResultsAndPreview() {
     rePreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rePreview->setContextMenuPolicy(Qt::CustomContextMenu);
     PreviewDrawer = new TPreviewDrawer(rePreview);
+    PreviewDrawer->setObjectName(QStringLiteral("PreviewDrawer"));
     previewLayout->addWidget(rePreview, 1);
 
     // The strip's buttons keep their distance to its right and bottom edges.
@@ -334,6 +335,7 @@ void TMain::CreateStatusBar() {
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(StatusBarHeight);
     StatusPanel0 = new QWidget;
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(Panel0Width);
     StatusBar->addWidget(StatusPanel0);
     StatusPanel1 = new QLabel;

@@ -106,8 +106,10 @@ void PostResults(const TMain& window, const std::vector<QByteArray>& paths) {
 }
 
 void SelectRow(TMain& window, int row) {
-    window.lvResults->selectionModel()->select(window.Results->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
-    QVERIFY(QTest::qWaitFor([&window] { return !window.PreviewDrawer->Busy(); }, 20000));
+    Widget<QTreeView>(window, "lvResults")
+        ->selectionModel()
+        ->select(Widget<TResultsModel>(window, "Results")->index(row, 0),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(QTest::qWaitFor(
+        [&window] { return !Widget<TPreviewDrawer>(window, "PreviewDrawer")->Busy(); }, 20000));
 }

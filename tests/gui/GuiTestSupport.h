@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/Application.h"
+#include "gui/fMain.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -15,8 +16,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class TMain;
 
 // Points HOME and XDG_CONFIG_HOME at fresh temporary folders for the life of the object.
 class TSettingsHome {
@@ -47,6 +46,17 @@ private:
     void Poll();
     QTimer fTimer;
 };
+
+// The window's one component of that class and object name (its member's name). A missing or
+// renamed one ends the test run at once with its name, rather than as a null pointer later.
+template <class W> W* Widget(const TMain& window, const char* name) {
+    const QList<W*> found = window.findChildren<W*>(QLatin1String(name));
+    if (found.size() != 1) {
+        qFatal("The window has %d components of the expected class named %s",
+               static_cast<int>(found.size()), name);
+    }
+    return found.front();
+}
 
 // Posts one result notification per path to the window, as the worker does.
 void PostResults(const TMain& window, const std::vector<QByteArray>& paths);

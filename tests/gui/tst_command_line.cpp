@@ -90,9 +90,11 @@ void TestCommandLine::aMissingFolderIsReportedWhenASearchStarts() {
     QVERIFY(std::holds_alternative<TCommandLine>(parsed));
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(std::get<TCommandLine>(parsed).TargetFolder);
-    QCOMPARE(window.eTargetDirectory->text(), fDir.path() + QStringLiteral("/missing/"));
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")
+        ->setText(std::get<TCommandLine>(parsed).TargetFolder);
+    QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(),
+             fDir.path() + QStringLiteral("/missing/"));
+    Widget<QAction>(window, "aSearch")->trigger();
     QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
 }
 

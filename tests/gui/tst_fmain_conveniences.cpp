@@ -70,8 +70,9 @@ void Search(TMain& window, const QString& folder) {
 
 QStringList RowNames(const TMain& window, const QString& root) {
     QStringList names;
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
-        names << QFile::decodeName(window.Results->Row(row).PathBytes()).mid(root.size() + 1);
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        names << QFile::decodeName(Widget<TResultsModel>(window, "Results")->Row(row).PathBytes())
+                     .mid(root.size() + 1);
     }
     names.sort();
     return names;
@@ -137,7 +138,7 @@ void TestMainConveniences::doubleClickAndEnterOpenAndFailureIsShown() {
     auto* list = Child<QTreeView>(window, "lvResults");
     const QByteArray gone = "/nonexistent-quindle-folder/gone file.txt";
     PostResults(window, {gone, "/nonexistent-quindle-folder/other.txt"});
-    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(Widget<TResultsModel>(window, "Results")->rowCount(), 2, Deadline);
     const QString failure =
         QStringLiteral("\"%1\" could not be opened.\nNo such file or directory");
 
@@ -147,7 +148,8 @@ void TestMainConveniences::doubleClickAndEnterOpenAndFailureIsShown() {
     DoubleClick(list->viewport(), QPoint(5, list->viewport()->height() - 3));
     QCOMPARE(answerer.Texts, QStringList());
 
-    const QPoint first = list->visualRect(window.Results->index(0, 1)).center();
+    const QPoint first =
+        list->visualRect(Widget<TResultsModel>(window, "Results")->index(0, 1)).center();
     DoubleClick(list->viewport(), first);
     QTRY_COMPARE_WITH_TIMEOUT(answerer.Texts, QStringList{failure.arg(QString::fromLatin1(gone))},
                               Deadline);
@@ -197,13 +199,13 @@ void TestMainConveniences::shortcutsAreShownAndDoWhatTheySay() {
     // Ctrl+C in the list: the selected hit's whole path, not the name in the current cell.
     auto* list = Child<QTreeView>(window, "lvResults");
     PostResults(window, {"/one/first.txt", "/two/second.txt"});
-    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(Widget<TResultsModel>(window, "Results")->rowCount(), 2, Deadline);
     QGuiApplication::clipboard()->clear();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     SelectRow(window, 1);
-    list->setCurrentIndex(window.Results->index(1, 0));
+    list->setCurrentIndex(Widget<TResultsModel>(window, "Results")->index(1, 0));
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/two/second.txt"));
     QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")),
@@ -251,8 +253,8 @@ void TestMainConveniences::hitsLeaveAsFilesWithTheirExactBytes() {
     TMain window;
     const QByteArray latin1 = "/tmp/caf\xE9 list.txt";
     PostResults(window, {latin1, "/a/b#c.txt"});
-    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 2, Deadline);
-    const QString decoded = window.Results->Row(0).Path();
+    QTRY_COMPARE_WITH_TIMEOUT(Widget<TResultsModel>(window, "Results")->rowCount(), 2, Deadline);
+    const QString decoded = Widget<TResultsModel>(window, "Results")->Row(0).Path();
 
     // Copy results: the plain text as designed, and the files beside it.
     SelectRow(window, 0);
@@ -265,9 +267,13 @@ void TestMainConveniences::hitsLeaveAsFilesWithTheirExactBytes() {
     // A dragged row: the same file, whichever cells the view hands over.
     auto* list = Child<QTreeView>(window, "lvResults");
     QCOMPARE(list->dragDropMode(), QAbstractItemView::DragOnly);
-    QVERIFY(window.Results->flags(window.Results->index(0, 1)) & Qt::ItemIsDragEnabled);
+    QVERIFY(Widget<TResultsModel>(window, "Results")
+                ->flags(Widget<TResultsModel>(window, "Results")->index(0, 1)) &
+            Qt::ItemIsDragEnabled);
     const std::unique_ptr<QMimeData> dragged(
-        window.Results->mimeData({window.Results->index(0, 0), window.Results->index(0, 1)}));
+        Widget<TResultsModel>(window, "Results")
+            ->mimeData({Widget<TResultsModel>(window, "Results")->index(0, 0),
+                        Widget<TResultsModel>(window, "Results")->index(0, 1)}));
     QCOMPARE(dragged->formats(),
              QStringList({QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}));
     QCOMPARE(dragged->data(QStringLiteral("text/uri-list")),

@@ -147,12 +147,14 @@ void TestMainDiskFaults::startupWithUnstorableDefault() {
                    : QStringList{AppExceptionPrefix +
                                  QStringLiteral("Failed to set data for '%1'").arg(failingValue)});
         QCOMPARE(terminate.size(), silent ? 0 : 1);
-        QVERIFY(window.eTargetDirectory->text().isEmpty());
-        QCOMPARE(window.cbTextFileSizeLimit->currentIndex(), sizeIndex);
-        QCOMPARE(window.eTextHitLimit->text(), hitText);
-        QCOMPARE(window.eResultCountLimit->text(), resultText);
+        QVERIFY(Widget<QLineEdit>(window, "eTargetDirectory")->text().isEmpty());
+        QCOMPARE(Widget<QComboBox>(window, "cbTextFileSizeLimit")->currentIndex(), sizeIndex);
+        QCOMPARE(Widget<QLineEdit>(window, "eTextHitLimit")->text(), hitText);
+        QCOMPARE(Widget<QLineEdit>(window, "eResultCountLimit")->text(), resultText);
         // Placing the progress bar follows the settings load, not the window state.
-        QCOMPARE(window.ProgressBar->parentWidget() == window.StatusBar, silent);
+        QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->parentWidget() ==
+                     Widget<QStatusBar>(window, "StatusBar"),
+                 silent);
     }
     CheckUnchanged(home, fault, before);
     QCoreApplication::processEvents();
@@ -172,11 +174,11 @@ void TestMainDiskFaults::closeWithUnwritableSettings() {
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.eTargetDirectory->setText(chosen.path() + u'/');
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(chosen.path() + u'/');
     std::optional<TFileSizeLimit> limit;
     const QByteArray before = MakeUnwritable(home, fault, limit);
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
-    window.aClose->trigger();
+    Widget<QAction>(window, "aClose")->trigger();
     limit.reset();
     QCOMPARE(answerer.Texts,
              QStringList{AppExceptionPrefix +
@@ -192,11 +194,11 @@ void TestMainDiskFaults::applyWithUnwritableSettings() {
     TSettingsHome home;
     TModalAnswerer answerer;
     TMain window;
-    window.eTextHitLimit->setText(QStringLiteral("12"));
+    Widget<QLineEdit>(window, "eTextHitLimit")->setText(QStringLiteral("12"));
     std::optional<TFileSizeLimit> limit;
     const QByteArray before = MakeUnwritable(home, TFault::FileSizeLimit, limit);
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
-    window.aApplyOptions->trigger();
+    Widget<QAction>(window, "aApplyOptions")->trigger();
     limit.reset();
     QCOMPARE(answerer.Texts,
              QStringList{AppExceptionPrefix +

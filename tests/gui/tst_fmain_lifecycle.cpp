@@ -74,14 +74,17 @@ void TestMainLifecycle::firstRunStoresDefaults() {
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.eTargetDirectory->text(), home.Home() + QStringLiteral("/Documents/"));
-    QCOMPARE(window.cbTextFileSizeLimit->currentText(), QStringLiteral("30 MB"));
-    QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("250"));
-    QCOMPARE(window.eResultCountLimit->text(), QStringLiteral("4096"));
+    QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(),
+             home.Home() + QStringLiteral("/Documents/"));
+    QCOMPARE(Widget<QComboBox>(window, "cbTextFileSizeLimit")->currentText(),
+             QStringLiteral("30 MB"));
+    QCOMPARE(Widget<QLineEdit>(window, "eTextHitLimit")->text(), QStringLiteral("250"));
+    QCOMPARE(Widget<QLineEdit>(window, "eResultCountLimit")->text(), QStringLiteral("4096"));
     QCOMPARE(window.width(), 859);
     QCOMPARE(ClientHeightOf(window), 448);
-    QCOMPARE(window.ProgressBar->parentWidget(), window.StatusBar);
-    QCOMPARE(window.ProgressBar->geometry(), QRect(2, 2, 200, 15));
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->parentWidget(),
+             Widget<QStatusBar>(window, "StatusBar"));
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->geometry(), QRect(2, 2, 200, 15));
     QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(-1));
     QCOMPARE(
         StoredString(TargetDirectoryValue),
@@ -149,8 +152,8 @@ void TestMainLifecycle::closeStoresState() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(810, 420 + window.menuBar()->height());
     window.setWindowState(state);
-    window.eTargetDirectory->setText(QStringLiteral("/chosen/folder/"));
-    window.aClose->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(QStringLiteral("/chosen/folder/"));
+    Widget<QAction>(window, "aClose")->trigger();
     QVERIFY(!window.isVisible());
     QCOMPARE(StoredString(TargetDirectoryValue), std::optional<std::string>("/chosen/folder/"));
     QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(storedState));
@@ -172,8 +175,10 @@ void TestMainLifecycle::windowStateOfWrongTypeEndsStartup() {
         QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
         QCOMPARE(terminate.size(), 1);
         // The rest of the creation was skipped: no settings loaded, nothing stored.
-        QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("eTextHitLimit"));
-        QVERIFY(window.ProgressBar->parentWidget() != window.StatusBar);
+        QCOMPARE(Widget<QLineEdit>(window, "eTextHitLimit")->text(),
+                 QStringLiteral("eTextHitLimit"));
+        QVERIFY(Widget<QProgressBar>(window, "ProgressBar")->parentWidget() !=
+                Widget<QStatusBar>(window, "StatusBar"));
         // The quit request made before the message loop runs ends the loop as soon as it starts.
         QTimer guard;
         guard.setSingleShot(true);
@@ -192,11 +197,13 @@ void TestMainLifecycle::hitLimitOfWrongTypeEmptiesTargetSilently() {
     TModalAnswerer answerer;
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
     TMain window;
-    QVERIFY(window.eTargetDirectory->text().isEmpty());
-    QCOMPARE(window.cbTextFileSizeLimit->currentIndex(), 1);
-    QCOMPARE(window.eTextHitLimit->text(), QStringLiteral("eTextHitLimit"));
-    QCOMPARE(window.eResultCountLimit->text(), QStringLiteral("eResultCountLimit"));
-    QCOMPARE(window.ProgressBar->parentWidget(), window.StatusBar);
+    QVERIFY(Widget<QLineEdit>(window, "eTargetDirectory")->text().isEmpty());
+    QCOMPARE(Widget<QComboBox>(window, "cbTextFileSizeLimit")->currentIndex(), 1);
+    QCOMPARE(Widget<QLineEdit>(window, "eTextHitLimit")->text(), QStringLiteral("eTextHitLimit"));
+    QCOMPARE(Widget<QLineEdit>(window, "eResultCountLimit")->text(),
+             QStringLiteral("eResultCountLimit"));
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->parentWidget(),
+             Widget<QStatusBar>(window, "StatusBar"));
     QVERIFY(answerer.Texts.isEmpty());
     QCOMPARE(terminate.size(), 0);
 }
@@ -205,11 +212,11 @@ void TestMainLifecycle::handlerErrorReachesAppException() {
     TSettingsHome home;
     QTemporaryDir target;
     TMain window;
-    window.eTargetDirectory->setText(target.path());
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(target.path());
     home.WriteHive({QStringLiteral("\"Result Count Limit\"=\"lots\"")});
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
     TModalAnswerer answerer;
-    window.aSearch->trigger();
+    Widget<QAction>(window, "aSearch")->trigger();
     QCOMPARE(answerer.Texts.size(), 1);
     QVERIFY2(answerer.Texts[0].startsWith(AppExceptionPrefix), qPrintable(answerer.Texts[0]));
     QVERIFY(answerer.Texts[0].contains(QStringLiteral("Result Count Limit")));
@@ -274,14 +281,14 @@ void TestMainLifecycle::applyOptions() {
     home.WriteHive(hive);
     TMain window;
     if (resultText != Keep) {
-        window.eResultCountLimit->setText(resultText);
+        Widget<QLineEdit>(window, "eResultCountLimit")->setText(resultText);
     }
     if (hitText != Keep) {
-        window.eTextHitLimit->setText(hitText);
+        Widget<QLineEdit>(window, "eTextHitLimit")->setText(hitText);
     }
     const QByteArray before = home.HiveBytes();
     TModalAnswerer answerer;
-    window.aApplyOptions->trigger();
+    Widget<QAction>(window, "aApplyOptions")->trigger();
     if (rejected) {
         QCOMPARE(answerer.Texts,
                  QStringList{QStringLiteral("Please enter a value greater than 0")});
@@ -330,7 +337,8 @@ void TestMainLifecycle::typedLimits() {
     QFETCH(bool, pasted);
     TSettingsHome home;
     TMain window;
-    QLineEdit* edit = resultField ? window.eResultCountLimit : window.eTextHitLimit;
+    QLineEdit* edit = resultField ? Widget<QLineEdit>(window, "eResultCountLimit")
+                                  : Widget<QLineEdit>(window, "eTextHitLimit");
     edit->setText(initial);
     edit->setCursorPosition(edit->text().size());
     if (pasted) {
@@ -382,9 +390,9 @@ void TestMainLifecycle::menusRunTheirActions() {
     // The item with a caption of its own follows its action and runs it.
     QAction* copyPreview = menus[0]->menu()->actions().at(4);
     QVERIFY(!copyPreview->isEnabled());
-    window.aCopyToClipboard->setEnabled(true);
+    Widget<QAction>(window, "aCopyToClipboard")->setEnabled(true);
     QVERIFY(copyPreview->isEnabled());
-    window.rePreview->setPlainText(QStringLiteral("line one\nline two"));
+    Widget<QTextEdit>(window, "rePreview")->setPlainText(QStringLiteral("line one\nline two"));
     copyPreview->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two"));
 
@@ -413,18 +421,19 @@ void TestMainLifecycle::designedForm() {
         QAction* Action;
         const char* Caption;
         bool Enabled;
-    } actions[] = {{window.aSearch, "Search", true},
-                   {window.aStopSearch, "Stop", true},
-                   {window.aClearSearch, "Clear", true},
-                   {window.aSelectTarget, "Select Target Directory...", true},
-                   {window.aApplyOptions, "Apply", true},
-                   {window.aOpen, "Open", false},
-                   {window.aProperties, "Properties", false},
-                   {window.aOpenFileLocation, "Open file location", false},
-                   {window.aCopyToClipboard, "Copy text to Clipboard", false},
-                   {window.aCopyResultsToClipboard, "Copy results to Clipboard", false},
-                   {window.aAbout, "About Quindle", true},
-                   {window.aClose, "Close", true}};
+    } actions[] = {
+        {Widget<QAction>(window, "aSearch"), "Search", true},
+        {Widget<QAction>(window, "aStopSearch"), "Stop", true},
+        {Widget<QAction>(window, "aClearSearch"), "Clear", true},
+        {Widget<QAction>(window, "aSelectTarget"), "Select Target Directory...", true},
+        {Widget<QAction>(window, "aApplyOptions"), "Apply", true},
+        {Widget<QAction>(window, "aOpen"), "Open", false},
+        {Widget<QAction>(window, "aProperties"), "Properties", false},
+        {Widget<QAction>(window, "aOpenFileLocation"), "Open file location", false},
+        {Widget<QAction>(window, "aCopyToClipboard"), "Copy text to Clipboard", false},
+        {Widget<QAction>(window, "aCopyResultsToClipboard"), "Copy results to Clipboard", false},
+        {Widget<QAction>(window, "aAbout"), "About Quindle", true},
+        {Widget<QAction>(window, "aClose"), "Close", true}};
     for (const auto& a : actions) {
         QCOMPARE(a.Action->text(), QString::fromLatin1(a.Caption));
         QCOMPARE(a.Action->isEnabled(), a.Enabled);
@@ -437,29 +446,33 @@ void TestMainLifecycle::designedForm() {
         return texts;
     };
     QCOMPARE(
-        captions(window.PopupMenuResults->actions()),
+        captions(Widget<QMenu>(window, "PopupMenuResults")->actions()),
         (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard"}));
-    QCOMPARE(captions(window.PopupMenuDetails->actions()),
+    QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuDetails")->actions()),
              (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
     QCOMPARE(captions(window.menuBar()->actions().at(1)->menu()->actions()),
              QStringList{"About Quindle"});
-    QCOMPARE(window.PageControl1->tabText(0), QStringLiteral("Search"));
-    QCOMPARE(window.PageControl1->tabText(1), QStringLiteral("Options"));
-    QCOMPARE(window.PageControl1->currentWidget(), window.tbQuick);
-    QVERIFY(window.bSearch->isDefault());
-    QCOMPARE(window.bSource->text(), QStringLiteral("Select Target Directory..."));
-    QVERIFY(window.eTargetDirectory->isReadOnly());
-    QVERIFY(!window.cbCaseSensitive->isChecked());
-    QVERIFY(window.cbSub->isChecked());
+    QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->tabText(0), QStringLiteral("Search"));
+    QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->tabText(1), QStringLiteral("Options"));
+    QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->currentWidget(),
+             Widget<QWidget>(window, "tbQuick"));
+    QVERIFY(Widget<QPushButton>(window, "bSearch")->isDefault());
+    QCOMPARE(Widget<QPushButton>(window, "bSource")->text(),
+             QStringLiteral("Select Target Directory..."));
+    QVERIFY(Widget<QLineEdit>(window, "eTargetDirectory")->isReadOnly());
+    QVERIFY(!Widget<QCheckBox>(window, "cbCaseSensitive")->isChecked());
+    QVERIFY(Widget<QCheckBox>(window, "cbSub")->isChecked());
     QStringList sizes;
-    for (int i = 0; i < window.cbTextFileSizeLimit->count(); ++i) {
-        sizes.append(window.cbTextFileSizeLimit->itemText(i));
+    for (int i = 0; i < Widget<QComboBox>(window, "cbTextFileSizeLimit")->count(); ++i) {
+        sizes.append(Widget<QComboBox>(window, "cbTextFileSizeLimit")->itemText(i));
     }
     QCOMPARE(sizes, (QStringList{"1 MB", "10 MB", "20 MB", "30 MB", "40 MB", "50 MB"}));
-    QCOMPARE(window.Results->headerData(0, Qt::Horizontal, Qt::DisplayRole),
-             QVariant(QStringLiteral("File Name")));
-    QCOMPARE(window.Results->headerData(1, Qt::Horizontal, Qt::DisplayRole),
-             QVariant(QStringLiteral("Directory")));
+    QCOMPARE(
+        Widget<TResultsModel>(window, "Results")->headerData(0, Qt::Horizontal, Qt::DisplayRole),
+        QVariant(QStringLiteral("File Name")));
+    QCOMPARE(
+        Widget<TResultsModel>(window, "Results")->headerData(1, Qt::Horizontal, Qt::DisplayRole),
+        QVariant(QStringLiteral("Directory")));
 
     // Tab order within each page, and the four buttons below the preview from left to right.
     const auto chain = [](QWidget* first, int count) {
@@ -472,17 +485,18 @@ void TestMainLifecycle::designedForm() {
         }
         return names;
     };
-    QCOMPARE(chain(window.eFileName, 8),
+    QCOMPARE(chain(Widget<QLineEdit>(window, "eFileName"), 8),
              (QStringList{"eFileName", "eText", "cbCaseSensitive", "eTargetDirectory", "bSource",
                           "cbSub", "bSearch", "bClear"}));
-    QCOMPARE(chain(window.bApply, 4),
+    QCOMPARE(chain(Widget<QPushButton>(window, "bApply"), 4),
              (QStringList{"bApply", "eResultCountLimit", "cbTextFileSizeLimit", "eTextHitLimit"}));
     QStringList buttons;
     int left = -1;
-    for (QWidget* w = window.pnlFileActions->nextInFocusChain(); buttons.size() < 4;
-         w = w->nextInFocusChain()) {
+    for (QWidget* w = Widget<QWidget>(window, "pnlFileActions")->nextInFocusChain();
+         buttons.size() < 4; w = w->nextInFocusChain()) {
         if (auto* button = qobject_cast<QPushButton*>(w);
-            button != nullptr && button->parentWidget() == window.pnlFileActions) {
+            button != nullptr &&
+            button->parentWidget() == Widget<QWidget>(window, "pnlFileActions")) {
             QVERIFY(button->x() > left);
             left = button->x();
             buttons.append(button->text());
@@ -526,7 +540,7 @@ void TestMainLifecycle::selectTarget() {
     window.show();
     const QString startText =
         start == u"-" ? dir.path() + QStringLiteral("/gone/") : dir.path() + u'/' + start + u'/';
-    window.eTargetDirectory->setText(startText);
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(startText);
     QString title;
     QString openedOn;
     QTimer poll;
@@ -548,14 +562,15 @@ void TestMainLifecycle::selectTarget() {
         static_cast<QDialog*>(dialog)->accept();
     });
     poll.start(5);
-    window.aSelectTarget->trigger();
+    Widget<QAction>(window, "aSelectTarget")->trigger();
     QCOMPARE(title, QStringLiteral("Select Directory"));
     if (start != u"-") {
         QCOMPARE(QDir::cleanPath(openedOn), QDir::cleanPath(startText));
     } else {
         QVERIFY(!openedOn.endsWith(QStringLiteral("gone")));
     }
-    QCOMPARE(window.eTargetDirectory->text(), chosen.isEmpty() ? startText : resolve(expected));
+    QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(),
+             chosen.isEmpty() ? startText : resolve(expected));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainLifecycle)

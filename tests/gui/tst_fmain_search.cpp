@@ -77,14 +77,15 @@ std::vector<QByteArray> ReferenceWalk(const QString& root, const QString& fragme
 
 std::vector<QByteArray> RowPaths(const TMain& window) {
     std::vector<QByteArray> paths;
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
-        paths.push_back(window.Results->Row(row).PathBytes());
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        paths.push_back(Widget<TResultsModel>(window, "Results")->Row(row).PathBytes());
     }
     return paths;
 }
 
 bool Idle(const TMain& window) {
-    return window.bSearch->text() == QStringLiteral("Search") && window.eFileName->isEnabled();
+    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
+           Widget<QLineEdit>(window, "eFileName")->isEnabled();
 }
 
 } // namespace
@@ -145,19 +146,20 @@ void TestMainSearch::searchListsRowsInWalkOrder() {
 
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path() + u'/');
-    window.eFileName->setText(fragment);
-    window.eText->setText(text);
-    window.cbSub->setChecked(subfolders);
-    window.aSearch->trigger();
-    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
-    QVERIFY(!window.eFileName->isEnabled());
-    QVERIFY(!window.aApplyOptions->isEnabled());
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path() + u'/');
+    Widget<QLineEdit>(window, "eFileName")->setText(fragment);
+    Widget<QLineEdit>(window, "eText")->setText(text);
+    Widget<QCheckBox>(window, "cbSub")->setChecked(subfolders);
+    Widget<QAction>(window, "aSearch")->trigger();
+    QCOMPARE(Widget<QPushButton>(window, "bSearch")->text(), QStringLiteral("Stop"));
+    QVERIFY(!Widget<QLineEdit>(window, "eFileName")->isEnabled());
+    QVERIFY(!Widget<QAction>(window, "aApplyOptions")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(expectedCount));
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(),
+             QStringLiteral("Found %1 file(s).").arg(expectedCount));
     QCOMPARE(RowPaths(window), expected);
-    QCOMPARE(window.ProgressBar->value(), 100);
-    QVERIFY(window.aApplyOptions->isEnabled());
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->value(), 100);
+    QVERIFY(Widget<QAction>(window, "aApplyOptions")->isEnabled());
     QVERIFY(answerer.Texts.isEmpty());
     QCOMPARE(platform::GlobalAtomCount(), std::size_t{0});
 }
@@ -181,11 +183,12 @@ void TestMainSearch::resultLimitWarning() {
                       QString::number(limit, 16).rightJustified(8, u'0')});
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.Results->rowCount(), rows);
-    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(rows));
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), rows);
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(),
+             QStringLiteral("Found %1 file(s).").arg(rows));
     const QStringList expected{
         QStringLiteral("The search returned more than %1 results. Only the first %1 will be "
                        "displayed.\nUse the file name/extension or text to find fields to narrow "
@@ -201,8 +204,8 @@ void TestMainSearch::completionRereadsTheLimitAndWaitsForTheWarning() {
     QTemporaryDir dir;
     MakeTree(dir.path());
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
     // The worker runs with the default 4096; completion compares the rows with the limit stored
     // by then.
     fHome->WriteHive({QStringLiteral("\"Result Count Limit\"=dword:00000005")});
@@ -214,14 +217,14 @@ void TestMainSearch::completionRereadsTheLimitAndWaitsForTheWarning() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             poll.stop();
             warning = box->text();
-            buttonAtWarning = window.bSearch->text();
-            inputsLockedAtWarning = !window.eFileName->isEnabled();
+            buttonAtWarning = Widget<QPushButton>(window, "bSearch")->text();
+            inputsLockedAtWarning = !Widget<QLineEdit>(window, "eFileName")->isEnabled();
             box->button(QMessageBox::Ok)->click();
         }
     });
     poll.start(5);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.Results->rowCount(), 5);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 5);
     QVERIFY(warning.startsWith(QStringLiteral("The search returned more than 5 results.")));
     QCOMPARE(buttonAtWarning, QStringLiteral("Stop"));
     QVERIFY(inputsLockedAtWarning);
@@ -241,25 +244,26 @@ void TestMainSearch::invalidTargetChangesNothing() {
     MakeTree(dir.path());
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     const TSearchThread* worker = window.SearchThread();
-    const QString status = window.StatusPanel1->text();
+    const QString status = Widget<QLabel>(window, "StatusPanel1")->text();
     if (target == u"<removed>") {
         const QString removed = dir.path() + QStringLiteral("/gone/");
         QVERIFY(QDir().mkpath(removed));
-        window.eTargetDirectory->setText(removed);
+        Widget<QLineEdit>(window, "eTargetDirectory")->setText(removed);
         QVERIFY(QDir(removed).removeRecursively());
     } else {
-        window.eTargetDirectory->setText(target == u"a1.txt" ? dir.path() + u'/' + target : target);
+        Widget<QLineEdit>(window, "eTargetDirectory")
+            ->setText(target == u"a1.txt" ? dir.path() + u'/' + target : target);
     }
-    window.aSearch->trigger();
+    Widget<QAction>(window, "aSearch")->trigger();
     QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
     QCOMPARE(answerer.Icons[0], QMessageBox::Critical);
-    QCOMPARE(window.Results->rowCount(), 5);
-    QCOMPARE(window.StatusPanel1->text(), status);
-    QCOMPARE(window.ProgressBar->value(), 100);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 5);
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), status);
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->value(), 100);
     QCOMPARE(window.SearchThread(), worker);
     QVERIFY(Idle(window));
 }
@@ -269,45 +273,55 @@ void TestMainSearch::searchLocksExactlyTheInputs() {
     MakeTree(dir.path());
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     SelectRow(window, 0);
-    QVERIFY(window.aOpen->isEnabled());
-    QVERIFY(!window.rePreview->toPlainText().isEmpty());
+    QVERIFY(Widget<QAction>(window, "aOpen")->isEnabled());
+    QVERIFY(!Widget<QTextEdit>(window, "rePreview")->toPlainText().isEmpty());
 
-    const QList<const QWidget*> inputs{
-        window.eFileName, window.eText,   window.eTargetDirectory, window.cbCaseSensitive,
-        window.cbSub,     window.bSource, window.bClear,           window.bApply};
+    const QList<const QWidget*> inputs{Widget<QLineEdit>(window, "eFileName"),
+                                       Widget<QLineEdit>(window, "eText"),
+                                       Widget<QLineEdit>(window, "eTargetDirectory"),
+                                       Widget<QCheckBox>(window, "cbCaseSensitive"),
+                                       Widget<QCheckBox>(window, "cbSub"),
+                                       Widget<QPushButton>(window, "bSource"),
+                                       Widget<QPushButton>(window, "bClear"),
+                                       Widget<QPushButton>(window, "bApply")};
     // The second search starts with Clear and locks the search inputs and Apply only.
-    window.aSearch->trigger();
-    QCOMPARE(window.Results->rowCount(), 0);
-    QVERIFY(window.rePreview->toPlainText().isEmpty());
-    QVERIFY(window.StatusPanel1->text().isEmpty());
-    QCOMPARE(window.ProgressBar->value(), 0);
-    QVERIFY(window.tNotificationTimer->isActive());
+    Widget<QAction>(window, "aSearch")->trigger();
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 0);
+    QVERIFY(Widget<QTextEdit>(window, "rePreview")->toPlainText().isEmpty());
+    QVERIFY(Widget<QLabel>(window, "StatusPanel1")->text().isEmpty());
+    QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->value(), 0);
+    QVERIFY(Widget<QTimer>(window, "tNotificationTimer")->isActive());
     for (const QAction* action :
-         {window.aOpen, window.aProperties, window.aCopyToClipboard, window.aCopyResultsToClipboard,
-          window.aOpenFileLocation, window.aClearSearch, window.aSelectTarget,
-          window.aApplyOptions}) {
+         {Widget<QAction>(window, "aOpen"), Widget<QAction>(window, "aProperties"),
+          Widget<QAction>(window, "aCopyToClipboard"),
+          Widget<QAction>(window, "aCopyResultsToClipboard"),
+          Widget<QAction>(window, "aOpenFileLocation"), Widget<QAction>(window, "aClearSearch"),
+          Widget<QAction>(window, "aSelectTarget"), Widget<QAction>(window, "aApplyOptions")}) {
         QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
     for (const QWidget* input : inputs) {
         QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
     }
     for (const QWidget* open : std::initializer_list<const QWidget*>{
-             window.bSearch, window.cbTextFileSizeLimit, window.eTextHitLimit,
-             window.eResultCountLimit, window.lvResults, window.rePreview}) {
+             Widget<QPushButton>(window, "bSearch"),
+             Widget<QComboBox>(window, "cbTextFileSizeLimit"),
+             Widget<QLineEdit>(window, "eTextHitLimit"),
+             Widget<QLineEdit>(window, "eResultCountLimit"), Widget<QTreeView>(window, "lvResults"),
+             Widget<QTextEdit>(window, "rePreview")}) {
         QVERIFY2(open->isEnabled(), qPrintable(open->objectName()));
     }
-    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
+    QCOMPARE(Widget<QPushButton>(window, "bSearch")->text(), QStringLiteral("Stop"));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QVERIFY(!window.tNotificationTimer->isActive());
+    QVERIFY(!Widget<QTimer>(window, "tNotificationTimer")->isActive());
     for (const QWidget* input : inputs) {
         QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
     }
     // Nothing is selected after the search, so the result actions stay off.
-    QVERIFY(!window.aOpen->isEnabled());
+    QVERIFY(!Widget<QAction>(window, "aOpen")->isEnabled());
     QVERIFY(answerer.Texts.isEmpty());
 }
 
@@ -363,26 +377,28 @@ void TestMainSearch::unusualInputIsSearched() {
 
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.eFileName->setText(fragment);
-    window.eText->setText(text);
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QLineEdit>(window, "eFileName")->setText(fragment);
+    Widget<QLineEdit>(window, "eText")->setText(text);
+    Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     QVERIFY(answerer.Texts.isEmpty());
     QStringList names;
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
-        names.append(window.Results->Row(row).Name);
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        names.append(Widget<TResultsModel>(window, "Results")->Row(row).Name);
     }
     names.sort();
     expected.sort();
     QCOMPARE(names.join(u','), expected.join(u','));
-    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Found %1 file(s).").arg(names.size()));
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(),
+             QStringLiteral("Found %1 file(s).").arg(names.size()));
     if (summary.isEmpty()) {
         return;
     }
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
         SelectRow(window, row);
-        const QStringList lines = window.rePreview->toPlainText().split(u'\n');
+        const QStringList lines =
+            Widget<QTextEdit>(window, "rePreview")->toPlainText().split(u'\n');
         QCOMPARE(lines.value(2), summary);
         QVERIFY(lines.value(5).contains(text));
     }
@@ -396,15 +412,16 @@ void TestMainSearch::stopThenCompletion() {
     }
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
-    window.bSearch->click();
-    window.bSearch->click();
-    QCOMPARE(window.bSearch->text(), QStringLiteral("Stop"));
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
+    Widget<QPushButton>(window, "bSearch")->click();
+    Widget<QPushButton>(window, "bSearch")->click();
+    QCOMPARE(Widget<QPushButton>(window, "bSearch")->text(), QStringLiteral("Stop"));
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.StatusPanel1->text(),
-             QStringLiteral("Found %1 file(s).").arg(window.Results->rowCount()));
-    QVERIFY(window.Results->rowCount() <= 400);
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(),
+             QStringLiteral("Found %1 file(s).")
+                 .arg(Widget<TResultsModel>(window, "Results")->rowCount()));
+    QVERIFY(Widget<TResultsModel>(window, "Results")->rowCount() <= 400);
     QVERIFY(answerer.Texts.isEmpty());
     QVERIFY(window.SearchThread()->Completed());
 }
@@ -426,22 +443,22 @@ void TestMainSearch::enterPressesSearch() {
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.eTargetDirectory->setText(dir.path());
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
     PostResults(window, {"/earlier/hit.txt"});
-    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), 1, Deadline);
-    auto* target = window.tbQuick->findChild<QWidget*>(focus);
+    QTRY_COMPARE_WITH_TIMEOUT(Widget<TResultsModel>(window, "Results")->rowCount(), 1, Deadline);
+    auto* target = Widget<QWidget>(window, "tbQuick")->findChild<QWidget*>(focus);
     QVERIFY(target != nullptr);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);
     if (!searches) {
         // A focused button takes Enter for itself, as on any desktop.
         QCOMPARE(window.SearchThread(), nullptr);
-        QCOMPARE(window.Results->rowCount(), 0);
+        QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 0);
         return;
     }
     QVERIFY(window.SearchThread() != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.Results->rowCount(), 5);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 5);
 }
 
 void TestMainSearch::statusAnimation() {
@@ -451,8 +468,8 @@ void TestMainSearch::statusAnimation() {
                            QString()};
     for (int tick = 1; tick <= 23; ++tick) {
         window.tNotificationTimerTimer();
-        QCOMPARE(window.StatusPanel1->text(), phrase + dots[(tick - 1) % 4]);
-        QCOMPARE(window.ProgressBar->value(), (tick % 21) * 5);
+        QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), phrase + dots[(tick - 1) % 4]);
+        QCOMPARE(Widget<QProgressBar>(window, "ProgressBar")->value(), (tick % 21) * 5);
     }
 }
 
@@ -463,8 +480,8 @@ void TestMainSearch::closeDuringSearchStopsWorker() {
     }
     TMain window;
     window.show();
-    window.eTargetDirectory->setText(dir.path());
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
     QVERIFY(window.SearchThread() != nullptr);
     window.close();
     // The worker was stopped and joined by the close, not left to the end of the process.
@@ -476,22 +493,22 @@ void TestMainSearch::previewFollowsCaseFlagAndHitLimit() {
     WriteFile(dir.path() + QStringLiteral("/hits.txt"), "NEEDLE one\nneedle two\nnone\n");
     TModalAnswerer answerer;
     TMain window;
-    window.eTargetDirectory->setText(dir.path());
-    window.eText->setText(QStringLiteral("needle"));
-    window.aSearch->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QLineEdit>(window, "eText")->setText(QStringLiteral("needle"));
+    Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    QCOMPARE(window.Results->rowCount(), 1);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 1);
     const auto select = [&window] {
-        window.lvResults->selectionModel()->clearSelection();
+        Widget<QTreeView>(window, "lvResults")->selectionModel()->clearSelection();
         SelectRow(window, 0);
-        return window.rePreview->toPlainText().split(u'\n').value(2);
+        return Widget<QTextEdit>(window, "rePreview")->toPlainText().split(u'\n').value(2);
     };
     QCOMPARE(select(), QStringLiteral("2 line(s) found containing: needle"));
     // The check box as it stands when the row is selected, not as the search ran.
-    window.cbCaseSensitive->setChecked(true);
+    Widget<QCheckBox>(window, "cbCaseSensitive")->setChecked(true);
     QCOMPARE(select(), QStringLiteral("1 line(s) found containing: needle"));
     // The hit limit is read afresh at every preview.
-    window.cbCaseSensitive->setChecked(false);
+    Widget<QCheckBox>(window, "cbCaseSensitive")->setChecked(false);
     fHome->WriteHive({QStringLiteral("\"Text Hit Limit\"=dword:00000001")});
     QCOMPARE(select(), QStringLiteral("1 line(s) found containing: needle"));
     QCOMPARE(answerer.Texts,

@@ -23,16 +23,18 @@ constexpr int Deadline = 20000;
 
 QStringList Names(const TMain& window) {
     QStringList names;
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
-        names.append(window.Results->Row(row).Name);
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        names.append(Widget<TResultsModel>(window, "Results")->Row(row).Name);
     }
     return names;
 }
 
 void PostAndWait(TMain& window, const std::vector<QByteArray>& paths) {
-    const int expected = window.Results->rowCount() + static_cast<int>(paths.size());
+    const int expected =
+        Widget<TResultsModel>(window, "Results")->rowCount() + static_cast<int>(paths.size());
     PostResults(window, paths);
-    QTRY_COMPARE_WITH_TIMEOUT(window.Results->rowCount(), expected, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(Widget<TResultsModel>(window, "Results")->rowCount(), expected,
+                              Deadline);
 }
 
 // A real click on the header section, so the view's own handling runs too.
@@ -41,7 +43,7 @@ void ClickHeader(TMain& window, int column) {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
-    QHeaderView* header = window.lvResults->header();
+    QHeaderView* header = Widget<QTreeView>(window, "lvResults")->header();
     const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
@@ -187,7 +189,7 @@ void TestResults::sortedArrivalKeepsOrderAndSelection() {
     ClickHeader(window, 1);
     ClickHeader(window, 1);
     SelectRow(window, 1); // /d5/x
-    QCOMPARE(window.Results->Row(1).Name, QStringLiteral("x"));
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->Row(1).Name, QStringLiteral("x"));
     std::vector<QByteArray> more;
     for (int i = 0; i < 300; ++i) {
         more.push_back(QStringLiteral("/e%1/n%2").arg(i * 7919 % 1000).arg(i).toUtf8());
@@ -195,25 +197,27 @@ void TestResults::sortedArrivalKeepsOrderAndSelection() {
     PostAndWait(window, more);
     PostAndWait(window, {"/d9/z", "/d0/y"});
     QStringList directories;
-    for (int row = 0; row < window.Results->rowCount(); ++row) {
-        directories.append(window.Results->Row(row).Directory);
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        directories.append(Widget<TResultsModel>(window, "Results")->Row(row).Directory);
     }
     QStringList expected = directories;
     std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
         return TResultsModel::CompareText(a, b) > 0;
     });
     QCOMPARE(directories, expected);
-    const QModelIndexList selected = window.lvResults->selectionModel()->selectedRows();
+    const QModelIndexList selected =
+        Widget<QTreeView>(window, "lvResults")->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
-    QCOMPARE(window.Results->Row(selected[0].row()).Path(), QStringLiteral("/d5/x"));
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->Row(selected[0].row()).Path(),
+             QStringLiteral("/d5/x"));
 }
 
 void TestResults::clearRestoresArrivalOrder() {
     TMain window;
     PostAndWait(window, {"/d1/b", "/d2/a"});
     ClickHeader(window, 1);
-    window.aClearSearch->trigger();
-    QCOMPARE(window.Results->rowCount(), 0);
+    Widget<QAction>(window, "aClearSearch")->trigger();
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 0);
     PostAndWait(window, {"/d3/c", "/d1/b", "/d2/a"});
     QCOMPARE(Names(window), (QStringList{"c", "b", "a"}));
     // The sort state was reset too: the next click on File Name descends.
@@ -228,8 +232,8 @@ void TestResults::copyResults() {
     PostAndWait(window, {"/d1/b", "/d2/a", "/d 3/c"});
     ClickHeader(window, 0);
     SelectRow(window, 2);
-    QVERIFY(window.aCopyResultsToClipboard->isEnabled());
-    window.aCopyResultsToClipboard->trigger();
+    QVERIFY(Widget<QAction>(window, "aCopyResultsToClipboard")->isEnabled());
+    Widget<QAction>(window, "aCopyResultsToClipboard")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/d 3/c\r\n/d1/b\r\n/d2/a\r\n"));
 }
 
@@ -238,8 +242,11 @@ void TestResults::selectionDrivesActionsAndPreview() {
     const QByteArray path = QFile::encodeName(dir.path()) + "/hit.txt";
     TMain window;
     PostAndWait(window, {path, "/elsewhere/other.txt"});
-    const QList<QAction*> actions{window.aOpen, window.aProperties, window.aCopyToClipboard,
-                                  window.aCopyResultsToClipboard, window.aOpenFileLocation};
+    const QList<QAction*> actions{Widget<QAction>(window, "aOpen"),
+                                  Widget<QAction>(window, "aProperties"),
+                                  Widget<QAction>(window, "aCopyToClipboard"),
+                                  Widget<QAction>(window, "aCopyResultsToClipboard"),
+                                  Widget<QAction>(window, "aOpenFileLocation")};
     for (QAction* action : actions) {
         QVERIFY(!action->isEnabled());
     }
@@ -247,19 +254,21 @@ void TestResults::selectionDrivesActionsAndPreview() {
     for (QAction* action : actions) {
         QVERIFY(action->isEnabled());
     }
-    QCOMPARE(window.rePreview->toPlainText().split(u'\n').value(0), QString::fromUtf8(path));
-    window.lvResults->selectionModel()->clearSelection();
+    QCOMPARE(Widget<QTextEdit>(window, "rePreview")->toPlainText().split(u'\n').value(0),
+             QString::fromUtf8(path));
+    Widget<QTreeView>(window, "lvResults")->selectionModel()->clearSelection();
     for (QAction* action : actions) {
         QVERIFY(!action->isEnabled());
     }
-    QCOMPARE(window.rePreview->toPlainText().split(u'\n').value(0), QString::fromUtf8(path));
+    QCOMPARE(Widget<QTextEdit>(window, "rePreview")->toPlainText().split(u'\n').value(0),
+             QString::fromUtf8(path));
 }
 
 void TestResults::rowKeepsExactPathBytes() {
     TMain window;
     const QByteArray path("/tmp/odd\xff/name\xfe\x41.txt");
     PostAndWait(window, {path});
-    const TResultRow& row = window.Results->Row(0);
+    const TResultRow& row = Widget<TResultsModel>(window, "Results")->Row(0);
     QCOMPARE(row.PathBytes(), path);
     QCOMPARE(row.DirectoryBytes, QByteArray("/tmp/odd\xff/"));
     QCOMPARE(row.Name, u"name\uFFFDA.txt"_qs);
@@ -280,7 +289,7 @@ void TestResults::hitLimitOfWrongTypeEndsPreviewAfterThePath() {
     connect(&poll, &QTimer::timeout, this, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             poll.stop();
-            paneAtBox = window.rePreview->toPlainText();
+            paneAtBox = Widget<QTextEdit>(window, "rePreview")->toPlainText();
             boxText = box->text();
             box->button(QMessageBox::Ok)->click();
         }

@@ -1,5 +1,6 @@
 // The preview as the real main window draws it: a search, a selected row, the pane.
 #include "CommonConsts.h"
+#include "GuiTestSupport.h"
 #include "gui/Application.h"
 #include "gui/fMain.h"
 #include "gui/hit/PreviewPane.h"
@@ -80,24 +81,26 @@ void TestMainPreview::cleanup() {
 }
 
 void TestMainPreview::Search(const QString& text, bool caseSensitive, int rows) {
-    fMain->eTargetDirectory->setText(fFolder.path() + "/");
-    fMain->eText->setText(text);
-    fMain->cbCaseSensitive->setChecked(caseSensitive);
-    fMain->aSearch->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(fMain->StatusPanel1->text().startsWith("Found"), kSearchTimeoutMs);
-    QCOMPARE(fMain->Results->rowCount(), rows);
+    Widget<QLineEdit>(*fMain, "eTargetDirectory")->setText(fFolder.path() + "/");
+    Widget<QLineEdit>(*fMain, "eText")->setText(text);
+    Widget<QCheckBox>(*fMain, "cbCaseSensitive")->setChecked(caseSensitive);
+    Widget<QAction>(*fMain, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Widget<QLabel>(*fMain, "StatusPanel1")->text().startsWith("Found"),
+                             kSearchTimeoutMs);
+    QCOMPARE(Widget<TResultsModel>(*fMain, "Results")->rowCount(), rows);
 }
 
 void TestMainPreview::SelectRow(int row) {
-    fMain->lvResults->clearSelection();
-    fMain->lvResults->selectionModel()->select(fMain->Results->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
+    Widget<QTreeView>(*fMain, "lvResults")->clearSelection();
+    Widget<QTreeView>(*fMain, "lvResults")
+        ->selectionModel()
+        ->select(Widget<TResultsModel>(*fMain, "Results")->index(row, 0),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TestMainPreview::RowOf(const QString& name) const {
-    for (int row = 0; row < fMain->Results->rowCount(); ++row) {
-        if (fMain->Results->Row(row).Name == name) {
+    for (int row = 0; row < Widget<TResultsModel>(*fMain, "Results")->rowCount(); ++row) {
+        if (Widget<TResultsModel>(*fMain, "Results")->Row(row).Name == name) {
             return row;
         }
     }
@@ -160,11 +163,11 @@ void TestMainPreview::selectedRowShowsItsHits() {
     QFETCH(QStringList, expected);
 
     Search(text, caseAtSearch);
-    fMain->cbCaseSensitive->setChecked(caseAtSelection);
+    Widget<QCheckBox>(*fMain, "cbCaseSensitive")->setChecked(caseAtSelection);
     SelectRow(0);
-    QCOMPARE(fMain->rePreview->toPlainText().section('\n', 0, 0), fFile);
-    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
-    QCOMPARE(LinesAfterPath(fMain->rePreview), expected);
+    QCOMPARE(Widget<QTextEdit>(*fMain, "rePreview")->toPlainText().section('\n', 0, 0), fFile);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    QCOMPARE(LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")), expected);
 }
 
 void TestMainPreview::fileDeletedAfterTheSearchShowsTheReason() {
@@ -173,8 +176,8 @@ void TestMainPreview::fileDeletedAfterTheSearchShowsTheReason() {
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
 
     SelectRow(0);
-    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
-    QCOMPARE(LinesAfterPath(fMain->rePreview),
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    QCOMPARE(LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")),
              (QStringList{
                  "", QString("Cannot open file \"%1\". No such file or directory").arg(fFile)}));
     QVERIFY(!QApplication::activeModalWidget());
@@ -197,28 +200,28 @@ void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
         }
         watcher.stop();
         warning = box->text();
-        paneDuringWarning = LinesAfterPath(fMain->rePreview);
+        paneDuringWarning = LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview"));
         box->button(QMessageBox::Ok)->click();
     });
     watcher.start(5);
     SelectRow(0);
-    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
 
     QCOMPARE(warning, "The results returned more than 1 text hits. Only the first 1 will be "
                       "displayed.");
     QCOMPARE(paneDuringWarning, (QStringList{"", "", "Line 1:", "one needle", ""}));
     QCOMPARE(
-        LinesAfterPath(fMain->rePreview),
+        LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")),
         (QStringList{"", "1 line(s) found containing: needle", "", "Line 1:", "one needle", ""}));
 }
 
 void TestMainPreview::copiedPreviewTextHasLineFeeds() {
     Search("needle", false);
     SelectRow(0);
-    QTRY_VERIFY(!fMain->PreviewDrawer->Busy());
-    fMain->aCopyToClipboard->trigger();
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    Widget<QAction>(*fMain, "aCopyToClipboard")->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
-    QCOMPARE(copied, fMain->rePreview->toPlainText());
+    QCOMPARE(copied, Widget<QTextEdit>(*fMain, "rePreview")->toPlainText());
     QCOMPARE(copied, fFile + "\n\n2 line(s) found containing: needle\n\nLine 1:\none needle\n\n"
                              "Line 3:\nNeedle three\n");
 }
@@ -228,10 +231,11 @@ void TestMainPreview::largeFileIsReadWhileTheWindowGoesOn() {
     WriteLargeFile();
     Search("needle", false, 2);
     SelectRow(RowOf("large file.txt"));
-    QCOMPARE(LinesAfterPath(fMain->rePreview), (QStringList{"", ""}));
-    QVERIFY(fMain->PreviewDrawer->Busy());
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
-    QCOMPARE(LinesAfterPath(fMain->rePreview),
+    QCOMPARE(LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")), (QStringList{"", ""}));
+    QVERIFY(Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy(),
+                             kSearchTimeoutMs);
+    QCOMPARE(LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")),
              (QStringList{"", "1 line(s) found containing: needle", "",
                           "Line 200001:", "the last needle", ""}));
 }
@@ -241,13 +245,17 @@ void TestMainPreview::newerSelectionCancelsTheOlderReading() {
     WriteLargeFile();
     Search("needle", false, 2);
     bool olderShown = false;
-    connect(fMain->rePreview->document(), &QTextDocument::contentsChanged, this, [&] {
-        olderShown = olderShown || fMain->rePreview->toPlainText().contains("Line 200001:");
-    });
+    connect(Widget<QTextEdit>(*fMain, "rePreview")->document(), &QTextDocument::contentsChanged,
+            this, [&] {
+                olderShown =
+                    olderShown ||
+                    Widget<QTextEdit>(*fMain, "rePreview")->toPlainText().contains("Line 200001:");
+            });
     SelectRow(RowOf("large file.txt"));
     SelectRow(RowOf("notes file.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
-    QCOMPARE(LinesAfterPath(fMain->rePreview),
+    QTRY_VERIFY_WITH_TIMEOUT(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy(),
+                             kSearchTimeoutMs);
+    QCOMPARE(LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")),
              (QStringList{"", "2 line(s) found containing: needle", "", "Line 1:", "one needle", "",
                           "Line 3:", "Needle three", ""}));
     QVERIFY(!olderShown);
@@ -257,9 +265,10 @@ void TestMainPreview::clearDuringTheReadingKeepsThePaneEmpty() {
     WriteLargeFile();
     Search("needle", false, 2);
     SelectRow(RowOf("large file.txt"));
-    fMain->aClearSearch->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->PreviewDrawer->Busy(), kSearchTimeoutMs);
-    QCOMPARE(fMain->rePreview->toPlainText(), QString());
+    Widget<QAction>(*fMain, "aClearSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy(),
+                             kSearchTimeoutMs);
+    QCOMPARE(Widget<QTextEdit>(*fMain, "rePreview")->toPlainText(), QString());
 }
 
 // The window and its pane go while the file is read: the reading ends and nothing is drawn.
@@ -267,7 +276,7 @@ void TestMainPreview::windowClosedDuringTheReading() {
     WriteLargeFile();
     Search("needle", false, 2);
     SelectRow(RowOf("large file.txt"));
-    QVERIFY(fMain->PreviewDrawer->Busy());
+    QVERIFY(Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
     fMain.reset();
     QCoreApplication::processEvents();
 }

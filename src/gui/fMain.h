@@ -48,6 +48,40 @@ public:
     explicit TMain(QWidget* parent = nullptr);
     ~TMain() override;
 
+    // The handle the worker posts its notifications to.
+    platform::HWND Handle() const { return fHandle; }
+    // The worker of the current or last search; null before the first search.
+    const TSearchThread* SearchThread() const { return fSearchThread.get(); }
+    // Centres the outer frame on the screen's available area.
+    void CenterOnScreen();
+    // The folder a search starts from, as a folder given on the command line sets it.
+    void SetTargetDirectory(const QString& folder);
+
+    void AppException(QObject* Sender, const std::exception& E);
+
+    void aSearchExecute();
+    void aStopSearchExecute();
+    void aClearSearchExecute();
+    void aSelectTargetExecute();
+    void aApplyOptionsExecute();
+    void aOpenExecute();
+    void aPropertiesExecute();
+    void aOpenFileLocationExecute();
+    void aCopyToClipboardExecute();
+    void aCopyResultsToClipboardExecute();
+    void aAboutExecute();
+    void aCloseExecute();
+
+    void lvResultsColumnClick(int column);
+    void lvResultsChange();
+    void lvResultsSelectItem(int row, bool selected);
+    void tNotificationTimerTimer();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
     // Components, named as the window's designer names them.
     QTabWidget* PageControl1;
     QWidget* tbQuick;
@@ -97,38 +131,6 @@ public:
     QAction* aAbout;
     QAction* aClose;
 
-    // The handle the worker posts its notifications to.
-    platform::HWND Handle() const { return fHandle; }
-    // The worker of the current or last search; null before the first search.
-    const TSearchThread* SearchThread() const { return fSearchThread.get(); }
-    // Centres the outer frame on the screen's available area.
-    void CenterOnScreen();
-
-    void AppException(QObject* Sender, const std::exception& E);
-
-    void aSearchExecute();
-    void aStopSearchExecute();
-    void aClearSearchExecute();
-    void aSelectTargetExecute();
-    void aApplyOptionsExecute();
-    void aOpenExecute();
-    void aPropertiesExecute();
-    void aOpenFileLocationExecute();
-    void aCopyToClipboardExecute();
-    void aCopyResultsToClipboardExecute();
-    void aAboutExecute();
-    void aCloseExecute();
-
-    void lvResultsColumnClick(int column);
-    void lvResultsChange();
-    void lvResultsSelectItem(int row, bool selected);
-    void tNotificationTimerTimer();
-
-protected:
-    bool event(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
     struct TQueuedMessage {
         platform::UINT Msg;
         platform::WPARAM WParam;

@@ -140,6 +140,10 @@ void TMain::CenterOnScreen() {
          std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
 }
 
+void TMain::SetTargetDirectory(const QString& folder) {
+    eTargetDirectory->setText(folder);
+}
+
 void TMain::FormCloseQuery() {
     WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, TargetDirectoryValue,
                    eTargetDirectory->text().toStdString());

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     TMain Main;
     if (const QString& folder = std::get<TCommandLine>(commandLine).TargetFolder;
         !folder.isEmpty()) {
-        Main.eTargetDirectory->setText(folder);
+        Main.SetTargetDirectory(folder);
     }
     // Only once the window exists to save: a signal before this ends the program as it always did.
     Application.HandleEndSignals();

@@ -76,7 +76,7 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
     lastTick = startMs;
     probe.start();
     // The worker sets its Completed flag when its walk has ended; a watcher notes the moment.
-    const TSearchThread* worker = window.SearchThread();
+    const engine::TSearchThread* worker = window.SearchThread();
     std::atomic<qint64> completedAt{-1};
     std::thread watcher([&] {
         while (!worker->Completed()) {

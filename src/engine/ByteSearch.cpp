@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace textio {
+namespace engine {
 namespace {
 
 // Bytes roughly from the most to the least frequent in text and source code; a byte missing
@@ -118,4 +118,4 @@ std::size_t TByteFinder::Find(const unsigned char* haystack, std::size_t size) c
     return FindScalar(haystack, p, last);
 }
 
-} // namespace textio
+} // namespace engine

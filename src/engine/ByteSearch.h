@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace textio {
+namespace engine {
 
 // Looks for two of the pattern's rarest bytes at once, sixteen positions per step, and checks
 // the whole pattern only where both are present. Folding compares a letter with bit 0x20 set on
@@ -31,4 +31,4 @@ private:
     std::size_t fIndex2 = 0; // the next rarest, at another offset when there is one
 };
 
-} // namespace textio
+} // namespace engine

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+namespace engine {
+
 namespace {
 
 // Files in flight per reader: enough that while one large file holds the head of the window the
@@ -332,3 +334,5 @@ void TContentTests::CutShort() {
     fHead = fNext;
     fDecided = 0;
 }
+
+} // namespace engine

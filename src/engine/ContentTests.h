@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace engine {
+
 class TContentTests {
 public:
     enum class EVerdict { NoMatch, Match, Unreadable };
@@ -124,3 +126,5 @@ private:
     std::atomic<std::uint64_t> fDone{0}; // written by the readers: verdicts given so far
     std::vector<std::thread> fReaders;
 };
+
+} // namespace engine

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace textio {
+namespace engine {
 
 EFileError FileError(std::string_view path, std::string_view reason) {
     std::string message = "Cannot open file \"";
@@ -51,4 +51,4 @@ std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t s
     }
 }
 
-} // namespace textio
+} // namespace engine

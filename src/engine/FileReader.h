@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio {
+namespace engine {
 
 // "Cannot open file "<path>". <reason>"
 EFileError FileError(std::string_view path, std::string_view reason);
@@ -46,4 +46,4 @@ const char* NotReadReason(const TFileHandle& file);
 // One read() retried on EINTR; returns the count, 0 at the end. Throws EFileError on failure.
 std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t size);
 
-} // namespace textio
+} // namespace engine

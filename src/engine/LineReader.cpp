@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace textio {
+namespace engine {
 
 bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
     if (fEnded) {
@@ -107,4 +107,4 @@ bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine
     }
 }
 
-} // namespace textio
+} // namespace engine

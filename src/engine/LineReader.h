@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio {
+namespace engine {
 
 // Gets each line in file order; returns false when it wants no more lines.
 using TOnLine = std::function<bool(std::u16string_view line)>;
@@ -40,4 +40,4 @@ private:
 bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,
                const std::atomic<bool>* stop);
 
-} // namespace textio
+} // namespace engine

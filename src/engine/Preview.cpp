@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+namespace engine {
+
 namespace {
 
 std::u16string Ascii(const std::string& s) {
@@ -30,14 +32,14 @@ std::u16string Trimmed(std::u16string_view line) {
 
 } // namespace
 
-TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bool caseSensitive,
+TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel) {
     TPreview preview;
     if (text.empty()) {
         return preview;
     }
     int lineNumber = 0;
-    const textio::TOnLine onLine = [&](std::u16string_view line) {
+    const TOnLine onLine = [&](std::u16string_view line) {
         ++lineNumber;
         if (!LineMatches(line, text, caseSensitive)) {
             return true;
@@ -49,7 +51,7 @@ TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bo
         preview.Hits.push_back({lineNumber, Trimmed(line)});
         return true;
     };
-    if (!textio::ReadLines(read, chunkSize, onLine, cancel)) {
+    if (!ReadLines(read, chunkSize, onLine, cancel)) {
         return TPreview{};
     }
     return preview;
@@ -60,27 +62,27 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
     if (text.empty()) {
         return TPreview{};
     }
-    const textio::TFileHandle file = textio::OpenRegularFile(AT_FDCWD, path.c_str(), path);
+    const TFileHandle file = OpenRegularFile(AT_FDCWD, path.c_str(), path);
     if (!file.Regular) {
-        throw textio::FileError(path, textio::NotReadReason(file));
+        throw FileError(path, NotReadReason(file));
     }
     const int fd = file.Fd;
-    const textio::TReadFn read = [fd, &path](char* buffer, std::size_t size) {
-        return textio::ReadSome(fd, path, buffer, size);
+    const TReadFn read = [fd, &path](char* buffer, std::size_t size) {
+        return ReadSome(fd, path, buffer, size);
     };
     // Only the hits and one line are held; running out of memory on a huge line is that file's
     // failure, like a read error.
     try {
         return ScanPreview(read, text, caseSensitive, iHitLimit, kPreviewChunk, cancel);
     } catch (const std::bad_alloc&) {
-        throw textio::FileError(path, std::strerror(ENOMEM));
+        throw FileError(path, std::strerror(ENOMEM));
     }
 }
 
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,
                                          const TPreview& preview) {
     std::u16string shownPath;
-    textio::DecodeUtf8(path, shownPath, false);
+    DecodeUtf8(path, shownPath, false);
     if (text.empty()) {
         return {shownPath, u"", u""};
     }
@@ -107,3 +109,5 @@ std::u16string PreviewLimitWarning(int hitLimit) {
     return u"The results returned more than " + limit + u" text hits. Only the first " + limit +
            u" will be displayed.";
 }
+
+} // namespace engine

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 struct TPreviewHit {
     int LineNumber;      // one-based, counting every line the reader produced
     std::u16string Text; // trimmed of code units up to U+0020 at both ends
@@ -29,7 +31,7 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
 
 // BuildPreview over the bytes that read gives, in chunks of chunkSize bytes (small chunks serve
 // tests of the seams).
-TPreview ScanPreview(const textio::TReadFn& read, const std::u16string& text, bool caseSensitive,
+TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel);
 
 inline constexpr std::size_t kPreviewChunk = 256 * 1024;
@@ -43,3 +45,5 @@ std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16
 std::u16string PreviewSummary(int hitCount, const std::u16string& text);
 std::u16string PreviewHitLabel(int lineNumber);
 std::u16string PreviewLimitWarning(int hitLimit);
+
+} // namespace engine

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 namespace {
 
 // Both passes list every entry. The files pass passes over folders itself, after the name
@@ -63,12 +65,12 @@ public:
             return false;
         case TMode::Bytes:
             return fBytes->Find(reinterpret_cast<const unsigned char*>(name.data()), name.size()) !=
-                   textio::TByteFinder::npos;
+                   TByteFinder::npos;
         case TMode::Decoded:
             break;
         }
         std::u16string decoded;
-        textio::DecodeUtf8(name, decoded, false);
+        DecodeUtf8(name, decoded, false);
         return UpperCaseAscii(decoded).find(fUpper) != std::u16string::npos;
     }
 
@@ -76,8 +78,8 @@ private:
     enum class TMode { All, None, Bytes, Decoded };
 
     TMode fMode = TMode::None;
-    std::optional<textio::TByteFinder> fBytes; // the fragment's UTF-8, ASCII letters folded
-    std::u16string fUpper;                     // the fragment upper-cased, for decoded names
+    std::optional<TByteFinder> fBytes; // the fragment's UTF-8, ASCII letters folded
+    std::u16string fUpper;             // the fragment upper-cased, for decoded names
 };
 
 // What the walk needs of its worker; the walk's own state lives here.
@@ -408,3 +410,5 @@ void TSearchThread::SearchDirectory(std::int32_t iResultLimit, std::int32_t iSea
                      bCaseSensitive, fExtras.Readers > 0 ? fExtras.Readers : DefaultReaderCount());
     walk.Run(sPathName);
 }
+
+} // namespace engine

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 // What a search may do beyond the designed walk; left empty, the walk is exactly the designed
 // one.
 struct TSearchExtras {
@@ -74,3 +76,5 @@ private:
     TSearchExtras fExtras;
     TUnreadableLog fUnreadable; // filled by the walk, read by the owner after the final message
 };
+
+} // namespace engine

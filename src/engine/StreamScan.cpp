@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-namespace textio {
+namespace engine {
 
 TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
     : fText(text), fCaseSensitive(caseSensitive) {
@@ -174,4 +174,4 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
     }
 }
 
-} // namespace textio
+} // namespace engine

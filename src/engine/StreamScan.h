@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace textio {
+namespace engine {
 
 // The text as the scan needs it, prepared once per search.
 class TPreparedText {
@@ -63,4 +63,4 @@ private:
     bool fEnd = false;
 };
 
-} // namespace textio
+} // namespace engine

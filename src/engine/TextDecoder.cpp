@@ -1,6 +1,6 @@
 #include "engine/TextDecoder.h"
 
-namespace textio {
+namespace engine {
 
 TMark DetectMark(std::string_view head) {
     if (head.starts_with("\xEF\xBB\xBF")) {
@@ -52,4 +52,4 @@ bool TTextDecoder::Finish(std::u16string& out) {
     return fUtf8.Finish(out);
 }
 
-} // namespace textio
+} // namespace engine

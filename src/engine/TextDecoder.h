@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio {
+namespace engine {
 
 // Reads up to size bytes into buffer; returns how many, 0 at the end. Throws on failure.
 using TReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
@@ -50,4 +50,4 @@ private:
     bool fHasOdd = false;
 };
 
-} // namespace textio
+} // namespace engine

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <utility>
 
+namespace engine {
+
 std::u16string DecodeText(std::string_view bytes) {
-    const textio::TMark mark = textio::DetectMark(bytes.substr(0, 3));
-    textio::TTextDecoder decoder(mark.Encoding);
+    const TMark mark = DetectMark(bytes.substr(0, 3));
+    TTextDecoder decoder(mark.Encoding);
     std::u16string text;
     if (!decoder.Decode(bytes.substr(mark.Length), text) || !decoder.Finish(text)) {
         text.clear();
@@ -20,11 +22,11 @@ std::u16string DecodeText(std::string_view bytes) {
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
     std::vector<std::u16string> lines;
-    const textio::TOnLine add = [&lines](std::u16string_view line) {
+    const TOnLine add = [&lines](std::u16string_view line) {
         lines.emplace_back(line);
         return true;
     };
-    textio::TLineSplitter splitter;
+    TLineSplitter splitter;
     if (splitter.Feed(text, add)) {
         splitter.Finish(add);
     }
@@ -56,19 +58,19 @@ bool FileContainsText(const std::string& path, const std::u16string& text, bool 
 }
 
 struct TTextMatcher::TState {
-    textio::TPreparedText Prepared;
-    textio::TStreamScanner Scanner;
+    TPreparedText Prepared;
+    TStreamScanner Scanner;
     std::function<bool()> StopRequested;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
-    : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive}, textio::TStreamScanner(chunkSize), {}})) {}
+    : fState(
+          std::make_unique<TState>(TState{{text, caseSensitive}, TStreamScanner(chunkSize), {}})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
-    if (fState->Prepared.Kind() == textio::TPreparedText::EKind::Always) {
+    if (fState->Prepared.Kind() == TPreparedText::EKind::Always) {
         return true;
     }
     const std::function<bool()>& stopRequested = fState->StopRequested;
@@ -76,7 +78,7 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         return false;
     }
     const std::string_view label = name;
-    textio::TFileHandle file = textio::OpenRegularFile(dirFd, name, label);
+    TFileHandle file = OpenRegularFile(dirFd, name, label);
     if (!file.Regular || file.Size > sizeLimit) {
         return false;
     }
@@ -86,13 +88,13 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     // than the limit it was let through by.
     std::int64_t left = file.Size > 0 ? INT64_MAX : sizeLimit;
     bool stopped = false;
-    const textio::TReadFn read = [&](char* buffer, std::size_t size) -> std::size_t {
+    const TReadFn read = [&](char* buffer, std::size_t size) -> std::size_t {
         // An end of file, as far as the scan knows; its answer is then set aside.
         if (stopRequested && stopRequested()) {
             stopped = true;
             return 0;
         }
-        const std::size_t got = textio::ReadSome(
+        const std::size_t got = ReadSome(
             fd, label, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
         left -= static_cast<std::int64_t>(got);
         return got;
@@ -108,3 +110,5 @@ bool TTextMatcher::FileContains(const std::string& path) {
 void TTextMatcher::SetStopCheck(std::function<bool()> stopRequested) {
     fState->StopRequested = std::move(stopRequested);
 }
+
+} // namespace engine

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine {
+
 // A file that cannot be opened or read. The message is UTF-8:
 // Cannot open file "<path>". <the system's reason>
 class EFileError : public std::runtime_error {
@@ -73,3 +75,5 @@ private:
     struct TState;
     std::unique_ptr<TState> fState;
 };
+
+} // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/Unreadable.h"
 
+namespace engine {
+
 void TUnreadableLog::Add(const std::string& path, const std::string& reason) {
     const std::lock_guard lock(fMutex);
     ++fCount;
@@ -17,3 +19,5 @@ std::vector<TUnreadable> TUnreadableLog::First() const {
     const std::lock_guard lock(fMutex);
     return fFirst;
 }
+
+} // namespace engine

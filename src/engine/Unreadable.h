@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+
 struct TUnreadable {
     std::string Path;   // the exact bytes
     std::string Reason; // the system's description, UTF-8
@@ -28,3 +30,5 @@ private:
     std::int64_t fCount = 0;         // guarded by fMutex
     std::vector<TUnreadable> fFirst; // guarded by fMutex
 };
+
+} // namespace engine

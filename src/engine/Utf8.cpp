@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace textio {
+namespace engine {
 namespace {
 
 // The lead byte's sequence length (0 for a byte that cannot start one), its payload bits and the
@@ -198,4 +198,4 @@ bool TUtf8Validator::Feed(const unsigned char* bytes, std::size_t size) {
     return fState != kReject;
 }
 
-} // namespace textio
+} // namespace engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio {
+namespace engine {
 
 // Appends the UTF-16 form of bytes to out. Lenient: each maximal invalid subsequence becomes one
 // U+FFFD, so it always succeeds. Strict: returns false at the first fault (out is then partial).
@@ -46,4 +46,4 @@ private:
     std::uint8_t fHigh = 0xBF;
 };
 
-} // namespace textio
+} // namespace engine

@@ -33,7 +33,9 @@ class QTimer;
 class QTreeView;
 class QWidget;
 class TPreviewDrawer;
+namespace engine {
 class TSearchThread;
+}
 
 // The Documents folder with one trailing "/", or the home folder when there is none.
 QString GetMyDocumentsFolder();
@@ -51,7 +53,7 @@ public:
     // The handle the worker posts its notifications to.
     platform::HWND Handle() const { return fHandle; }
     // The worker of the current or last search; null before the first search.
-    const TSearchThread* SearchThread() const { return fSearchThread.get(); }
+    const engine::TSearchThread* SearchThread() const { return fSearchThread.get(); }
     // Centres the outer frame on the screen's available area.
     void CenterOnScreen();
     // The folder a search starts from, as a folder given on the command line sets it.
@@ -186,7 +188,7 @@ private:
     enum class TEnding { Running, Saved, Fatal };
     TEnding fEnding = TEnding::Running;
 
-    std::unique_ptr<TSearchThread> fSearchThread;
+    std::unique_ptr<engine::TSearchThread> fSearchThread;
     QString fTextToSearch;
     platform::UINT WM_SEARCH_COMPLETED = 0;
     platform::UINT WM_SEARCH_RESULT = 0;

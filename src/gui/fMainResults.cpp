@@ -54,7 +54,7 @@ void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSe
         },
         [this](int limit) {
             ShowMessageBox(this, QMessageBox::Warning,
-                           QString::fromStdU16String(PreviewLimitWarning(limit)));
+                           QString::fromStdU16String(engine::PreviewLimitWarning(limit)));
         });
 }
 

@@ -73,13 +73,13 @@ void TMain::aSearchExecute() {
     const std::int32_t sizeLimit =
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));
     const std::int32_t resultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
-    TSearchExtras extras;
+    engine::TSearchExtras extras;
     extras.SkipFolders = SkipFolderNames(QString::fromStdString(
         ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
             .value_or(std::string())));
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
-    fSearchThread = std::make_unique<TSearchThread>(
+    fSearchThread = std::make_unique<engine::TSearchThread>(
         false, fHandle, resultLimit, sizeLimit, QFile::encodeName(target).toStdString(),
         fileName.toStdU16String(), fTextToSearch.toStdU16String(), cbSub->isChecked(),
         cbCaseSensitive->isChecked(), std::move(extras));
@@ -215,11 +215,11 @@ void TMain::ShowUnreadable() {
     if (!fSearchThread || fSearchThread->Unreadable().Count() == 0) {
         return;
     }
-    const TUnreadableLog& log = fSearchThread->Unreadable();
+    const engine::TUnreadableLog& log = fSearchThread->Unreadable();
     const std::int64_t count = log.Count();
     lUnreadable->setText(tr("%1 could not be read").arg(count));
     QStringList lines;
-    for (const TUnreadable& entry : log.First()) {
+    for (const engine::TUnreadable& entry : log.First()) {
         lines << QStringLiteral("%1: %2").arg(
             QFile::decodeName(QByteArray::fromStdString(entry.Path)),
             QString::fromStdString(entry.Reason));

@@ -71,7 +71,7 @@ TOutcome SearchOnce(const TRequest& request) {
     std::condition_variable finalSeen;
     TOutcome outcome;
     bool ended = false;
-    TSearchThread* worker = nullptr;
+    engine::TSearchThread* worker = nullptr;
     const platform::HWND window = platform::RegisterReceiver(
         [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
             std::lock_guard lock(m);
@@ -92,14 +92,14 @@ TOutcome SearchOnce(const TRequest& request) {
                 worker->SetCompleted(true);
             }
         });
-    TSearchExtras extras;
+    engine::TSearchExtras extras;
     extras.Readers = request.Readers;
-    extras.OnUnreadable = [&](const TUnreadable& entry) {
+    extras.OnUnreadable = [&](const engine::TUnreadable& entry) {
         std::lock_guard lock(m);
         outcome.Unreadable.push_back(entry.Path);
     };
-    TSearchThread thread(true, window, request.ResultLimit, 31457280, request.Folder, u"*.*",
-                         request.Text, true, request.CaseSensitive, extras);
+    engine::TSearchThread thread(true, window, request.ResultLimit, 31457280, request.Folder,
+                                 u"*.*", request.Text, true, request.CaseSensitive, extras);
     worker = &thread;
     thread.Start();
     if (request.StopAfter) {

@@ -42,7 +42,7 @@ struct TSearchArgs {
     bool CaseSensitive = false;
     std::int32_t ResultLimit = 4096;
     std::int32_t SizeLimit = 31457280;
-    TSearchExtras Extras;
+    engine::TSearchExtras Extras;
 };
 
 // What one search sent, as the window would decode it.
@@ -54,11 +54,11 @@ struct TRun {
     bool Completed = false;
     std::int32_t ResultCount = 0;
     std::int64_t UnreadableCount = 0;
-    std::vector<TUnreadable> FirstUnreadable;
+    std::vector<engine::TUnreadable> FirstUnreadable;
 };
 
 // Called on the worker's thread for every message, before it is recorded.
-using TOnMessage = std::function<void(TSearchThread&, platform::UINT message)>;
+using TOnMessage = std::function<void(engine::TSearchThread&, platform::UINT message)>;
 
 const platform::UINT kCompleted = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
 const platform::UINT kError = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
@@ -73,7 +73,7 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
     std::condition_variable finalSeen;
     std::vector<platform::UINT> messages;
     TRun run;
-    TSearchThread* worker = nullptr;
+    engine::TSearchThread* worker = nullptr;
     const platform::HWND window = platform::RegisterReceiver(
         [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
             if (onMessage) {
@@ -88,9 +88,9 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
             }
             finalSeen.notify_all();
         });
-    auto thread = std::make_unique<TSearchThread>(true, window, args.ResultLimit, args.SizeLimit,
-                                                  args.Path, args.FileName, args.Text, args.InDir,
-                                                  args.CaseSensitive, args.Extras);
+    auto thread = std::make_unique<engine::TSearchThread>(
+        true, window, args.ResultLimit, args.SizeLimit, args.Path, args.FileName, args.Text,
+        args.InDir, args.CaseSensitive, args.Extras);
     worker = thread.get();
     if (stopBeforeStart) {
         thread->SetCompleted(true);
@@ -213,7 +213,7 @@ TEST_F(SearchThreadTest, TerminatedBeforeTheRunReturnsAtOnce) {
     std::atomic<int> messages{0};
     const platform::HWND window =
         platform::RegisterReceiver([&](auto...) { messages.fetch_add(1); });
-    TSearchThread worker(true, window, 10, 0, fRoot.string(), u"*.*", u"", true, false);
+    engine::TSearchThread worker(true, window, 10, 0, fRoot.string(), u"*.*", u"", true, false);
     worker.Terminate();
     worker.Start();
     worker.WaitFor();
@@ -232,7 +232,7 @@ TEST_F(SearchThreadTest, FailedPostsStillCountAndLeaveNoAtoms) {
     const std::size_t atomsBefore = platform::GlobalAtomCount();
     const platform::HWND gone = platform::RegisterReceiver([](auto...) {});
     platform::UnregisterReceiver(gone);
-    TSearchThread worker(false, gone, 3, 0, fRoot.string(), u"*.*", u"", true, false);
+    engine::TSearchThread worker(false, gone, 3, 0, fRoot.string(), u"*.*", u"", true, false);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!worker.Completed() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
@@ -266,7 +266,7 @@ TEST_F(SearchThreadTest, StopDuringTheWalkEndsItWithOneCompletion) {
         Write("f" + std::to_string(i));
         Write("sub/g" + std::to_string(i));
     }
-    const TRun run = Search(Args(), [](TSearchThread& worker, platform::UINT message) {
+    const TRun run = Search(Args(), [](engine::TSearchThread& worker, platform::UINT message) {
         if (message == kResult) {
             worker.SetCompleted(true);
         }
@@ -283,7 +283,7 @@ TEST_F(SearchThreadTest, TerminateDuringTheWalkIsNoticedOnlyAfterIt) {
     for (int i = 0; i < 20; ++i) {
         Write("f" + std::to_string(i));
     }
-    const TRun run = Search(Args(), [](TSearchThread& worker, platform::UINT message) {
+    const TRun run = Search(Args(), [](engine::TSearchThread& worker, platform::UINT message) {
         if (message == kResult) {
             worker.Terminate();
         }
@@ -308,7 +308,7 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
     TSearchArgs args = Args();
     args.Text = u"needle";
     args.Extras.Readers = 1;
-    const TRun run = Search(args, [&](TSearchThread&, platform::UINT message) {
+    const TRun run = Search(args, [&](engine::TSearchThread&, platform::UINT message) {
         if (message != kResult || std::exchange(changed, true)) {
             return;
         }
@@ -351,14 +351,14 @@ TEST_F(SearchThreadTest, DeletingTheWorkerMidWalkStopsIt) {
                 cv.wait(lock, [&] { return deleting; });
             }
         });
-    auto worker = std::make_unique<TSearchThread>(false, window, 4096, 0, fRoot.string(), u"*.*",
-                                                  u"", true, false);
+    auto worker = std::make_unique<engine::TSearchThread>(false, window, 4096, 0, fRoot.string(),
+                                                          u"*.*", u"", true, false);
     {
         std::unique_lock lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 60s, [&] { return atFirst; }));
     }
     // The object lives until its walk is let go, since its destructor joins the thread.
-    TSearchThread* const raw = worker.get();
+    engine::TSearchThread* const raw = worker.get();
     std::thread owner([&] { worker.reset(); });
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!raw->Completed() && std::chrono::steady_clock::now() < deadline) {
@@ -380,7 +380,7 @@ TEST_F(SearchThreadTest, FailureEscapingTheWalkSendsOneErrorAndNothingElse) {
     Write("b");
     Write("sub/c");
     // A receiver that runs out of memory while queueing a result: the failure reaches the walk.
-    const TRun run = Search(Args(), [](TSearchThread&, platform::UINT message) {
+    const TRun run = Search(Args(), [](engine::TSearchThread&, platform::UINT message) {
         if (message == kResult) {
             throw std::bad_alloc();
         }
@@ -628,7 +628,7 @@ TEST_F(SearchThreadTest, FolderRemovedWhileWalkedContributesWhatWasSeen) {
         Write("sub/f" + std::to_string(i));
     }
     const fs::path sub = fRoot / "sub";
-    const TRun run = Search(Args(), [&](TSearchThread&, platform::UINT message) {
+    const TRun run = Search(Args(), [&](engine::TSearchThread&, platform::UINT message) {
         if (message == kResult) {
             fs::remove_all(sub);
         }
@@ -708,10 +708,10 @@ protected:
 TEST_F(SkipAndUnreadableTest, UnusedAdditionsChangeNoResult) {
     WriteTree();
     const auto extras = [](std::vector<std::string> skip, bool listen) {
-        TSearchExtras e;
+        engine::TSearchExtras e;
         e.SkipFolders = std::move(skip);
         if (listen) {
-            e.OnUnreadable = [](const TUnreadable&) {};
+            e.OnUnreadable = [](const engine::TUnreadable&) {};
         }
         return e;
     };
@@ -721,7 +721,7 @@ TEST_F(SkipAndUnreadableTest, UnusedAdditionsChangeNoResult) {
         args.Text = text;
         args.InDir = inDir;
         const TRun plain = Search(args);
-        for (const TSearchExtras& unused :
+        for (const engine::TSearchExtras& unused :
              {extras({}, false), extras({}, true), extras({"absent", "", "a.txt"}, true)}) {
             TSearchArgs with = args;
             with.Extras = unused;
@@ -763,11 +763,13 @@ TEST_F(SkipAndUnreadableTest, WhatCouldNotBeOpenedIsCountedWithItsReason) {
         ASSERT_EQ(seteuid(65534), 0);
     }
     TSearchArgs args = Args();
-    std::vector<TUnreadable> reported;
-    args.Extras.OnUnreadable = [&reported](const TUnreadable& entry) { reported.push_back(entry); };
+    std::vector<engine::TUnreadable> reported;
+    args.Extras.OnUnreadable = [&reported](const engine::TUnreadable& entry) {
+        reported.push_back(entry);
+    };
     const TRun names = Search(args);
     args.Text = u"needle";
-    const std::vector<TUnreadable> namesReported = std::exchange(reported, {});
+    const std::vector<engine::TUnreadable> namesReported = std::exchange(reported, {});
     const TRun texts = Search(args);
     if (asRoot) {
         ASSERT_EQ(seteuid(0), 0);
@@ -775,9 +777,9 @@ TEST_F(SkipAndUnreadableTest, WhatCouldNotBeOpenedIsCountedWithItsReason) {
     }
     fs::permissions(fRoot / "locked", fs::perms::owner_all);
     const std::string denied = std::strerror(EACCES);
-    const auto paths = [](const std::vector<TUnreadable>& list) {
+    const auto paths = [](const std::vector<engine::TUnreadable>& list) {
         std::vector<std::string> out;
-        for (const TUnreadable& entry : list) {
+        for (const engine::TUnreadable& entry : list) {
             out.push_back(entry.Path + ": " + entry.Reason);
         }
         std::sort(out.begin(), out.end());
@@ -801,15 +803,15 @@ TEST_F(SkipAndUnreadableTest, WhatCouldNotBeOpenedIsCountedWithItsReason) {
 }
 
 TEST(UnreadableLogTest, CountsAllKeepsTheFirstFew) {
-    TUnreadableLog log;
-    for (std::size_t i = 0; i <= TUnreadableLog::kKept + 1; ++i) {
+    engine::TUnreadableLog log;
+    for (std::size_t i = 0; i <= engine::TUnreadableLog::kKept + 1; ++i) {
         log.Add("p" + std::to_string(i), "r");
     }
-    EXPECT_EQ(log.Count(), static_cast<std::int64_t>(TUnreadableLog::kKept + 2));
-    const std::vector<TUnreadable> first = log.First();
-    ASSERT_EQ(first.size(), TUnreadableLog::kKept);
+    EXPECT_EQ(log.Count(), static_cast<std::int64_t>(engine::TUnreadableLog::kKept + 2));
+    const std::vector<engine::TUnreadable> first = log.First();
+    ASSERT_EQ(first.size(), engine::TUnreadableLog::kKept);
     EXPECT_EQ(first.front().Path, "p0");
-    EXPECT_EQ(first.back().Path, "p" + std::to_string(TUnreadableLog::kKept - 1));
+    EXPECT_EQ(first.back().Path, "p" + std::to_string(engine::TUnreadableLog::kKept - 1));
 }
 
 } // namespace

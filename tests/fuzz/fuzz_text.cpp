@@ -34,7 +34,7 @@ constexpr char16_t kAlphabet[] = {u'a',  u'A',    u'b',      u'B',      u'z',   
                                   u'\0', u'[',    u'\xD83D', u'\xDE00', u'\x20AC', u'0'};
 
 // Index 0 is the walk's own chunk; the others are small enough that every seam is crossed.
-constexpr std::size_t kChunks[] = {textio::TStreamScanner::kDefaultChunk, 1, 2, 3, 4, 5, 7, 16};
+constexpr std::size_t kChunks[] = {engine::TStreamScanner::kDefaultChunk, 1, 2, 3, 4, 5, 7, 16};
 
 int MemoryFile() {
     static const int fd = memfd_create("fuzz-text", 0);
@@ -103,20 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     const bool plain = text.empty() || reference::Contains(content, text, caseSensitive);
-    TTextMatcher matcher(text, caseSensitive, chunk);
+    engine::TTextMatcher matcher(text, caseSensitive, chunk);
     const bool fast = matcher.FileContains(path);
-    const bool whole = FileContainsText(path, text, caseSensitive);
+    const bool whole = engine::FileContainsText(path, text, caseSensitive);
 
-    const textio::TPreparedText prepared(text, caseSensitive);
-    textio::TStreamScanner scanner(chunk);
+    const engine::TPreparedText prepared(text, caseSensitive);
+    engine::TStreamScanner scanner(chunk);
     TPieceReader reader(content, pieceSeed);
-    const textio::TReadFn read = std::ref(reader);
+    const engine::TReadFn read = std::ref(reader);
     const bool pieces =
         scanner.Contains(prepared, read, sizeKnown ? static_cast<std::int64_t>(content.size()) : 0);
 
     if (fast != plain || whole != plain || pieces != plain) {
         std::fprintf(stderr,
-                     "difference: plain %d, matcher %d, FileContainsText %d, pieces %d "
+                     "difference: plain %d, matcher %d, engine::FileContainsText %d, pieces %d "
                      "(chunk %zu, size %s, seed %u)\n",
                      plain, fast, whole, pieces, chunk, sizeKnown ? "known" : "unknown", pieceSeed);
         std::abort();
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::u16string> expectedLines = reference::Lines(content);
     std::vector<std::u16string> lines;
     TPieceReader lineReader(content, pieceSeed);
-    const bool valid = textio::ReadLines(
+    const bool valid = engine::ReadLines(
         std::ref(lineReader), chunk,
         [&lines](std::u16string_view line) {
             lines.emplace_back(line);
@@ -136,16 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!valid) {
         lines.clear();
     }
-    if (lines != expectedLines || SplitLines(DecodeText(content)) != expectedLines) {
+    if (lines != expectedLines ||
+        engine::SplitLines(engine::DecodeText(content)) != expectedLines) {
         std::fprintf(stderr, "difference in the lines (chunk %zu, seed %u)\n", chunk, pieceSeed);
         std::abort();
     }
 
     // The preview, read in pieces.
-    const TPreview expected = reference::Preview(content, text, caseSensitive, hitLimit);
+    const engine::TPreview expected = reference::Preview(content, text, caseSensitive, hitLimit);
     TPieceReader previewReader(content, pieceSeed);
-    const TPreview preview =
-        ScanPreview(std::ref(previewReader), text, caseSensitive, hitLimit, chunk, nullptr);
+    const engine::TPreview preview =
+        engine::ScanPreview(std::ref(previewReader), text, caseSensitive, hitLimit, chunk, nullptr);
     bool same = preview.LimitExceeded == expected.LimitExceeded &&
                 preview.Hits.size() == expected.Hits.size();
     for (std::size_t i = 0; same && i < preview.Hits.size(); ++i) {

@@ -66,8 +66,9 @@ std::vector<QByteArray> ReferenceWalk(const QString& root, const QString& fragme
             }
         });
     {
-        TSearchThread worker(false, window, 4096, 31457280, QFile::encodeName(root).toStdString(),
-                             fragment.toStdU16String(), text.toStdU16String(), inDir, false);
+        engine::TSearchThread worker(
+            false, window, 4096, 31457280, QFile::encodeName(root).toStdString(),
+            fragment.toStdU16String(), text.toStdU16String(), inDir, false);
         std::unique_lock lock(mutex);
         done.wait_for(lock, std::chrono::milliseconds(Deadline), [&] { return completed; });
     }
@@ -247,7 +248,7 @@ void TestMainSearch::invalidTargetChangesNothing() {
     Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
     Widget<QAction>(window, "aSearch")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
-    const TSearchThread* worker = window.SearchThread();
+    const engine::TSearchThread* worker = window.SearchThread();
     const QString status = Widget<QLabel>(window, "StatusPanel1")->text();
     if (target == u"<removed>") {
         const QString removed = dir.path() + QStringLiteral("/gone/");

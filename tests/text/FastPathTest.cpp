@@ -37,7 +37,7 @@ TEST(FastPath, AgreesWithDecodingSplittingAndMatching) {
             const bool expected = reference::Contains(c.Bytes, c.Text, caseSensitive);
             // Small chunks put every seam between reads somewhere inside a match.
             for (std::size_t chunk : {4, 5, 7, 33, 64, 256 * 1024}) {
-                TTextMatcher matcher(c.Text, caseSensitive, chunk);
+                engine::TTextMatcher matcher(c.Text, caseSensitive, chunk);
                 if (matcher.FileContains(path) != expected) {
                     ++failures;
                     ADD_FAILURE() << "bytes: " << Hex(c.Bytes) << "\ntext: " << Hex(c.Text)
@@ -55,14 +55,14 @@ TEST(FastPath, AgreesWithDecodingSplittingAndMatching) {
 TEST(FastPath, AgreesWhateverTheReadSizes) {
     TGenerator generator(7);
     std::mt19937 random(11);
-    textio::TStreamScanner scanner(64);
+    engine::TStreamScanner scanner(64);
     int failures = 0;
     for (int round = 0; round < 3000 && failures < 5; ++round) {
         const TCase c = generator.Next();
         for (bool caseSensitive : {true, false}) {
-            const textio::TPreparedText text(c.Text, caseSensitive);
+            const engine::TPreparedText text(c.Text, caseSensitive);
             std::size_t offset = 0;
-            const textio::TReadFn read = [&](char* buffer, std::size_t size) {
+            const engine::TReadFn read = [&](char* buffer, std::size_t size) {
                 const std::size_t most = std::min(size, c.Bytes.size() - offset);
                 const std::size_t got = std::min<std::size_t>(most, 1 + random() % 9);
                 std::memcpy(buffer, c.Bytes.data() + offset, got);
@@ -88,9 +88,9 @@ TEST(FastPath, FindsTheTextAcrossTheDefaultSeam) {
         utf8 += "Needle\xC3\xA9";
         utf8 += std::string(20, 'y');
         const std::string path = dir.Write("utf8", utf8);
-        TTextMatcher caseless(u"nEEDLE\u00E9", false);
+        engine::TTextMatcher caseless(u"nEEDLE\u00E9", false);
         EXPECT_TRUE(caseless.FileContains(path)) << shift;
-        TTextMatcher cased(u"nEEDLE\u00E9", true);
+        engine::TTextMatcher cased(u"nEEDLE\u00E9", true);
         EXPECT_FALSE(cased.FileContains(path)) << shift;
 
         std::string utf16 = "\xFF\xFE";

@@ -30,10 +30,10 @@ class PreviewHits : public testing::TestWithParam<TPreviewCase> {};
 TEST_P(PreviewHits, NumbersAndLimits) {
     const TPreviewCase& c = GetParam();
     TTempDir dir;
-    const TPreview preview =
-        BuildPreview(dir.Write("f", c.Bytes), c.Text, c.CaseSensitive, c.HitLimit);
+    const engine::TPreview preview =
+        engine::BuildPreview(dir.Write("f", c.Bytes), c.Text, c.CaseSensitive, c.HitLimit);
     std::vector<std::pair<int, std::u16string>> hits;
-    for (const TPreviewHit& hit : preview.Hits) {
+    for (const engine::TPreviewHit& hit : preview.Hits) {
         hits.emplace_back(hit.LineNumber, hit.Text);
     }
     EXPECT_EQ(hits, c.Hits);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TPreviewCase>& info) { return info.param.Name; });
 
 TEST(PreviewLines, LayoutOfThePane) {
-    TPreview preview;
+    engine::TPreview preview;
     preview.Hits = {{2, u"foo"}, {7, u""}};
     const std::vector<std::u16string> expected{u"/d/caf\u00E9\uFFFD",
                                                u"",
@@ -99,33 +99,35 @@ TEST(PreviewLines, LayoutOfThePane) {
                                                u"Line 7:",
                                                u"",
                                                u""};
-    EXPECT_EQ(PreviewLines("/d/caf\xC3\xA9\xFF", u"fo", preview), expected);
+    EXPECT_EQ(engine::PreviewLines("/d/caf\xC3\xA9\xFF", u"fo", preview), expected);
 }
 
 TEST(PreviewLines, NoTextShowsOnlyThePath) {
-    EXPECT_EQ(PreviewLines("/missing", u"", BuildPreview("/missing", u"", true, 250)),
-              (std::vector<std::u16string>{u"/missing", u"", u""}));
+    EXPECT_EQ(
+        engine::PreviewLines("/missing", u"", engine::BuildPreview("/missing", u"", true, 250)),
+        (std::vector<std::u16string>{u"/missing", u"", u""}));
 }
 
 TEST(PreviewLines, NoHitGivesACountOfZero) {
-    EXPECT_EQ(PreviewLines("/p", u"x", TPreview{}),
+    EXPECT_EQ(engine::PreviewLines("/p", u"x", engine::TPreview{}),
               (std::vector<std::u16string>{u"/p", u"", u"0 line(s) found containing: x", u""}));
 }
 
 TEST(PreviewTexts, Formats) {
-    EXPECT_EQ(PreviewSummary(12, u"a b"), u"12 line(s) found containing: a b");
-    EXPECT_EQ(PreviewHitLabel(1), u"Line 1:");
-    EXPECT_EQ(PreviewLimitWarning(0), u"The results returned more than 0 text hits. Only the "
-                                      u"first 0 will be displayed.");
+    EXPECT_EQ(engine::PreviewSummary(12, u"a b"), u"12 line(s) found containing: a b");
+    EXPECT_EQ(engine::PreviewHitLabel(1), u"Line 1:");
+    EXPECT_EQ(engine::PreviewLimitWarning(0),
+              u"The results returned more than 0 text hits. Only the "
+              u"first 0 will be displayed.");
 }
 
 TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {
     TTempDir dir;
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_THROW(BuildPreview(fifo, u"a", true, 250), EFileError);
-    EXPECT_THROW(BuildPreview(dir.Path("gone"), u"a", true, 250), EFileError);
-    EXPECT_THROW(BuildPreview(dir.Path(""), u"a", true, 250), EFileError);
+    EXPECT_THROW(engine::BuildPreview(fifo, u"a", true, 250), engine::EFileError);
+    EXPECT_THROW(engine::BuildPreview(dir.Path("gone"), u"a", true, 250), engine::EFileError);
+    EXPECT_THROW(engine::BuildPreview(dir.Path(""), u"a", true, 250), engine::EFileError);
 }
 
 // A hit replaced, after the search, by a link to a FIFO with a writer waiting, or to a device:
@@ -135,15 +137,15 @@ TEST(BuildPreview, HitReplacedByALinkToAFifoOrDeviceIsNotOpened) {
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string hit = dir.Write("hit", "needle");
-    ASSERT_EQ(BuildPreview(hit, u"needle", true, 250).Hits.size(), 1u);
+    ASSERT_EQ(engine::BuildPreview(hit, u"needle", true, 250).Hits.size(), 1u);
     TBlockedFifoWriter writer(fifo);
     for (const std::string& target : {fifo, std::string("/dev/zero")}) {
         ASSERT_EQ(::unlink(hit.c_str()), 0);
         ASSERT_EQ(::symlink(target.c_str(), hit.c_str()), 0);
         try {
-            BuildPreview(hit, u"needle", true, 250);
+            engine::BuildPreview(hit, u"needle", true, 250);
             ADD_FAILURE() << "no failure for " << target;
-        } catch (const EFileError& e) {
+        } catch (const engine::EFileError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Cannot open file \"" + hit + "\". Not a regular file");
         }

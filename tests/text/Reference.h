@@ -17,7 +17,7 @@ namespace reference {
 inline std::u16string Decode(std::string_view bytes) {
     std::u16string text;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        if (!textio::DecodeUtf8(bytes.substr(3), text, true)) {
+        if (!engine::DecodeUtf8(bytes.substr(3), text, true)) {
             text.clear();
         }
         return text;
@@ -31,7 +31,7 @@ inline std::u16string Decode(std::string_view bytes) {
         }
         return text;
     }
-    textio::DecodeUtf8(bytes, text, false);
+    engine::DecodeUtf8(bytes, text, false);
     return text;
 }
 
@@ -59,19 +59,19 @@ inline std::vector<std::u16string> Lines(std::string_view bytes) {
 inline bool Contains(std::string_view bytes, const std::u16string& text, bool caseSensitive) {
     const std::vector<std::u16string> lines = Lines(bytes);
     return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& line) {
-        return LineMatches(line, text, caseSensitive);
+        return engine::LineMatches(line, text, caseSensitive);
     });
 }
 
-inline TPreview Preview(std::string_view bytes, const std::u16string& text, bool caseSensitive,
-                        int iHitLimit) {
-    TPreview preview;
+inline engine::TPreview Preview(std::string_view bytes, const std::u16string& text,
+                                bool caseSensitive, int iHitLimit) {
+    engine::TPreview preview;
     if (text.empty()) {
         return preview;
     }
     const std::vector<std::u16string> lines = Lines(bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!LineMatches(lines[i], text, caseSensitive)) {
+        if (!engine::LineMatches(lines[i], text, caseSensitive)) {
             continue;
         }
         if (static_cast<int>(preview.Hits.size()) == iHitLimit) {

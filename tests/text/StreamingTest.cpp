@@ -50,9 +50,9 @@ private:
     std::mt19937 fRandom;
 };
 
-std::vector<std::pair<int, std::u16string>> Hits(const TPreview& preview) {
+std::vector<std::pair<int, std::u16string>> Hits(const engine::TPreview& preview) {
     std::vector<std::pair<int, std::u16string>> hits;
-    for (const TPreviewHit& hit : preview.Hits) {
+    for (const engine::TPreviewHit& hit : preview.Hits) {
         hits.emplace_back(hit.LineNumber, hit.Text);
     }
     return hits;
@@ -64,8 +64,8 @@ TEST(Streaming, DecoderInPiecesGivesTheWholeText) {
     for (int round = 0; round < 3000; ++round) {
         const TCase c = generator.Next();
         const std::string_view bytes = c.Bytes;
-        const textio::TMark mark = textio::DetectMark(bytes.substr(0, 3));
-        textio::TTextDecoder decoder(mark.Encoding);
+        const engine::TMark mark = engine::DetectMark(bytes.substr(0, 3));
+        engine::TTextDecoder decoder(mark.Encoding);
         std::u16string text;
         bool valid = true;
         for (std::size_t at = mark.Length; at < bytes.size() && valid;) {
@@ -75,7 +75,7 @@ TEST(Streaming, DecoderInPiecesGivesTheWholeText) {
         }
         valid = valid && decoder.Finish(text);
         ASSERT_EQ(valid ? text : u"", reference::Decode(bytes)) << Hex(bytes);
-        EXPECT_EQ(DecodeText(bytes), reference::Decode(bytes)) << Hex(bytes);
+        EXPECT_EQ(engine::DecodeText(bytes), reference::Decode(bytes)) << Hex(bytes);
     }
 }
 
@@ -84,11 +84,11 @@ TEST(Streaming, LinesInChunksAreTheWholeFilesLines) {
     for (int round = 0; round < 3000; ++round) {
         const TCase c = generator.Next();
         const std::vector<std::u16string> expected = reference::Lines(c.Bytes);
-        EXPECT_EQ(SplitLines(reference::Decode(c.Bytes)), expected) << Hex(c.Bytes);
+        EXPECT_EQ(engine::SplitLines(reference::Decode(c.Bytes)), expected) << Hex(c.Bytes);
         for (std::size_t chunk : {4, 7, 64}) {
             TPieceReader reader(c.Bytes, round);
             std::vector<std::u16string> lines;
-            const bool valid = textio::ReadLines(
+            const bool valid = engine::ReadLines(
                 std::ref(reader), chunk,
                 [&](std::u16string_view line) {
                     lines.emplace_back(line);
@@ -111,11 +111,12 @@ TEST(Streaming, PreviewInChunksIsThePreviewOfTheWholeFile) {
         const TCase c = generator.Next();
         for (bool caseSensitive : {true, false}) {
             for (int limit : {-1, 0, 1, 2, 250}) {
-                const TPreview expected = reference::Preview(c.Bytes, c.Text, caseSensitive, limit);
+                const engine::TPreview expected =
+                    reference::Preview(c.Bytes, c.Text, caseSensitive, limit);
                 for (std::size_t chunk : {4, 5, 33}) {
                     TPieceReader reader(c.Bytes, round + chunk);
-                    const TPreview preview =
-                        ScanPreview(std::ref(reader), c.Text, caseSensitive, limit, chunk, nullptr);
+                    const engine::TPreview preview = engine::ScanPreview(
+                        std::ref(reader), c.Text, caseSensitive, limit, chunk, nullptr);
                     if (Hits(preview) != Hits(expected) ||
                         preview.LimitExceeded != expected.LimitExceeded) {
                         ++failures;
@@ -134,7 +135,7 @@ TEST(Streaming, PreviewInChunksIsThePreviewOfTheWholeFile) {
 TEST(Streaming, PreviewOfALargeFileIsThePreviewOfTheWholeFile) {
     std::string utf8;
     std::mt19937 random(41);
-    for (int line = 0; utf8.size() < 3 * kPreviewChunk; ++line) {
+    for (int line = 0; utf8.size() < 3 * engine::kPreviewChunk; ++line) {
         utf8 += std::string(random() % 120, " x\t"[random() % 3]);
         if (random() % 97 == 0) {
             utf8 += "Needle \xC3\xA9\xFF";
@@ -151,8 +152,8 @@ TEST(Streaming, PreviewOfALargeFileIsThePreviewOfTheWholeFile) {
         const std::string path = dir.Write("f", bytes);
         for (const std::u16string& text : {std::u16string(u"nEEDLE"), std::u16string(u"\uFFFD")}) {
             for (int limit : {250, 100000}) {
-                const TPreview expected = reference::Preview(bytes, text, false, limit);
-                const TPreview preview = BuildPreview(path, text, false, limit);
+                const engine::TPreview expected = reference::Preview(bytes, text, false, limit);
+                const engine::TPreview preview = engine::BuildPreview(path, text, false, limit);
                 EXPECT_EQ(Hits(preview), Hits(expected)) << Hex(text) << limit;
                 EXPECT_EQ(preview.LimitExceeded, expected.LimitExceeded);
             }
@@ -167,7 +168,8 @@ TEST(Streaming, PreviewStopsOnceItKnowsWhatItShows) {
     for (const auto& [bytes, hits, exceeded, whole] :
          {std::tuple{lines, 2, true, false}, {"\xEF\xBB\xBF" + lines, 0, false, true}}) {
         TPieceReader reader(bytes, 1);
-        const TPreview preview = ScanPreview(std::ref(reader), u"x", true, 2, 16, nullptr);
+        const engine::TPreview preview =
+            engine::ScanPreview(std::ref(reader), u"x", true, 2, 16, nullptr);
         EXPECT_EQ(static_cast<int>(preview.Hits.size()), hits);
         EXPECT_EQ(preview.LimitExceeded, exceeded);
         EXPECT_EQ(reader.Reads > 100, whole) << reader.Reads;
@@ -178,14 +180,14 @@ TEST(Streaming, PreviewStopsOnceItKnowsWhatItShows) {
 TEST(Streaming, CancelEndsThePreviewAtTheNextChunk) {
     std::atomic<bool> cancel{false};
     int reads = 0;
-    const textio::TReadFn read = [&](char* buffer, std::size_t size) {
+    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
         if (++reads == 3) {
             cancel = true;
         }
         std::memset(buffer, 'y', size);
         return size;
     };
-    ScanPreview(read, u"x", true, 250, 64, &cancel);
+    engine::ScanPreview(read, u"x", true, 250, 64, &cancel);
     EXPECT_EQ(reads, 3);
 }
 
@@ -197,11 +199,11 @@ TEST(Streaming, HugeFileIsReadOnlyAsFarAsTheTextGoes) {
     if (::truncate(path.c_str(), std::int64_t{8} << 40) != 0) {
         GTEST_SKIP() << "no sparse file of 8 TiB here";
     }
-    const TPreview preview = BuildPreview(path, u"\uFFFD", true, 250);
+    const engine::TPreview preview = engine::BuildPreview(path, u"\uFFFD", true, 250);
     EXPECT_TRUE(preview.Hits.empty());
-    EXPECT_FALSE(FileContainsText(path, u"\uFFFD", true));
-    EXPECT_TRUE(FileContainsText(path, u"x", true));
-    EXPECT_EQ(Hits(BuildPreview(path, u"x", true, 250)),
+    EXPECT_FALSE(engine::FileContainsText(path, u"\uFFFD", true));
+    EXPECT_TRUE(engine::FileContainsText(path, u"x", true));
+    EXPECT_EQ(Hits(engine::BuildPreview(path, u"x", true, 250)),
               (std::vector<std::pair<int, std::u16string>>{{1, u"x"}}));
 }
 

@@ -29,7 +29,7 @@ class DecodeAndSplit : public testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(DecodeAndSplit, GivesTheLines) {
     const TDecodeCase& c = GetParam();
-    EXPECT_EQ(SplitLines(DecodeText(c.Bytes)), c.Lines);
+    EXPECT_EQ(engine::SplitLines(engine::DecodeText(c.Bytes)), c.Lines);
 }
 
 // One table across every encoding the reader knows, its faults and every kind of break.
@@ -114,7 +114,7 @@ class LineMatch : public testing::TestWithParam<TMatchCase> {};
 
 TEST_P(LineMatch, FollowsTheRule) {
     const TMatchCase& c = GetParam();
-    EXPECT_EQ(LineMatches(c.Line, c.Text, c.CaseSensitive), c.Expected);
+    EXPECT_EQ(engine::LineMatches(c.Line, c.Text, c.CaseSensitive), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TMatchCase{u" ", u" ", true, true}));
 
 TEST(UpperCaseAscii, FoldsOnlyAToZ) {
-    EXPECT_EQ(UpperCaseAscii(u"az@[`{\u00E9\u00FF"), u"AZ@[`{\u00E9\u00FF");
+    EXPECT_EQ(engine::UpperCaseAscii(u"az@[`{\u00E9\u00FF"), u"AZ@[`{\u00E9\u00FF");
 }
 
 struct TFileCase {
@@ -150,8 +150,8 @@ TEST_P(FileContains, BothPathsAgree) {
     const TFileCase& c = GetParam();
     TTempDir dir;
     const std::string path = dir.Write("f", c.Bytes);
-    EXPECT_EQ(FileContainsText(path, c.Text, c.CaseSensitive), c.Expected);
-    TTextMatcher matcher(c.Text, c.CaseSensitive);
+    EXPECT_EQ(engine::FileContainsText(path, c.Text, c.CaseSensitive), c.Expected);
+    engine::TTextMatcher matcher(c.Text, c.CaseSensitive);
     EXPECT_EQ(matcher.FileContains(path), c.Expected);
 }
 
@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TFileCase>& info) { return info.param.Name; });
 
 TEST(FileContainsText, EmptyTextDoesNotOpenTheFile) {
-    EXPECT_TRUE(FileContainsText("/nonexistent/quindle/file", u"", false));
-    TTextMatcher matcher(u"", false);
+    EXPECT_TRUE(engine::FileContainsText("/nonexistent/quindle/file", u"", false));
+    engine::TTextMatcher matcher(u"", false);
     EXPECT_TRUE(matcher.FileContains("/nonexistent/quindle/file"));
 }
 
@@ -200,13 +200,13 @@ TEST(FileContainsText, MissingFileFailsWithItsPathAndReason) {
     const std::string path = dir.Path("missing");
     const std::string expected = "Cannot open file \"" + path + "\". No such file or directory";
     try {
-        FileContainsText(path, u"a", false);
+        engine::FileContainsText(path, u"a", false);
         FAIL() << "no failure";
-    } catch (const EFileError& e) {
+    } catch (const engine::EFileError& e) {
         EXPECT_EQ(e.what(), expected);
     }
-    TTextMatcher matcher(u"a", false);
-    EXPECT_THROW(matcher.FileContains(path), EFileError);
+    engine::TTextMatcher matcher(u"a", false);
+    EXPECT_THROW(matcher.FileContains(path), engine::EFileError);
 }
 
 // A FIFO with no writer would hold a blocking open or read for ever.
@@ -214,8 +214,8 @@ TEST(FileContainsText, FifoIsNeverRead) {
     TTempDir dir;
     const std::string path = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(FileContainsText(path, u"a", false));
-    TTextMatcher matcher(u"a", false);
+    EXPECT_FALSE(engine::FileContainsText(path, u"a", false));
+    engine::TTextMatcher matcher(u"a", false);
     EXPECT_FALSE(matcher.FileContains(path));
 }
 
@@ -228,15 +228,15 @@ TEST(TextMatcher, KernelFileOfSizeZeroIsNotRead) {
     }
     const int dirFd = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
-    TTextMatcher matcher(u"Name:", true); // the first line of the file
+    engine::TTextMatcher matcher(u"Name:", true); // the first line of the file
     for (const int limit : {0, 5, 1 << 20}) {
         EXPECT_FALSE(matcher.FileContainsAt(dirFd, "status", limit)) << limit;
     }
     ::close(dirFd);
     try {
-        BuildPreview("/proc/self/status", u"Name:", true, 250);
+        engine::BuildPreview("/proc/self/status", u"Name:", true, 250);
         FAIL() << "no failure";
-    } catch (const EFileError& e) {
+    } catch (const engine::EFileError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file \"/proc/self/status\". Kernel file without a size, not read");
     }
@@ -247,7 +247,7 @@ TEST(TextMatcher, SizeLimitIsInclusive) {
     dir.Write("f", "abcd");
     const int dirFd = ::open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
-    TTextMatcher matcher(u"cd", true);
+    engine::TTextMatcher matcher(u"cd", true);
     EXPECT_FALSE(matcher.FileContainsAt(dirFd, "f", 3));
     EXPECT_TRUE(matcher.FileContainsAt(dirFd, "f", 4));
     EXPECT_TRUE(matcher.FileContainsAt(dirFd, "f", 5));
@@ -263,7 +263,7 @@ TEST(TextMatcher, StopCheckLeavesTheFileAtTheNextChunk) {
     const int dirFd = ::open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
     for (const bool caseSensitive : {true, false}) {
-        TTextMatcher matcher(u"needle", caseSensitive, 8);
+        engine::TTextMatcher matcher(u"needle", caseSensitive, 8);
         int asked = 0;
         int stopAt = 0;
         matcher.SetStopCheck([&] { return ++asked > stopAt; });
@@ -279,7 +279,7 @@ TEST(TextMatcher, StopCheckLeavesTheFileAtTheNextChunk) {
         EXPECT_TRUE(matcher.FileContainsAt(dirFd, "f", 100));
     }
     // The same for a text that the decoded units must be searched for.
-    TTextMatcher decoding(u"\uFFFDneedle", true, 8);
+    engine::TTextMatcher decoding(u"\uFFFDneedle", true, 8);
     int asked = 0;
     decoding.SetStopCheck([&] { return ++asked > 3; });
     EXPECT_FALSE(decoding.FileContainsAt(dirFd, "f", 100));

@@ -275,7 +275,7 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
 
 std::u16string FromUtf8(std::string_view bytes) {
     std::u16string text;
-    textio::DecodeUtf8(bytes, text, false);
+    engine::DecodeUtf8(bytes, text, false);
     return text;
 }
 
@@ -314,23 +314,25 @@ int WriteError() {
 
 int RunPreview(const TOptions& options) {
     const std::u16string text = FromUtf8(*options.Text);
-    TPreview preview;
+    engine::TPreview preview;
     try {
-        preview = BuildPreview(*options.PreviewFile, text, options.CaseSensitive, options.HitLimit);
-    } catch (const EFileError& e) {
+        preview = engine::BuildPreview(*options.PreviewFile, text, options.CaseSensitive,
+                                       options.HitLimit);
+    } catch (const engine::EFileError& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;
     }
     TOutput out;
-    for (const std::u16string& line : PreviewLines(*options.PreviewFile, text, preview)) {
+    for (const std::u16string& line : engine::PreviewLines(*options.PreviewFile, text, preview)) {
         out.Line(platform::unicode::Utf16ToUtf8(line));
     }
     if (!out.Flush()) {
         return WriteError();
     }
     if (preview.LimitExceeded) {
-        std::fprintf(stderr, "%s\n",
-                     platform::unicode::Utf16ToUtf8(PreviewLimitWarning(options.HitLimit)).c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            platform::unicode::Utf16ToUtf8(engine::PreviewLimitWarning(options.HitLimit)).c_str());
     }
     return preview.Hits.empty() && !preview.LimitExceeded ? 1 : 0;
 }
@@ -368,7 +370,7 @@ private:
 // then, and measures how long the final notification took to arrive after it.
 class TStopper {
 public:
-    TStopper(TSearchThread& worker, std::optional<std::int32_t> afterMs) {
+    TStopper(engine::TSearchThread& worker, std::optional<std::int32_t> afterMs) {
         if (!afterMs) {
             return;
         }
@@ -447,19 +449,19 @@ int RunSearch(const TOptions& options) {
     // Without a folder named, paths are printed relative to the current one, as fd and rg do.
     const std::size_t strip = options.FolderGiven ? 0 : std::string_view("./").size();
     const auto start = std::chrono::steady_clock::now();
-    TSearchExtras extras;
+    engine::TSearchExtras extras;
     extras.Readers = options.Readers;
     extras.SkipFolders = options.SkipFolders;
     if (options.Messages) {
         // Called on the worker's thread; one write per line, so lines never mix.
-        extras.OnUnreadable = [strip](const TUnreadable& entry) {
+        extras.OnUnreadable = [strip](const engine::TUnreadable& entry) {
             const std::string line = std::string(kProgram) + ": " +
                                      entry.Path.substr(std::min(strip, entry.Path.size())) + ": " +
                                      entry.Reason + "\n";
             std::fwrite(line.data(), 1, line.size(), stderr);
         };
     }
-    auto worker = std::make_unique<TSearchThread>(
+    auto worker = std::make_unique<engine::TSearchThread>(
         false, window, options.ResultLimit, options.SizeLimit, options.Folder,
         FromUtf8(options.Name), FromUtf8(options.Text.value_or("")), options.InDir,
         options.CaseSensitive, std::move(extras));
@@ -502,7 +504,7 @@ int RunSearch(const TOptions& options) {
         std::fprintf(stderr, "%lld file(s) found in %.3f s", found, elapsed.count());
         if (options.Text) {
             std::fprintf(stderr, ", contents tested by %d reader(s)",
-                         options.Readers > 0 ? options.Readers : DefaultReaderCount());
+                         options.Readers > 0 ? options.Readers : engine::DefaultReaderCount());
         }
         if (stopAnswered) {
             std::fprintf(stderr, ", final notification %.1f ms after the stop", *stopAnswered);

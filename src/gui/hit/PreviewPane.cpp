@@ -31,7 +31,7 @@ QString FromU16(const std::u16string& text) {
 // Lenient: a name or message that is not valid UTF-8 is still shown, with U+FFFD for bad bytes.
 QString FromBytes(std::string_view bytes) {
     std::u16string text;
-    textio::DecodeUtf8(bytes, text, false);
+    engine::DecodeUtf8(bytes, text, false);
     return FromU16(text);
 }
 
@@ -43,8 +43,8 @@ Occurrences(const std::u16string& line, const std::u16string& text, bool caseSen
     if (text.empty()) {
         return stretches;
     }
-    const std::u16string haystack = caseSensitive ? line : UpperCaseAscii(line);
-    const std::u16string needle = caseSensitive ? text : UpperCaseAscii(text);
+    const std::u16string haystack = caseSensitive ? line : engine::UpperCaseAscii(line);
+    const std::u16string needle = caseSensitive ? text : engine::UpperCaseAscii(text);
     for (std::size_t at = haystack.find(needle); at != std::u16string::npos;
          at = haystack.find(needle, at + 1)) {
         if (!stretches.empty() && at <= stretches.back().second) {
@@ -75,12 +75,12 @@ struct THighlight {
 
 // Each hit adds to the format and never takes a flag away, so after the first hit's text every
 // later addition, the labels included, is bold, italic and underlined.
-void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const TPreviewHit& hit,
+void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const engine::TPreviewHit& hit,
                const THighlight& highlight) {
     format.setFontItalic(true);
     format.setFontUnderline(true);
     cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(FromU16(PreviewHitLabel(hit.LineNumber)), format);
+    cursor.insertText(FromU16(engine::PreviewHitLabel(hit.LineNumber)), format);
     // No explicit brush: the text follows the pane's own text colour, also when the palette
     // changes later.
     format.clearForeground();
@@ -128,7 +128,7 @@ public:
     explicit TBuiltEvent(std::uint64_t id) : QEvent(Kind()), Id(id) {}
 
     std::uint64_t Id;
-    TPreview Preview;
+    engine::TPreview Preview;
     std::optional<QString> Error; // why the file could not be read
     std::exception_ptr Failure;   // anything else, for the application's handler
 };
@@ -218,9 +218,9 @@ void TPreviewDrawer::Run() {
         }
         auto built = std::make_unique<TBuiltEvent>(job->Id);
         try {
-            built->Preview =
-                BuildPreview(job->Path, job->Text, job->CaseSensitive, job->HitLimit, &job->Cancel);
-        } catch (const EFileError& error) {
+            built->Preview = engine::BuildPreview(job->Path, job->Text, job->CaseSensitive,
+                                                  job->HitLimit, &job->Cancel);
+        } catch (const engine::EFileError& error) {
             built->Error = FromBytes(error.what());
         } catch (...) {
             built->Failure = std::current_exception();
@@ -262,7 +262,7 @@ void TPreviewDrawer::Finish(TBuiltEvent& built) {
         cursor.insertText(*built.Error, QTextCharFormat());
         return;
     }
-    const TPreview& preview = built.Preview;
+    const engine::TPreview& preview = built.Preview;
     const std::u16string wanted = fText.toStdU16String();
     {
         // One edit block: the document lays itself out once, not once per line.
@@ -271,12 +271,13 @@ void TPreviewDrawer::Finish(TBuiltEvent& built) {
         cursor.beginEditBlock();
         QTextCharFormat format;
         const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane)};
-        for (const TPreviewHit& hit : preview.Hits) {
+        for (const engine::TPreviewHit& hit : preview.Hits) {
             AppendHit(cursor, format, hit, highlight);
         }
         cursor.endEditBlock();
     }
-    const std::u16string summary = PreviewSummary(static_cast<int>(preview.Hits.size()), wanted);
+    const std::u16string summary =
+        engine::PreviewSummary(static_cast<int>(preview.Hits.size()), wanted);
     if (preview.LimitExceeded && fOnLimitExceeded) {
         // The warning runs its own event loop, during which the pane may be cleared or refilled,
         // or even destroyed with its window, and this drawer with it.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace engine {
 
@@ -12,24 +13,12 @@ EFileError FileError(std::string_view path, std::string_view reason) {
     return EFileError(message, std::string(reason));
 }
 
-TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : Fd(other.Fd), Regular(other.Regular), Directory(other.Directory),
-      KernelFile(other.KernelFile), Size(other.Size) {
-    other.Fd = -1;
-}
-
-TFileHandle::~TFileHandle() {
-    if (Fd >= 0) {
-        ::close(Fd);
-    }
-}
-
 TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label) {
     platform::TReadableFile file;
     if (const int error = platform::OpenForReading(dirFd, name, file); error != 0) {
         throw FileError(label, std::strerror(error));
     }
-    return TFileHandle(file.Fd.Release(), file.Kind, file.Info.st_size);
+    return TFileHandle(std::move(file.Fd), file.Kind, file.Info.st_size);
 }
 
 const char* NotReadReason(const TFileHandle& file) {

@@ -2,33 +2,28 @@
 #pragma once
 
 #include "engine/TextSearch.h"
+#include "platform/Fd.h"
 #include "platform/FileOpen.h"
 
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
 // "Cannot open file "<path>". <reason>"
 EFileError FileError(std::string_view path, std::string_view reason);
 
-// An open descriptor, closed when the handle goes.
-class TFileHandle {
-public:
-    TFileHandle() = default;
-    TFileHandle(int fd, platform::TFileKind kind, std::int64_t size)
-        : Fd(fd), Regular(kind == platform::TFileKind::Regular),
+// A file opened for the text search: its descriptor is open only for a regular file.
+struct TFileHandle {
+    TFileHandle(platform::TFd fd, platform::TFileKind kind, std::int64_t size)
+        : Fd(std::move(fd)), Regular(kind == platform::TFileKind::Regular),
           Directory(kind == platform::TFileKind::Directory),
           KernelFile(kind == platform::TFileKind::KernelFile), Size(size) {}
-    TFileHandle(TFileHandle&& other) noexcept;
-    TFileHandle& operator=(TFileHandle&&) = delete;
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    ~TFileHandle();
 
-    int Fd = -1; // open only for a regular file
+    platform::TFd Fd;
     bool Regular = false;
     bool Directory = false;
     bool KernelFile = false; // regular, but not to be read (platform::OpenForReading)

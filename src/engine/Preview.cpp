@@ -3,7 +3,7 @@
 #include "engine/FileReader.h"
 #include "engine/LineReader.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -66,7 +66,7 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
     if (!file.Regular) {
         throw FileError(path, NotReadReason(file));
     }
-    const int fd = file.Fd;
+    const int fd = file.Fd.Get();
     const TReadFn read = [fd, &path](char* buffer, std::size_t size) {
         return ReadSome(fd, path, buffer, size);
     };
@@ -82,7 +82,7 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,
                                          const TPreview& preview) {
     std::u16string shownPath;
-    DecodeUtf8(path, shownPath, false);
+    platform::unicode::DecodeUtf8(path, shownPath, false);
     if (text.empty()) {
         return {shownPath, u"", u""};
     }

@@ -4,10 +4,10 @@
 #include "engine/ByteSearch.h"
 #include "engine/ContentTests.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
 #include "platform/DirEnum.h"
 #include "platform/Fd.h"
 #include "platform/Unicode.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +70,7 @@ public:
             break;
         }
         std::u16string decoded;
-        DecodeUtf8(name, decoded, false);
+        platform::unicode::DecodeUtf8(name, decoded, false);
         return UpperCaseAscii(decoded).find(fUpper) != std::u16string::npos;
     }
 

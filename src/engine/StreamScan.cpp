@@ -2,8 +2,8 @@
 
 #include "engine/TextDecoder.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
 #include "platform/Unicode.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,7 +139,7 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
     const bool strict = mark.Encoding == EEncoding::Utf8Strict;
     const TByteFinder& finder = *text.fUtf8;
     auto* buffer = reinterpret_cast<unsigned char*>(fBuffer.get());
-    TUtf8Validator validator;
+    platform::unicode::TUtf8Validator validator;
     std::size_t from = start;  // where the search of the buffer starts
     std::size_t fresh = start; // where the bytes not yet looked at start
     bool searching = true;

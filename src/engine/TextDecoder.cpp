@@ -1,5 +1,7 @@
 #include "engine/TextDecoder.h"
 
+#include "platform/Unicode.h"
+
 namespace engine {
 
 TMark DetectMark(std::string_view head) {
@@ -22,26 +24,16 @@ bool TTextDecoder::Decode(std::string_view bytes, std::u16string& out) {
     if (fEncoding == EEncoding::Utf8 || fEncoding == EEncoding::Utf8Strict) {
         return fUtf8.Decode(bytes, out);
     }
-    const bool little = fEncoding == EEncoding::Utf16Le;
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    auto unit = [little](unsigned char first, unsigned char second) {
-        return static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
-    };
-    std::size_t i = 0;
-    if (fHasOdd && size > 0) {
-        out.push_back(unit(fOdd, in[0]));
+    const bool bigEndian = fEncoding == EEncoding::Utf16Be;
+    if (fHasOdd && !bytes.empty()) {
+        const char pair[2] = {static_cast<char>(fOdd), bytes.front()};
+        platform::unicode::AppendUtf16Units(std::string_view(pair, 2), bigEndian, out);
         fHasOdd = false;
-        i = 1;
+        bytes.remove_prefix(1);
     }
-    const std::size_t at = out.size();
-    out.resize(at + (size - i) / 2);
-    char16_t* units = out.data() + at;
-    for (; i + 1 < size; i += 2) {
-        *units++ = unit(in[i], in[i + 1]);
-    }
-    if (i < size) {
-        fOdd = in[i];
+    platform::unicode::AppendUtf16Units(bytes, bigEndian, out);
+    if (bytes.size() % 2 != 0) {
+        fOdd = static_cast<unsigned char>(bytes.back());
         fHasOdd = true;
     }
     return true;

@@ -2,7 +2,7 @@
 // chooses the encoding, and the pieces give exactly the units that decoding the whole would.
 #pragma once
 
-#include "engine/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <cstddef>
 #include <functional>
@@ -45,7 +45,7 @@ public:
 
 private:
     EEncoding fEncoding;
-    TUtf8Decoder fUtf8;
+    platform::unicode::TUtf8Decoder fUtf8;
     unsigned char fOdd = 0; // the first byte of a UTF-16 unit whose second has not come
     bool fHasOdd = false;
 };

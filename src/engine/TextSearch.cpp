@@ -82,7 +82,7 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     if (!file.Regular || file.Size > sizeLimit) {
         return false;
     }
-    const int fd = file.Fd;
+    const int fd = file.Fd.Get();
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
     // or made up as it is read by a file system not known as a kernel one) is read no further
     // than the limit it was let through by.

@@ -1,5 +1,7 @@
 #include "platform/Unicode.h"
 
+#include <algorithm>
+
 namespace platform::unicode {
 namespace {
 
@@ -57,15 +59,22 @@ std::optional<std::string> Utf16ToUtf8Exact(std::u16string_view text) {
     return out;
 }
 
+void AppendUtf16Units(std::string_view bytes, bool bigEndian, std::u16string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t count = bytes.size() / 2;
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    char16_t* units = out.data() + at;
+    for (std::size_t i = 0; i < count; ++i, in += 2) {
+        units[i] = static_cast<char16_t>(bigEndian ? in[0] << 8 | in[1] : in[0] | in[1] << 8);
+    }
+}
+
 std::u16string Utf16LeUnits(const std::uint8_t* data, std::size_t size, bool stopAtNul) {
     std::u16string units;
-    units.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0 && stopAtNul) {
-            break;
-        }
-        units.push_back(unit);
+    AppendUtf16Units(std::string_view(reinterpret_cast<const char*>(data), size), false, units);
+    if (stopAtNul) {
+        units.resize(std::min(units.find(u'\0'), units.size()));
     }
     return units;
 }

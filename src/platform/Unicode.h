@@ -16,6 +16,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Strict: nothing when the text holds an unpaired surrogate.
 std::optional<std::string> Utf16ToUtf8Exact(std::u16string_view text);
 
+// Appends the code units of UTF-16 bytes, little- or big-endian; an odd last byte is not used.
+void AppendUtf16Units(std::string_view bytes, bool bigEndian, std::u16string& out);
+
 // The code units of UTF-16LE bytes; an odd last byte is dropped. With stopAtNul the units end
 // before the first NUL unit.
 std::u16string Utf16LeUnits(const std::uint8_t* data, std::size_t size, bool stopAtNul);

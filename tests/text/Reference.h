@@ -5,7 +5,7 @@
 
 #include "engine/Preview.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -17,7 +17,7 @@ namespace reference {
 inline std::u16string Decode(std::string_view bytes) {
     std::u16string text;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        if (!engine::DecodeUtf8(bytes.substr(3), text, true)) {
+        if (!platform::unicode::DecodeUtf8(bytes.substr(3), text, true)) {
             text.clear();
         }
         return text;
@@ -31,7 +31,7 @@ inline std::u16string Decode(std::string_view bytes) {
         }
         return text;
     }
-    engine::DecodeUtf8(bytes, text, false);
+    platform::unicode::DecodeUtf8(bytes, text, false);
     return text;
 }
 

@@ -3,9 +3,9 @@
 #include "engine/Preview.h"
 #include "engine/SearchThread.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
+#include "platform/Utf8.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -275,7 +275,7 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
 
 std::u16string FromUtf8(std::string_view bytes) {
     std::u16string text;
-    engine::DecodeUtf8(bytes, text, false);
+    platform::unicode::DecodeUtf8(bytes, text, false);
     return text;
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/Preview.h"
 #include "engine/TextSearch.h"
-#include "engine/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -31,7 +31,7 @@ QString FromU16(const std::u16string& text) {
 // Lenient: a name or message that is not valid UTF-8 is still shown, with U+FFFD for bad bytes.
 QString FromBytes(std::string_view bytes) {
     std::u16string text;
-    engine::DecodeUtf8(bytes, text, false);
+    platform::unicode::DecodeUtf8(bytes, text, false);
     return FromU16(text);
 }
 

@@ -12,7 +12,7 @@ namespace platform::utf16 {
 
 bool IsValidUtf8(std::string_view text);
 
-// Invalid UTF-8 becomes U+FFFD.
+// Each maximal invalid subsequence of the UTF-8 becomes U+FFFD.
 std::vector<std::uint8_t> FromUtf8(std::string_view text);
 
 // Lenient: an unpaired surrogate becomes U+FFFD and an odd last byte is dropped. With stopAtNul

@@ -3,6 +3,7 @@
 #include "platform/Fd.h"
 #include "platform/FileOpen.h"
 #include "platform/Unicode.h"
+#include "platform/Utf8.h"
 #include "platform/versioninfo/BlockLayout.h"
 
 #include <cerrno>
@@ -177,45 +178,7 @@ std::string Utf16LeToUtf8(std::span<const std::uint8_t> Text) {
 
 std::u16string Utf8ToUtf16(std::string_view Text) {
     std::u16string out;
-    std::size_t i = 0;
-    while (i < Text.size()) {
-        const auto b = static_cast<unsigned char>(Text[i]);
-        std::size_t extra = 0;
-        char32_t c = 0, min = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            extra = 1, c = b & 0x1F, min = 0x80;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            extra = 2, c = b & 0x0F, min = 0x800;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            extra = 3, c = b & 0x07, min = 0x10000;
-        } else {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        std::size_t n = 1;
-        for (; n <= extra && i + n < Text.size(); ++n) {
-            const auto t = static_cast<unsigned char>(Text[i + n]);
-            if ((t & 0xC0) != 0x80) {
-                break;
-            }
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (n <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            out += u'\uFFFD';
-            i += std::max<std::size_t>(n, 1);
-            continue;
-        }
-        i += n;
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
+    unicode::DecodeUtf8(Text, out, false);
     return out;
 }
 

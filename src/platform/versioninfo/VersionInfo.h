@@ -55,7 +55,7 @@ bool QueryValue(std::span<const std::uint8_t> Block, std::string_view SubBlock,
 // Text up to the first NUL (or the end) of UTF-16LE bytes, as UTF-8; unpaired surrogates become
 // U+FFFD.
 std::string Utf16LeToUtf8(std::span<const std::uint8_t> Text);
-// UTF-8 as UTF-16 code units; invalid bytes become U+FFFD.
+// UTF-8 as UTF-16 code units; each maximal invalid subsequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view Text);
 
 } // namespace platform::versioninfo

@@ -1,4 +1,5 @@
-// UTF-8 decoding and validation for the text search.
+// The one UTF-8 decoder (lenient and strict) and the strict validator, for every layer: file
+// texts, file names, settings, version-information texts and the command line.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace platform::unicode {
 
 // Appends the UTF-16 form of bytes to out. Lenient: each maximal invalid subsequence becomes one
 // U+FFFD, so it always succeeds. Strict: returns false at the first fault (out is then partial).
@@ -46,4 +47,4 @@ private:
     std::uint8_t fHigh = 0xBF;
 };
 
-} // namespace engine
+} // namespace platform::unicode

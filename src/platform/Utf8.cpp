@@ -1,8 +1,8 @@
-#include "engine/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <cstring>
 
-namespace engine {
+namespace platform::unicode {
 namespace {
 
 // The lead byte's sequence length (0 for a byte that cannot start one), its payload bits and the
@@ -198,4 +198,4 @@ bool TUtf8Validator::Feed(const unsigned char* bytes, std::size_t size) {
     return fState != kReject;
 }
 
-} // namespace engine
+} // namespace platform::unicode

@@ -33,7 +33,7 @@ int Frequency(unsigned char b, bool fold) {
 
 } // namespace
 
-TByteFinder::TByteFinder(std::string pattern, bool foldAscii) : fFold(foldAscii) {
+TByteFinder::TByteFinder(const std::string& pattern, bool foldAscii) : fFold(foldAscii) {
     for (char ch : pattern) {
         const auto b = static_cast<unsigned char>(ch);
         const unsigned char mask = foldAscii && IsAsciiLetter(b) ? 0x20 : 0;

@@ -12,7 +12,7 @@ namespace engine {
 // both sides, which equates exactly a-z with A-Z and nothing else.
 class TByteFinder {
 public:
-    TByteFinder(std::string pattern, bool foldAscii);
+    TByteFinder(const std::string& pattern, bool foldAscii);
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 

@@ -34,7 +34,7 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
 TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel);
 
-inline constexpr std::size_t kPreviewChunk = 256 * 1024;
+inline constexpr std::size_t kPreviewChunk = std::size_t{256} * 1024;
 
 // The pane's lines: the path (decoded for display), empty, the summary, empty, then per hit
 // its label, its text and an empty line.

@@ -336,6 +336,8 @@ private:
 
 } // namespace
 
+// The nine parameters every caller knows, and the extras bundled in one.
+// NOLINTNEXTLINE(readability-function-size)
 TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
                              std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
                              std::string sPathName, std::u16string sFileName,

@@ -39,7 +39,7 @@ private:
 // Not thread-safe: one scanner per thread; its buffers are reused from file to file.
 class TStreamScanner {
 public:
-    static constexpr std::size_t kDefaultChunk = 256 * 1024;
+    static constexpr std::size_t kDefaultChunk = std::size_t{256} * 1024;
     explicit TStreamScanner(std::size_t chunkSize = kDefaultChunk);
 
     // Whether some line of the bytes that read gives holds the text, reading no further than

@@ -54,7 +54,7 @@ class TTextMatcher {
 public:
     // chunkSize: the bytes asked of each read (small values only serve tests of the seams).
     TTextMatcher(const std::u16string& text, bool caseSensitive,
-                 std::size_t chunkSize = 256 * 1024);
+                 std::size_t chunkSize = std::size_t{256} * 1024);
     ~TTextMatcher();
     TTextMatcher(const TTextMatcher&) = delete;
     TTextMatcher& operator=(const TTextMatcher&) = delete;

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+// What may escape is std::get, past the check that rules its throw out, or exhausted memory,
+// which should end the program.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     // Answered before the application object exists, so that they need no display.
     if (const std::optional<int> status = AnswerInformationRequest(argc, argv)) {

@@ -17,7 +17,7 @@ namespace {
 
 // Large enough that most folders arrive in one read, which then also serves the second pass;
 // small enough that a walk holding one per level of a very deep tree stays modest.
-constexpr std::size_t kBufferSize = 16 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{16} * 1024;
 
 bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));

@@ -23,7 +23,8 @@ namespace {
 // Runs Action on the first modal widget that Match accepts, polling from inside whatever event
 // loop is running when it appears. Past the deadline it closes the modal widget so that the test
 // fails instead of hanging.
-void OnModal(std::function<bool(QWidget*)> Match, std::function<void(QWidget*)> Action) {
+void OnModal(const std::function<bool(QWidget*)>& Match,
+             const std::function<void(QWidget*)>& Action) {
     auto* timer = new QTimer;
     const QDeadlineTimer deadline(10000);
     QObject::connect(timer, &QTimer::timeout, [=] {

@@ -487,7 +487,7 @@ TEST_F(SearchThreadTest, FolderReachedThroughManyLinksIsEnteredOnce) {
         ASSERT_EQ(run.Paths.size(), kLevels + 1u);
         for (int i = 0; i <= kLevels; ++i) {
             EXPECT_TRUE(fs::equivalent(run.Paths[i], fRoot / ("d" + std::to_string(i)) / "f"));
-            EXPECT_EQ(run.Paths[i].size(), args.Path.size() + 2 * i + 2);
+            EXPECT_EQ(run.Paths[i].size(), args.Path.size() + std::size_t{2} * i + 2);
         }
         EXPECT_EQ(run.Completions, 1);
     }
@@ -647,7 +647,7 @@ TEST_F(SearchThreadTest, FileGrowingOrShrinkingWhileReadEndsTheSearch) {
     ASSERT_GE(fd, 0);
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        const std::string block(64 * 1024, 'x');
+        const std::string block(std::size_t{64} * 1024, 'x');
         while (!done) {
             for (int i = 0; i < 64 && !done; ++i) {
                 ASSERT_EQ(write(fd, block.data(), block.size()),
@@ -779,6 +779,7 @@ TEST_F(SkipAndUnreadableTest, WhatCouldNotBeOpenedIsCountedWithItsReason) {
     const std::string denied = std::strerror(EACCES);
     const auto paths = [](const std::vector<engine::TUnreadable>& list) {
         std::vector<std::string> out;
+        out.reserve(list.size());
         for (const engine::TUnreadable& entry : list) {
             out.push_back(entry.Path + ": " + entry.Reason);
         }

@@ -29,7 +29,7 @@ const char* const kNames[12] = {"Comments",        "CompanyName",      "FileDesc
 
 // Writes Block into an executable image of the given kind and returns its path.
 std::string ImageFile(const TTempDir& Dir, const Bytes& Block, bool Elf = false) {
-    const std::string path = Dir.Path(Elf ? "program" : "program.exe");
+    std::string path = Dir.Path(Elf ? "program" : "program.exe");
     EXPECT_TRUE(testimages::WriteFile(path, Elf ? testimages::MakeElf(Block, true, false)
                                                 : testimages::MakePe(Block, true)));
     return path;

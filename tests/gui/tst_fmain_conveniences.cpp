@@ -222,7 +222,7 @@ void TestMainConveniences::shortcutsAreShownAndDoWhatTheySay() {
 void TestMainConveniences::escStopsOnlyARunningSearch() {
     QTemporaryDir dir;
     // Enough to read that the search is still running when the key arrives.
-    const QByteArray filler(256 * 1024, 'x');
+    const QByteArray filler(qsizetype{256} * 1024, 'x');
     for (int i = 0; i < 400; ++i) {
         WriteFile(dir.path() + QStringLiteral("/d%1/f%2.txt").arg(i % 20).arg(i), filler);
     }

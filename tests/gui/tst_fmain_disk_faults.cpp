@@ -49,7 +49,7 @@ enum class TFault { SettingsFileIsFolder, FileSizeLimit };
 // Makes the settings unwritable the given way; the hive file's bytes before the fault.
 QByteArray MakeUnwritable(const TSettingsHome& home, TFault fault,
                           std::optional<TFileSizeLimit>& limit) {
-    const QByteArray before = home.HiveBytes();
+    QByteArray before = home.HiveBytes();
     if (fault == TFault::SettingsFileIsFolder) {
         QFile::remove(home.HiveFile());
         QDir().mkpath(home.HiveFile());

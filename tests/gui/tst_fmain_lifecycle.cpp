@@ -340,7 +340,7 @@ void TestMainLifecycle::typedLimits() {
     QLineEdit* edit = resultField ? Widget<QLineEdit>(window, "eResultCountLimit")
                                   : Widget<QLineEdit>(window, "eTextHitLimit");
     edit->setText(initial);
-    edit->setCursorPosition(edit->text().size());
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
     if (pasted) {
         QGuiApplication::clipboard()->setText(typed);
         QAction* paste = nullptr;

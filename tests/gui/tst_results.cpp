@@ -128,8 +128,8 @@ void TestResults::batchMergeEqualsStableSort() {
     for (const int size : {1, 5, 0, 17, 2, 40, 3}) {
         std::vector<TResultRow> batch;
         for (int i = 0; i < size; ++i) {
-            const QString dir = parts[static_cast<int>(random() % parts.size())];
-            const QString name = parts[static_cast<int>(random() % parts.size())];
+            const QString& dir = parts[static_cast<int>(random() % parts.size())];
+            const QString& name = parts[static_cast<int>(random() % parts.size())];
             batch.push_back(TResultRow::FromPath(
                 (u'/' + dir + u'/' + name + QString::number(arrived.size() % 3)).toUtf8()));
             arrived.push_back(batch.back());
@@ -191,6 +191,7 @@ void TestResults::sortedArrivalKeepsOrderAndSelection() {
     SelectRow(window, 1); // /d5/x
     QCOMPARE(Widget<TResultsModel>(window, "Results")->Row(1).Name, QStringLiteral("x"));
     std::vector<QByteArray> more;
+    more.reserve(300);
     for (int i = 0; i < 300; ++i) {
         more.push_back(QStringLiteral("/e%1/n%2").arg(i * 7919 % 1000).arg(i).toUtf8());
     }

@@ -46,6 +46,7 @@ TEST(PostMessage, KeepsEachSendersOrder) {
         seen[message].push_back(wParam);
     });
     std::vector<std::thread> senders;
+    senders.reserve(kSenders);
     for (int s = 0; s < kSenders; ++s) {
         senders.emplace_back([=] {
             for (int i = 0; i < kPerSender; ++i) {

@@ -219,6 +219,7 @@ TEST_P(LinkedSettingsFile, StaysALinkAndIsWrittenThroughOrFails) {
         fs::create_symlink(fs::relative(pointsTo[i], fs::path(chain[i]).parent_path()), chain[i]);
     }
     std::vector<fs::path> linked;
+    linked.reserve(chain.size());
     for (const std::string& link : chain) {
         linked.push_back(fs::read_symlink(link));
     }

@@ -32,7 +32,7 @@ public:
     std::string Path(const std::string& name) const { return fRoot + "/" + name; }
 
     std::string Write(const std::string& name, std::string_view bytes) const {
-        const std::string path = Path(name);
+        std::string path = Path(name);
         std::ofstream(path, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;

@@ -82,7 +82,7 @@ TEST(FastPath, AgreesWhateverTheReadSizes) {
 // A match placed on each side of the default read size, in a file of each encoding.
 TEST(FastPath, FindsTheTextAcrossTheDefaultSeam) {
     TTempDir dir;
-    constexpr std::size_t kSeam = 256 * 1024;
+    constexpr std::size_t kSeam = std::size_t{256} * 1024;
     for (std::size_t shift = 0; shift <= 8; ++shift) {
         std::string utf8(kSeam - shift, 'x');
         utf8 += "Needle\xC3\xA9";

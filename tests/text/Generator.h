@@ -76,7 +76,7 @@ public:
 
     TCase Next() {
         TCase c;
-        const int kind = Pick(10);
+        const int kind = static_cast<int>(Pick(10));
         if (kind < 6) { // no mark, or a UTF-8 mark
             if (kind == 5) {
                 c.Bytes = "\xEF\xBB\xBF";

@@ -70,8 +70,8 @@ Bytes MakePe(const Bytes& Block, bool Plus, PeOffsets* Offsets) {
     const std::size_t countAt = optAt + (Plus ? 108 : 92), dirAt = countAt + 4;
     Put32(b, countAt, 16);
     // DataDirectory[2], IMAGE_DIRECTORY_ENTRY_RESOURCE: VirtualAddress, Size.
-    Put32(b, dirAt + 2 * 8, rva);
-    Put32(b, dirAt + 2 * 8 + 4, std::uint32_t(resSize));
+    Put32(b, dirAt + std::size_t{2} * 8, rva);
+    Put32(b, dirAt + std::size_t{2} * 8 + 4, std::uint32_t(resSize));
     // IMAGE_SECTION_HEADER ".rsrc": Name[8], VirtualSize, VirtualAddress, SizeOfRawData,
     // PointerToRawData, relocation and line-number fields, Characteristics.
     std::memcpy(&b[sectionAt], ".rsrc\0\0\0", 8);

@@ -516,6 +516,9 @@ int RunSearch(const TOptions& options) {
 
 } // namespace
 
+// What may escape is std::get, past the check that rules its throw out, or exhausted memory,
+// which should end the program.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     const std::variant<TOptions, int> parsed = ParseArguments(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) {

@@ -168,7 +168,7 @@ bool BlockFromPe(const ImageSource& Image, Bytes& Block) {
         return false;
     }
     // The resource directory is data directory 2 (VirtualAddress, Size).
-    const std::uint64_t resourceDir = countAt + 4 + 2 * 8;
+    const std::uint64_t resourceDir = countAt + 4 + std::uint64_t{2} * 8;
     Buf<4> count;
     Buf<8> dir;
     if (optSize < resourceDir + 8 || !Image.Read(opt + countAt, count.data(), count.size()) ||
@@ -237,7 +237,7 @@ bool BlockFromElf(const ImageSource& Image, Bytes& Block) {
     if (!Image.Read(0, eh.data(), elf.Wide ? 64 : 52)) {
         return false;
     }
-    const std::size_t shoffAt = 24 + 2 * w, tail = shoffAt + w + 4 + 2 * 3;
+    const std::size_t shoffAt = 24 + 2 * w, tail = shoffAt + w + 4 + std::size_t{2} * 3;
     elf.SectionTable = elf.Field(&eh[shoffAt], w);
     elf.EntrySize = elf.Field(&eh[tail], 2);
     std::uint64_t count = elf.Field(&eh[tail + 2], 2);

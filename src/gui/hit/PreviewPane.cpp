@@ -118,20 +118,26 @@ struct TPreviewDrawer::TJob {
     std::atomic<bool> Cancel{false};
 };
 
-// A reading's result, posted by the reading thread to the drawer on the window's thread.
-class TPreviewDrawer::TBuiltEvent : public QEvent {
-public:
-    static QEvent::Type Kind() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    explicit TBuiltEvent(std::uint64_t id) : QEvent(Kind()), Id(id) {}
+// A reading's result. It passes from the reading thread to the window's thread under the
+// drawer's lock, which the sanitizer can see, rather than inside an event, whose handover happens
+// in Qt's queue; the event posted after it only wakes the window.
+struct TPreviewDrawer::TBuilt {
+    explicit TBuilt(std::uint64_t id) : Id(id) {}
 
     std::uint64_t Id;
     engine::TPreview Preview;
     std::optional<QString> Error; // why the file could not be read
     std::exception_ptr Failure;   // anything else, for the application's handler
 };
+
+namespace {
+
+QEvent::Type BuiltKind() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
 
 TPreviewDrawer::TPreviewDrawer(QTextEdit* pane) : QObject(pane), fPane(pane) {
     connect(pane->document(), &QTextDocument::contentsChanged, this, [this] { ++fChanges; });
@@ -216,7 +222,7 @@ void TPreviewDrawer::Run() {
             job = std::move(fNext);
             fRunning = job;
         }
-        auto built = std::make_unique<TBuiltEvent>(job->Id);
+        auto built = std::make_unique<TBuilt>(job->Id);
         try {
             built->Preview = engine::BuildPreview(job->Path, job->Text, job->CaseSensitive,
                                                   job->HitLimit, &job->Cancel);
@@ -228,21 +234,28 @@ void TPreviewDrawer::Run() {
         {
             const std::lock_guard lock(fMutex);
             fRunning.reset();
+            if (job->Cancel) {
+                continue;
+            }
+            fBuilt = std::move(built);
         }
-        if (!job->Cancel) {
-            QCoreApplication::postEvent(this, built.release());
-        }
+        QCoreApplication::postEvent(this, new QEvent(BuiltKind()));
     }
 }
 
 void TPreviewDrawer::customEvent(QEvent* event) {
-    if (event->type() != TBuiltEvent::Kind()) {
+    if (event->type() != BuiltKind()) {
         return;
     }
-    auto& built = static_cast<TBuiltEvent&>(*event);
-    if (built.Id != fShown) {
+    std::unique_ptr<TBuilt> taken;
+    {
+        const std::lock_guard lock(fMutex);
+        taken = std::move(fBuilt);
+    }
+    if (!taken || taken->Id != fShown) {
         return;
     }
+    TBuilt& built = *taken;
     fShown = 0;
     if (fChanges != fChangesAtDraw) {
         return;
@@ -253,7 +266,7 @@ void TPreviewDrawer::customEvent(QEvent* event) {
     Finish(built);
 }
 
-void TPreviewDrawer::Finish(TBuiltEvent& built) {
+void TPreviewDrawer::Finish(TBuilt& built) {
     QTextDocument* document = fPane->document();
     if (built.Error) {
         // A file deleted or made unreadable since the search is an ordinary event: say why

@@ -46,10 +46,10 @@ protected:
 
 private:
     struct TJob;
-    class TBuiltEvent;
+    struct TBuilt;
 
     void Run();
-    void Finish(TBuiltEvent& built);
+    void Finish(TBuilt& built);
 
     QTextEdit* fPane;
     // Counts every change of the pane's text, so that a result that comes after the pane was
@@ -68,6 +68,7 @@ private:
     std::condition_variable fWake;
     std::shared_ptr<TJob> fNext;    // guarded by fMutex: written by the window, taken by Run
     std::shared_ptr<TJob> fRunning; // guarded by fMutex: written by Run, cancelled by the window
+    std::unique_ptr<TBuilt> fBuilt; // guarded by fMutex: written by Run, taken by the window
     bool fQuit = false;             // guarded by fMutex
     std::thread fThread;            // started by the first reading
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quindle and runs every test: the ordinary build, then every test again under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and a
-# bounded run of each fuzzer. Any failure or sanitizer report fails the run.
-# QUINDLE_QUICK=1 runs the ordinary build's tests only.
+# bounded run of each fuzzer, with clang-tidy over the ordinary build's sources. Any failure,
+# finding or sanitizer report fails the run. QUINDLE_QUICK=1 runs the ordinary build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,9 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 [ "${QUINDLE_QUICK:-0}" = 1 ] && exit 0
+
+stage "clang-tidy"
+bash scripts/tidy.sh build
 
 # Sanitizer trees use clang; the real-window and package tests belong to the ordinary build.
 sanitized() {

@@ -67,7 +67,7 @@ enum class TScope { Search, Preview, Any };
 
 // One row per option: the getopt_long table, the short-option string and the help text are all
 // made from this list, so an option is added in one place.
-struct TOptionSpec {
+struct TOptionRow {
     const char* Long;
     char Short;           // 0: the long spelling only
     const char* Argument; // the argument's name in the help; null for an option without one
@@ -77,7 +77,7 @@ struct TOptionSpec {
     bool (*Apply)(TOptions& options, const char* argument);
 };
 
-constexpr TOptionSpec kOptionSpecs[] = {
+constexpr TOptionRow kOptionRows[] = {
     {"name", 'n', "FRAGMENT", TScope::Search,
      "list only files whose name holds FRAGMENT (case ignored)",
      [](TOptions& o, const char* a) {
@@ -159,8 +159,8 @@ constexpr TOptionSpec kOptionSpecs[] = {
 };
 
 // getopt_long's answer for an option: its short letter, or a number past every character.
-int OptionCode(const TOptionSpec& spec) {
-    return spec.Short ? spec.Short : 256 + static_cast<int>(&spec - std::begin(kOptionSpecs));
+int OptionCode(const TOptionRow& row) {
+    return row.Short ? row.Short : 256 + static_cast<int>(&row - std::begin(kOptionRows));
 }
 
 constexpr const char* kUsage = "Usage: quindle-search [OPTION]... [FOLDER]\n"
@@ -174,18 +174,18 @@ std::string HelpText() {
             "\nOptions:\n";
     std::vector<std::string> spellings;
     std::size_t width = 0;
-    for (const TOptionSpec& spec : kOptionSpecs) {
-        std::string spelling = spec.Short ? std::string{'-', spec.Short, ',', ' '} : "    ";
-        spelling += std::string("--") + spec.Long;
-        if (spec.Argument) {
-            spelling += std::string(" ") + spec.Argument;
+    for (const TOptionRow& row : kOptionRows) {
+        std::string spelling = row.Short ? std::string{'-', row.Short, ',', ' '} : "    ";
+        spelling += std::string("--") + row.Long;
+        if (row.Argument) {
+            spelling += std::string(" ") + row.Argument;
         }
         width = std::max(width, spelling.size());
         spellings.push_back(std::move(spelling));
     }
     for (std::size_t i = 0; i < spellings.size(); ++i) {
         text += "  " + spellings[i] + std::string(width + 2 - spellings[i].size(), ' ') +
-                kOptionSpecs[i].Help + "\n";
+                kOptionRows[i].Help + "\n";
     }
     text += "\nExit status:\n"
             "  0  something was found\n"
@@ -207,12 +207,12 @@ int UsageError(const std::string& message) {
 std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
     std::vector<option> longOptions;
     std::string shortOptions = ":"; // report a missing argument as ':', apart from a bad option
-    for (const TOptionSpec& spec : kOptionSpecs) {
-        longOptions.push_back({spec.Long, spec.Argument ? required_argument : no_argument, nullptr,
-                               OptionCode(spec)});
-        if (spec.Short) {
-            shortOptions += spec.Short;
-            if (spec.Argument) {
+    for (const TOptionRow& row : kOptionRows) {
+        longOptions.push_back(
+            {row.Long, row.Argument ? required_argument : no_argument, nullptr, OptionCode(row)});
+        if (row.Short) {
+            shortOptions += row.Short;
+            if (row.Argument) {
                 shortOptions += ':';
             }
         }
@@ -220,8 +220,8 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
     longOptions.push_back({});
 
     TOptions options;
-    const TOptionSpec* searchOption = nullptr;
-    const TOptionSpec* previewOption = nullptr;
+    const TOptionRow* searchOption = nullptr;
+    const TOptionRow* previewOption = nullptr;
     opterr = 0;
     int code = 0;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
@@ -235,16 +235,16 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
             return UsageError(std::string("option '") + argv[optind - 1] +
                               "' requires an argument");
         }
-        const TOptionSpec& spec = *std::find_if(
-            std::begin(kOptionSpecs), std::end(kOptionSpecs),
-            [code](const TOptionSpec& candidate) { return OptionCode(candidate) == code; });
-        if (!spec.Apply(options, optarg)) {
-            return UsageError(std::string("invalid number '") + optarg + "' for --" + spec.Long);
+        const TOptionRow& row = *std::find_if(
+            std::begin(kOptionRows), std::end(kOptionRows),
+            [code](const TOptionRow& candidate) { return OptionCode(candidate) == code; });
+        if (!row.Apply(options, optarg)) {
+            return UsageError(std::string("invalid number '") + optarg + "' for --" + row.Long);
         }
-        if (spec.Scope == TScope::Search) {
-            searchOption = &spec;
-        } else if (spec.Scope == TScope::Preview) {
-            previewOption = &spec;
+        if (row.Scope == TScope::Search) {
+            searchOption = &row;
+        } else if (row.Scope == TScope::Preview) {
+            previewOption = &row;
         }
     }
     if (options.Help || options.Version) {

@@ -4,8 +4,6 @@
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 
-#include <QLineEdit>
-
 #include <cstdio>
 
 // What may escape is std::get, past the check that rules its throw out, or exhausted memory,

@@ -3,6 +3,7 @@
 #include "CommonConsts.h"
 #include "engine/ByteSearch.h"
 #include "engine/ContentTests.h"
+#include "engine/FolderReadAhead.h"
 #include "engine/TextSearch.h"
 #include "platform/DirEnum.h"
 #include "platform/Fd.h"
@@ -23,6 +24,12 @@
 namespace engine {
 
 namespace {
+
+// The most threads listing folders ahead of the walk. Measured on a 2-core machine with the page
+// cache dropped, a name search of Linux's sources took 0.47 s with none, 0.20 s with 4, 0.16 s
+// with 8 and 12, and no less with 16 (fd: 0.39 s); the synthetic tree 0.14 s with none and
+// 0.06 s with 8. With a warm cache one thread suffices and no more are started.
+constexpr int kFolderReaders = 8;
 
 // Both passes list every entry. The files pass passes over folders itself, after the name
 // filter, so that a link is looked at only when its name could be reported.
@@ -92,22 +99,6 @@ struct TWalkTarget {
     TUnreadableLog& Unreadable;
 };
 
-// A folder as the file system knows it, whatever name or link leads to it.
-struct TFolderId {
-    std::uint64_t Device;
-    std::uint64_t Inode;
-    bool operator==(const TFolderId&) const = default;
-};
-
-// noexcept, so that the set keeps no copy of each hash: 32 bytes a folder instead of 48.
-struct TFolderIdHash {
-    std::size_t operator()(const TFolderId& id) const noexcept {
-        // Inodes are spread by the table's prime bucket count; devices are few and only need
-        // to move inodes of different devices apart.
-        return static_cast<std::size_t>(id.Inode ^ (id.Device * 0x9E3779B97F4A7C15ULL));
-    }
-};
-
 // The folder walk, kept on the heap instead of the call stack: one frame per folder whose
 // subfolders are being walked, each holding that folder's open listing. A tree of any depth
 // therefore costs heap, not stack.
@@ -120,7 +111,8 @@ public:
     TFolderWalk(const TWalkTarget& target, std::int32_t iResultLimit,
                 std::int32_t iSearchTextFileLimit, const std::u16string& sFileName,
                 const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive, int readers)
-        : fTarget(target), fResultLimit(iResultLimit), fFilter(sFileName), fInDir(bInDir) {
+        : fTarget(target), fResultLimit(iResultLimit), fFilter(sFileName), fInDir(bInDir),
+          fFolderReaders(readers == 1 ? 0 : kFolderReaders) {
         if (!sTextToSearch.empty()) {
             // The size limit is widened with its sign: a negative limit lets no file be read.
             fTests.emplace(
@@ -142,6 +134,9 @@ public:
         fPath = sPathName;
         if (fPath.empty() || fPath.back() != '/') {
             fPath.push_back('/');
+        }
+        if (fInDir && fFolderReaders > 0) {
+            fReadAhead.emplace(sPathName, fTarget.Extras.SkipFolders, fFolderReaders);
         }
         Visit(AT_FDCWD, sPathName.c_str());
         while (!fStack.empty()) {
@@ -165,6 +160,7 @@ public:
             fPath.push_back('/');
             Visit(top.Dir.Fd(), top.Dir.NameZ());
         }
+        fReadAhead.reset();
         if (fTests) {
             fTests->Finish();
         }
@@ -258,6 +254,9 @@ private:
         if (!fEntered.insert(TFolderId{dir.Device(), dir.Inode()}).second) {
             return;
         }
+        if (fReadAhead) {
+            fReadAhead->Entered();
+        }
         const std::size_t prefixLength = fPath.size();
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.
@@ -330,6 +329,8 @@ private:
     std::unordered_set<TFolderId, TFolderIdHash> fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
+    const int fFolderReaders;
+    std::optional<TFolderReadAhead> fReadAhead; // while the walk runs, when it enters subfolders
     // When a text is given. Last, so that its readers are let go before anything else goes.
     std::optional<TContentTests> fTests;
 };

@@ -24,7 +24,8 @@ struct TSearchExtras {
     // with its path and the system's reason, in the order they were met.
     std::function<void(const TUnreadable&)> OnUnreadable;
     // How many readers test file contents at once: 1 tests each file on the worker's own
-    // thread, 0 or less takes DefaultReaderCount(). What is reported is the same for any count.
+    // thread, and lists no folder ahead of the walk either, so that nothing runs beside the
+    // worker; 0 or less takes DefaultReaderCount(). What is reported is the same for any count.
     int Readers = 0;
 };
 

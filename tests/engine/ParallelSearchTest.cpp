@@ -65,8 +65,21 @@ struct TRequest {
     int StopAtResult = -1;
 };
 
-// One search as the window sees it; the atoms are read and deleted as they arrive.
+std::size_t ThreadsOfThisProcess() {
+    // ThreadSanitizer's runtime starts a thread of its own with the first thread made; it is
+    // there before the threads are counted.
+    [[maybe_unused]] static const bool runtimeStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    const fs::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+// One search as the window sees it; the atoms are read and deleted as they arrive. Every thread
+// the search started has ended once the worker is gone: none goes on reading.
 TOutcome SearchOnce(const TRequest& request) {
+    const std::size_t threadsBefore = ThreadsOfThisProcess();
     std::mutex m;
     std::condition_variable finalSeen;
     TOutcome outcome;
@@ -112,6 +125,12 @@ TOutcome SearchOnce(const TRequest& request) {
     }
     thread.Terminate();
     thread.WaitFor();
+    // A joined thread leaves the process's list a moment after its join returns.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (ThreadsOfThisProcess() != threadsBefore && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
     platform::UnregisterReceiver(window);
     outcome.ResultCount = thread.ResultCount();
     return outcome;

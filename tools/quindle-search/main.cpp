@@ -130,7 +130,8 @@ constexpr TOptionRow kOptionRows[] = {
          return true;
      }},
     {"readers", 0, "N", TScope::Search,
-     "test file contents on N threads at once (default: as many as suit this machine)",
+     "test file contents on N threads at once; 1 also lists no folder ahead of the search "
+     "(default: as many as suit this machine)",
      [](TOptions& o, const char* a) { return ParseInt(a, o.Readers) && o.Readers > 0; }},
     {"stop-after", 0, "MS", TScope::Search,
      "press Stop MS milliseconds into the search; --stats then tells how soon it ended",

@@ -1,0 +1,183 @@
+#include "engine/FolderReadAhead.h"
+
+#include <algorithm>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// How many folders the reading may be ahead of the walk. Enough that the walk does not catch up
+// while the threads wait for the disk; few enough that a search stopped early has not read much
+// more than it needed.
+constexpr std::uint64_t kAhead = 1024;
+constexpr int kWaitsForThread = 3;
+constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
+
+// Elapsed time against the thread's processor time since construction.
+class TClock {
+public:
+    TClock() : fWall(Now(CLOCK_MONOTONIC)), fRun(Now(CLOCK_THREAD_CPUTIME_ID)) {}
+    // More than a few times a listing from memory spent off the processor.
+    bool Waited() const {
+        constexpr std::int64_t kWaitNs = 50'000;
+        return (Now(CLOCK_MONOTONIC) - fWall) - (Now(CLOCK_THREAD_CPUTIME_ID) - fRun) > kWaitNs;
+    }
+
+private:
+    static std::int64_t Now(clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+    }
+    std::int64_t fWall;
+    std::int64_t fRun;
+};
+
+} // namespace
+
+TFolderReadAhead::TFolderReadAhead(const std::string& start, const std::vector<std::string>& skip,
+                                   int threads)
+    : fSkip(skip), fMostThreads(static_cast<std::size_t>(std::max(threads, 0))) {
+    fPending.push_back(start);
+    fThreads.reserve(fMostThreads);
+    std::lock_guard lock(fMutex);
+    AddThread();
+}
+
+TFolderReadAhead::~TFolderReadAhead() {
+    {
+        std::lock_guard lock(fMutex);
+        fQuit.store(true, std::memory_order_relaxed);
+    }
+    fChanged.notify_all();
+    // No thread is added once fQuit is set.
+    for (std::thread& thread : fThreads) {
+        thread.join();
+    }
+}
+
+// Called with the lock held.
+void TFolderReadAhead::AddThread() {
+    if (fThreads.size() >= fMostThreads || fQuit.load(std::memory_order_relaxed)) {
+        return;
+    }
+    try {
+        fThreads.emplace_back(&TFolderReadAhead::ReaderLoop, this);
+    } catch (const std::system_error&) {
+        // No more threads read ahead: the walk lists every folder itself anyway.
+        fMostThreads = fThreads.size();
+    }
+}
+
+void TFolderReadAhead::Entered() {
+    bool wake = false;
+    {
+        std::lock_guard lock(fMutex);
+        ++fEntered;
+        // Only a thread held back by the walk can go on now, and only one folder further.
+        wake = fBehind > 0 && !fPending.empty() && fTaken < fEntered + kAhead;
+    }
+    if (wake) {
+        fChanged.notify_one();
+    }
+}
+
+void TFolderReadAhead::ReaderLoop() {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::vector<std::string> subfolders;
+    int waits = 0; // listings in a row that waited
+    std::unique_lock lock(fMutex);
+    for (;;) {
+        while (!fQuit.load(std::memory_order_relaxed) && (!fPending.empty() || fBusy > 0) &&
+               (fPending.empty() || fTaken >= fEntered + kAhead)) {
+            // Folders wait, but the walk is too far behind: Entered wakes this thread.
+            const int behind = fPending.empty() ? 0 : 1;
+            fBehind += behind;
+            fChanged.wait(lock);
+            fBehind -= behind;
+        }
+        if (fQuit.load(std::memory_order_relaxed) || fPending.empty()) {
+            // Nothing left to read, and no thread that could find more.
+            fChanged.notify_all();
+            return;
+        }
+        const std::string path = std::move(fPending.back());
+        fPending.pop_back();
+        ++fTaken;
+        ++fBusy;
+        lock.unlock();
+        subfolders.clear();
+        waits = List(path, buffer.get(), subfolders) ? waits + 1 : 0;
+        lock.lock();
+        --fBusy;
+        // The walk enters a folder's subfolders in listing order: the first is read next.
+        fPending.insert(fPending.end(), std::make_move_iterator(subfolders.rbegin()),
+                        std::make_move_iterator(subfolders.rend()));
+        // One thread keeps up with the walk while the folders are in memory, and more would
+        // only take the processor from it; while listings wait for the disk, more threads keep
+        // more reads in flight. A wait now and then is the processor taken by another program.
+        if (waits >= kWaitsForThread && !fPending.empty()) {
+            waits = 0;
+            AddThread();
+        }
+        if (!subfolders.empty() || fBusy == 0) {
+            fChanged.notify_all();
+        }
+    }
+}
+
+bool TFolderReadAhead::Skipped(const char* name) const {
+    return std::find(fSkip.begin(), fSkip.end(), name) != fSkip.end();
+}
+
+// Reads one folder to its end, as the walk will, and collects the subfolders to read next. What
+// cannot be opened or read is left to the walk, which tells the user. Answers whether the
+// listing waited (for the disk, mostly) instead of running.
+bool TFolderReadAhead::List(const std::string& path, char* buffer,
+                            std::vector<std::string>& subfolders) {
+    const TClock clock;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return clock.Waited();
+    }
+    struct stat st;
+    bool first = false;
+    if (fstat(fd, &st) == 0) {
+        std::lock_guard lock(fMutex);
+        first = fSeen.insert(TFolderId{st.st_dev, st.st_ino}).second;
+    }
+    while (first && !fQuit.load(std::memory_order_relaxed)) {
+        const ssize_t length = getdents64(fd, buffer, kBufferSize);
+        if (length <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if ((name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
+                Skipped(name)) {
+                continue;
+            }
+            // A link is followed, as the walk follows it; its target is then in memory too.
+            bool folder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                folder = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (folder) {
+                subfolders.push_back(path.back() == '/' ? path + name : path + '/' + name);
+            }
+        }
+    }
+    close(fd);
+    return clock.Waited();
+}
+
+} // namespace engine

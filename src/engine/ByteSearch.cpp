@@ -1,9 +1,13 @@
 #include "engine/ByteSearch.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -86,12 +90,89 @@ std::size_t TByteFinder::FindScalar(const unsigned char* haystack, std::size_t f
     return npos;
 }
 
+std::size_t TByteFinder::VerifyStarts(const unsigned char* haystack, std::size_t from,
+                                      std::uint32_t bits) const {
+    while (bits != 0) {
+        const std::size_t candidate = from + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (Verify(haystack + candidate)) {
+            return candidate;
+        }
+        bits &= bits - 1;
+    }
+    return npos;
+}
+
+#ifdef __x86_64__
+namespace {
+
+// The two probes, thirty-two starts at a time.
+struct TWideProbes {
+    __m256i Byte1, Byte2, Mask1, Mask2;
+    const unsigned char* At1;
+    const unsigned char* At2;
+};
+
+__attribute__((target("avx2"))) __m256i WideStarts(const TWideProbes& probes, std::size_t from) {
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probes.At1 + from));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probes.At2 + from));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v1, probes.Mask1), probes.Byte1),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(v2, probes.Mask2), probes.Byte2));
+}
+
+__attribute__((target("avx2"))) std::uint32_t Bits(__m256i eq) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(eq));
+}
+
+} // namespace
+
+// Sixty-four starts per step: most text holds neither probe byte, and a step then costs four
+// loads and one test.
+__attribute__((target("avx2"))) std::size_t
+TByteFinder::FindAvx2(const unsigned char* haystack, std::size_t& p, std::size_t last) const {
+    const TWideProbes probes{_mm256_set1_epi8(static_cast<char>(fPattern[fIndex1])),
+                             _mm256_set1_epi8(static_cast<char>(fPattern[fIndex2])),
+                             _mm256_set1_epi8(static_cast<char>(fMask[fIndex1])),
+                             _mm256_set1_epi8(static_cast<char>(fMask[fIndex2])),
+                             haystack + fIndex1,
+                             haystack + fIndex2};
+    // Every load stays below haystack + size.
+    for (; p + 64 <= last + 1; p += 64) {
+        const __m256i low = WideStarts(probes, p);
+        const __m256i high = WideStarts(probes, p + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_set1_epi8(-1)) != 0) {
+            continue;
+        }
+        if (const std::size_t found = VerifyStarts(haystack, p, Bits(low)); found != npos) {
+            return found;
+        }
+        if (const std::size_t found = VerifyStarts(haystack, p + 32, Bits(high)); found != npos) {
+            return found;
+        }
+    }
+    for (; p + 32 <= last + 1; p += 32) {
+        if (const std::size_t found = VerifyStarts(haystack, p, Bits(WideStarts(probes, p)));
+            found != npos) {
+            return found;
+        }
+    }
+    return npos;
+}
+#endif
+
 std::size_t TByteFinder::Find(const unsigned char* haystack, std::size_t size) const {
     if (fPattern.empty() || size < fPattern.size()) {
         return npos;
     }
     const std::size_t last = size - fPattern.size(); // the last possible start
     std::size_t p = 0;
+#ifdef __x86_64__
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2) {
+        if (const std::size_t found = FindAvx2(haystack, p, last); found != npos) {
+            return found;
+        }
+    }
+#endif
 #ifdef __SSE2__
     const __m128i b1 = _mm_set1_epi8(static_cast<char>(fPattern[fIndex1]));
     const __m128i b2 = _mm_set1_epi8(static_cast<char>(fPattern[fIndex2]));
@@ -105,13 +186,9 @@ std::size_t TByteFinder::Find(const unsigned char* haystack, std::size_t size) c
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at2 + p));
         const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, m1), b1),
                                          _mm_cmpeq_epi8(_mm_or_si128(v2, m2), b2));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(eq));
-        while (bits != 0) {
-            const std::size_t candidate = p + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (Verify(haystack + candidate)) {
-                return candidate;
-            }
-            bits &= bits - 1;
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(eq));
+        if (const std::size_t found = VerifyStarts(haystack, p, bits); found != npos) {
+            return found;
         }
     }
 #endif

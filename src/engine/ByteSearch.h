@@ -3,13 +3,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace engine {
 
-// Looks for two of the pattern's rarest bytes at once, sixteen positions per step, and checks
-// the whole pattern only where both are present. Folding compares a letter with bit 0x20 set on
-// both sides, which equates exactly a-z with A-Z and nothing else.
+// Looks for two of the pattern's rarest bytes at once, sixteen or (with AVX2) sixty-four
+// positions per step, and checks the whole pattern only where both are present. Folding compares a
+// letter with bit 0x20 set on both sides, which equates exactly a-z with A-Z and nothing else.
 class TByteFinder {
 public:
     TByteFinder(const std::string& pattern, bool foldAscii);
@@ -23,6 +24,12 @@ public:
 private:
     bool Verify(const unsigned char* at) const;
     std::size_t FindScalar(const unsigned char* haystack, std::size_t from, std::size_t last) const;
+    // The first start from + i, for each bit i set in bits, where the whole pattern is.
+    std::size_t VerifyStarts(const unsigned char* haystack, std::size_t from,
+                             std::uint32_t bits) const;
+    // Searches the starts from p on in wide steps while whole steps fit, leaving p at the first
+    // start not yet looked at.
+    std::size_t FindAvx2(const unsigned char* haystack, std::size_t& p, std::size_t last) const;
 
     std::basic_string<unsigned char> fPattern; // letters in lower case when folding
     std::basic_string<unsigned char> fMask;    // 0x20 at letters when folding, else 0

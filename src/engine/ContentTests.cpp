@@ -1,9 +1,12 @@
 #include "engine/ContentTests.h"
 
 #include "platform/DirEnum.h"
+#include "platform/FileOpen.h"
+#include "platform/WaitClock.h"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +21,14 @@ constexpr std::size_t kWindowPerReader = 64;
 // reader woken for each small file would spend more on waking than on reading it.
 constexpr std::uint64_t kBatch = 32;
 constexpr std::uint64_t kFilesPerWake = 32;
+// The most files a reader takes at once.
+constexpr std::uint64_t kMostTaken = 16;
+// A file read from memory runs all the time it takes; one that spent more than this off the
+// processor waited for the disk, or for another program.
+constexpr std::int64_t kWaitNsPerFile = 50'000;
+// Batches in a row whose files waited before another reader may be awake: a wait now and then
+// is the processor taken by another thread.
+constexpr int kWaitsForReader = 3;
 
 } // namespace
 
@@ -31,6 +42,11 @@ TContentTests::TContentTests(const std::u16string& text, bool caseSensitive, std
         return;
     }
     fSlots = std::vector<TSlot>(kWindowPerReader * static_cast<std::size_t>(readers));
+    // While files come from memory the cores are the limit: one reader per core, beside which
+    // the walk still finds room (measured warm on 2 cores: 3 awake took 10 % longer, 4 awake 30 %
+    // longer); more would only take turns.
+    const auto cores = static_cast<std::uint64_t>(std::thread::hardware_concurrency());
+    fAwakeLimit = std::clamp<std::uint64_t>(cores, 2, static_cast<std::uint64_t>(readers));
     // The walk keeps its own folders within the budget; the readers' duplicates take at most
     // half as many again, which leaves descriptors for the files being read.
     fShareLimit = std::max<std::size_t>(1, platform::FolderDescriptorBudget() / 2);
@@ -72,10 +88,10 @@ TContentTests::~TContentTests() {
 }
 
 TContentTests::EVerdict TContentTests::Test(TTextMatcher& matcher, int folderFd, const char* name,
-                                            std::string& reason) const {
+                                            bool listed, std::string& reason) const {
     try {
-        return matcher.FileContainsAt(folderFd, name, fSizeLimit) ? EVerdict::Match
-                                                                  : EVerdict::NoMatch;
+        return matcher.FileContainsAt(folderFd, name, fSizeLimit, listed) ? EVerdict::Match
+                                                                          : EVerdict::NoMatch;
     } catch (const EFileError& error) {
         // A file that cannot be opened or read is passed over, and the user told.
         reason = error.Reason().empty() ? error.what() : error.Reason();
@@ -87,6 +103,9 @@ TContentTests::EVerdict TContentTests::Test(TTextMatcher& matcher, int folderFd,
 }
 
 void TContentTests::ReaderLoop(TTextMatcher& matcher) {
+    std::vector<std::uint64_t> taken;
+    taken.reserve(kMostTaken);
+    int waits = 0; // batches in a row whose files waited
     std::unique_lock lock(fMutex);
     for (;;) {
         if (fTake == fPublished) {
@@ -98,9 +117,22 @@ void TContentTests::ReaderLoop(TTextMatcher& matcher) {
             --fSleepers;
             continue;
         }
-        const std::uint64_t seq = fTake++;
-        TSlot& slot = fSlots[seq % fSlots.size()];
-        if (slot.Decided) {
+        // Several files at once while many wait, so that the readers do not take turns at the
+        // lock for every small file; few while few wait, so that one reader does not hold up
+        // the window while the others sleep.
+        const std::uint64_t awake = fReaders.size() - static_cast<std::uint64_t>(fSleepers);
+        const std::uint64_t share = (fPublished - fTake) / (2 * awake);
+        const std::uint64_t first = fTake;
+        fTake += std::clamp<std::uint64_t>(share, 1, kMostTaken);
+        taken.clear();
+        for (std::uint64_t seq = first; seq < fTake; ++seq) {
+            // The walk's own verdicts are not read; their places may be filled again once they
+            // are committed, so they are left alone from here on.
+            if (!fSlots[seq % fSlots.size()].Decided) {
+                taken.push_back(seq);
+            }
+        }
+        if (taken.empty()) {
             continue;
         }
         ++fRunning;
@@ -109,30 +141,45 @@ void TContentTests::ReaderLoop(TTextMatcher& matcher) {
         if (busy) {
             fWork.notify_one();
         }
-        std::string reason;
-        const EVerdict verdict =
-            Test(matcher, slot.FolderFd, slot.Path.c_str() + slot.NameOffset, reason);
-        slot.Verdict = verdict;
-        slot.Reason = std::move(reason);
-        slot.Done.store(true, std::memory_order_release);
+        const platform::TWaitClock clock;
+        for (const std::uint64_t seq : taken) {
+            TSlot& slot = fSlots[seq % fSlots.size()];
+            std::string reason;
+            const EVerdict verdict = Test(matcher, slot.FolderFd,
+                                          slot.Path.c_str() + slot.NameOffset, slot.Listed, reason);
+            slot.Verdict = verdict;
+            slot.Reason = std::move(reason);
+            slot.Done.store(true, std::memory_order_release);
+        }
+        waits =
+            clock.Waited(kWaitNsPerFile * static_cast<std::int64_t>(taken.size())) ? waits + 1 : 0;
         lock.lock();
         --fRunning;
-        fDone.fetch_add(1, std::memory_order_release);
-        if (fWaitingFor == seq || fWaitingFor == kAnyFile) {
+        fDone.fetch_add(taken.size(), std::memory_order_release);
+        // Reads that wait for the disk leave the cores idle: more readers keep more reads in
+        // flight.
+        if (waits >= kWaitsForReader && fAwakeLimit < fReaders.size()) {
+            ++fAwakeLimit;
+            waits = 0;
+        }
+        if (fWaitingFor == kAnyFile ||
+            (fWaitingFor >= taken.front() && fWaitingFor <= taken.back())) {
             fProgress.notify_one();
         }
     }
 }
 
 // Sleeping readers to wake for the files queued: one for every few files beyond what the readers
-// awake are expected to take. Readers waiting on the disk leave the queue growing, which wakes
-// more of them; small files read from memory leave it short, and few readers are woken in vain.
+// awake are expected to take, and no more than the readers allowed awake. Readers waiting on the
+// disk leave the queue growing, which wakes more of them; small files read from memory leave it
+// short, and few readers are woken in vain.
 std::uint64_t TContentTests::ReadersWanted() const {
     const auto sleepers = static_cast<std::uint64_t>(fSleepers);
     const std::uint64_t awake = fReaders.size() - sleepers;
     const std::uint64_t queued = fPublished - fTake;
     const std::uint64_t wanted = (queued + kFilesPerWake - 1) / kFilesPerWake;
-    return wanted > awake ? std::min(wanted - awake, sleepers) : 0;
+    const std::uint64_t room = fAwakeLimit > awake ? fAwakeLimit - awake : 0;
+    return wanted > awake ? std::min({wanted - awake, sleepers, room}) : 0;
 }
 
 void TContentTests::Flush() {
@@ -153,7 +200,17 @@ void TContentTests::Flush() {
     }
 }
 
-void TContentTests::Submit(TFolder& folder, std::string path, std::size_t nameOffset) {
+bool TContentTests::TFolder::Private() {
+    if (!fPrivate) {
+        struct stat st {};
+        fPrivate = fstat(fFd, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                   !platform::OnKernelFileSystem(fFd);
+    }
+    return *fPrivate;
+}
+
+void TContentTests::Submit(TFolder& folder, std::string path, std::size_t nameOffset, bool listed) {
+    listed = listed && folder.Private();
     if (!fCut && Stopped()) {
         CutShort();
     }
@@ -162,7 +219,8 @@ void TContentTests::Submit(TFolder& folder, std::string path, std::size_t nameOf
     }
     if (fReaders.empty()) {
         std::string reason;
-        const EVerdict verdict = Test(*fOwnMatcher, folder.fFd, path.c_str() + nameOffset, reason);
+        const EVerdict verdict =
+            Test(*fOwnMatcher, folder.fFd, path.c_str() + nameOffset, listed, reason);
         // A stop during the test may have cut it short: like a reader's, its verdict is not
         // taken.
         if (Stopped() || !fCommit(path, verdict, reason)) {
@@ -181,6 +239,7 @@ void TContentTests::Submit(TFolder& folder, std::string path, std::size_t nameOf
     slot.Path = std::move(path);
     slot.NameOffset = nameOffset;
     slot.FolderFd = shared ? folder.fShared->Get() : folder.fFd;
+    slot.Listed = listed;
     slot.Folder = folder.fShared;
     slot.Decided = false;
     slot.Done.store(false, std::memory_order_relaxed);

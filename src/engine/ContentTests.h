@@ -39,7 +39,14 @@ public:
 
     private:
         friend class TContentTests;
+        // Whether the files its listing gives as regular may be opened at once
+        // (platform::OpenListedFile): only its owner may change its entries, so that no one
+        // else can swap a file for a FIFO between the listing and the open, and it is not on a
+        // kernel file system. Asked when its first file is handed over.
+        bool Private();
+
         int fFd;
+        std::optional<bool> fPrivate;
         std::shared_ptr<const platform::TFd> fShared;
     };
 
@@ -52,10 +59,11 @@ public:
     TContentTests(const TContentTests&) = delete;
     TContentTests& operator=(const TContentTests&) = delete;
 
-    // Tests the file at path, whose name starts at nameOffset, inside folder. May first wait
-    // for a place in the window, committing the verdicts that free one. Nothing is tested once
-    // the stop flag is set or no verdict is wanted any more.
-    void Submit(TFolder& folder, std::string path, std::size_t nameOffset);
+    // Tests the file at path, whose name starts at nameOffset, inside folder; listed: the
+    // folder's listing gave it as a regular file. May first wait for a place in the window,
+    // committing the verdicts that free one. Nothing is tested once the stop flag is set or no
+    // verdict is wanted any more.
+    void Submit(TFolder& folder, std::string path, std::size_t nameOffset, bool listed);
     // Something the walk itself could not open (a folder), told in its place among the files'
     // verdicts, as one reader would have met it.
     void AddUnreadable(std::string path, std::string reason);
@@ -73,6 +81,7 @@ private:
         std::string Path;
         std::size_t NameOffset = 0;
         int FolderFd = -1;
+        bool Listed = false;                         // opened at once (platform::OpenListedFile)
         std::shared_ptr<const platform::TFd> Folder; // keeps FolderFd open while the file waits
         EVerdict Verdict = EVerdict::NoMatch;
         std::string Reason;   // why the file is unreadable
@@ -82,7 +91,8 @@ private:
         std::atomic<bool> Done{false};
     };
 
-    EVerdict Test(TTextMatcher& matcher, int folderFd, const char* name, std::string& reason) const;
+    EVerdict Test(TTextMatcher& matcher, int folderFd, const char* name, bool listed,
+                  std::string& reason) const;
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
     void ReaderLoop(TTextMatcher& matcher);
     bool ShareFolder(TFolder& folder);
@@ -118,6 +128,8 @@ private:
     std::uint64_t fTake = 0;           // guarded by fMutex: the next file a reader takes
     int fRunning = 0;                  // guarded by fMutex: files being read
     int fSleepers = 0;                 // guarded by fMutex: readers waiting for files
+    // Guarded by fMutex: readers that may be awake at once; grows while reads wait for the disk.
+    std::uint64_t fAwakeLimit = 0;
     // Guarded by fMutex: the file whose verdict the walk waits for, so that only that one
     // wakes it.
     std::uint64_t fWaitingFor = kNoFile;

@@ -13,9 +13,11 @@ EFileError FileError(std::string_view path, std::string_view reason) {
     return EFileError(message, std::string(reason));
 }
 
-TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label) {
+TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label, bool listed) {
     platform::TReadableFile file;
-    if (const int error = platform::OpenForReading(dirFd, name, file); error != 0) {
+    const int error = listed ? platform::OpenListedFile(dirFd, name, file)
+                             : platform::OpenForReading(dirFd, name, file);
+    if (error != 0) {
         throw FileError(label, std::strerror(error));
     }
     return TFileHandle(std::move(file.Fd), file.Kind, file.Info.st_size);

@@ -32,8 +32,11 @@ struct TFileHandle {
 
 // Opens name relative to dirFd (AT_FDCWD for a plain path) when it is a regular file whose
 // contents may be read; anything else is examined without being opened, so that neither a FIFO
-// nor a device notices. label names the file in the failure's message.
-TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label);
+// nor a device notices. label names the file in the failure's message. listed: dirFd's listing
+// gave name as a regular file and dirFd is not on a kernel file system
+// (platform::OpenListedFile).
+TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label,
+                            bool listed = false);
 
 // Why a file that OpenRegularFile did not open is not read, for its failure's message.
 const char* NotReadReason(const TFileHandle& file);

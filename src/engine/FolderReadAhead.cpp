@@ -1,12 +1,15 @@
 #include "engine/FolderReadAhead.h"
 
+#include "platform/Fd.h"
+#include "platform/WaitClock.h"
+
 #include <algorithm>
-#include <ctime>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace engine {
@@ -17,28 +20,11 @@ namespace {
 // while the threads wait for the disk; few enough that a search stopped early has not read much
 // more than it needed.
 constexpr std::uint64_t kAhead = 1024;
+// Listings in a row that waited before another thread joins.
 constexpr int kWaitsForThread = 3;
+// More than a few times what a listing from memory takes.
+constexpr std::int64_t kWaitNs = 50'000;
 constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
-
-// Elapsed time against the thread's processor time since construction.
-class TClock {
-public:
-    TClock() : fWall(Now(CLOCK_MONOTONIC)), fRun(Now(CLOCK_THREAD_CPUTIME_ID)) {}
-    // More than a few times a listing from memory spent off the processor.
-    bool Waited() const {
-        constexpr std::int64_t kWaitNs = 50'000;
-        return (Now(CLOCK_MONOTONIC) - fWall) - (Now(CLOCK_THREAD_CPUTIME_ID) - fRun) > kWaitNs;
-    }
-
-private:
-    static std::int64_t Now(clockid_t clock) {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-    }
-    std::int64_t fWall;
-    std::int64_t fRun;
-};
 
 } // namespace
 
@@ -70,8 +56,9 @@ void TFolderReadAhead::AddThread() {
     }
     try {
         fThreads.emplace_back(&TFolderReadAhead::ReaderLoop, this);
-    } catch (const std::system_error&) {
-        // No more threads read ahead: the walk lists every folder itself anyway.
+    } catch (const std::exception&) {
+        // No thread could start, for want of resources or memory: no more threads read ahead,
+        // and the walk lists every folder itself anyway.
         fMostThreads = fThreads.size();
     }
 }
@@ -90,14 +77,18 @@ void TFolderReadAhead::Entered() {
 }
 
 void TFolderReadAhead::ReaderLoop() {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
+    if (!buffer) {
+        return;
+    }
     std::vector<std::string> subfolders;
     int waits = 0; // listings in a row that waited
     std::unique_lock lock(fMutex);
     for (;;) {
         while (!fQuit.load(std::memory_order_relaxed) && (!fPending.empty() || fBusy > 0) &&
                (fPending.empty() || fTaken >= fEntered + kAhead)) {
-            // Folders wait, but the walk is too far behind: Entered wakes this thread.
+            // Waits for the busy threads to find folders, or, with folders found, for the walk
+            // to come nearer (Entered then wakes one thread).
             const int behind = fPending.empty() ? 0 : 1;
             fBehind += behind;
             fChanged.wait(lock);
@@ -114,12 +105,22 @@ void TFolderReadAhead::ReaderLoop() {
         ++fBusy;
         lock.unlock();
         subfolders.clear();
-        waits = List(path, buffer.get(), subfolders) ? waits + 1 : 0;
+        bool waited = false;
+        try {
+            waited = List(path, buffer.get(), subfolders);
+        } catch (const std::bad_alloc&) {
+            // The subfolders collected so far are read ahead.
+        }
+        waits = waited ? waits + 1 : 0;
         lock.lock();
         --fBusy;
-        // The walk enters a folder's subfolders in listing order: the first is read next.
-        fPending.insert(fPending.end(), std::make_move_iterator(subfolders.rbegin()),
-                        std::make_move_iterator(subfolders.rend()));
+        try {
+            // The walk enters a folder's subfolders in listing order: the first is read next.
+            fPending.insert(fPending.end(), std::make_move_iterator(subfolders.rbegin()),
+                            std::make_move_iterator(subfolders.rend()));
+        } catch (const std::bad_alloc&) {
+            // These folders are not read ahead; the walk lists them itself.
+        }
         // One thread keeps up with the walk while the folders are in memory, and more would
         // only take the processor from it; while listings wait for the disk, more threads keep
         // more reads in flight. A wait now and then is the processor taken by another program.
@@ -142,19 +143,19 @@ bool TFolderReadAhead::Skipped(const char* name) const {
 // listing waited (for the disk, mostly) instead of running.
 bool TFolderReadAhead::List(const std::string& path, char* buffer,
                             std::vector<std::string>& subfolders) {
-    const TClock clock;
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return clock.Waited();
+    const platform::TWaitClock clock;
+    const platform::TFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) {
+        return clock.Waited(kWaitNs);
     }
     struct stat st;
     bool first = false;
-    if (fstat(fd, &st) == 0) {
+    if (fstat(fd.Get(), &st) == 0) {
         std::lock_guard lock(fMutex);
         first = fSeen.insert(TFolderId{st.st_dev, st.st_ino}).second;
     }
     while (first && !fQuit.load(std::memory_order_relaxed)) {
-        const ssize_t length = getdents64(fd, buffer, kBufferSize);
+        const ssize_t length = getdents64(fd.Get(), buffer, kBufferSize);
         if (length <= 0) {
             break;
         }
@@ -169,15 +170,14 @@ bool TFolderReadAhead::List(const std::string& path, char* buffer,
             // A link is followed, as the walk follows it; its target is then in memory too.
             bool folder = entry->d_type == DT_DIR;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                folder = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                folder = fstatat(fd.Get(), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
             if (folder) {
                 subfolders.push_back(path.back() == '/' ? path + name : path + '/' + name);
             }
         }
     }
-    close(fd);
-    return clock.Waited();
+    return clock.Waited(kWaitNs);
 }
 
 } // namespace engine

@@ -69,7 +69,8 @@ TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::
 
 TTextMatcher::~TTextMatcher() = default;
 
-bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit) {
+bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit,
+                                  bool listed) {
     if (fState->Prepared.Kind() == TPreparedText::EKind::Always) {
         return true;
     }
@@ -78,7 +79,7 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         return false;
     }
     const std::string_view label = name;
-    TFileHandle file = OpenRegularFile(dirFd, name, label);
+    TFileHandle file = OpenRegularFile(dirFd, name, label, listed);
     if (!file.Regular || file.Size > sizeLimit) {
         return false;
     }

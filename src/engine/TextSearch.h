@@ -61,8 +61,8 @@ public:
 
     // Opens name relative to the folder descriptor dirFd without blocking. A file that is not
     // regular, or whose size is greater than sizeLimit, is passed over unread (false). Throws
-    // EFileError when the file cannot be opened or read.
-    bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit);
+    // EFileError when the file cannot be opened or read. listed: as for OpenRegularFile.
+    bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed = false);
     // The same for a full path, with no size limit.
     bool FileContains(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <dirent.h>
 #include <memory>
 #include <string_view>
 
@@ -59,6 +60,8 @@ public:
     // A regular file after following links: the only kind worth opening to read. FIFOs,
     // sockets and devices are never opened, so reading them can neither block nor disturb them.
     bool IsRegularFile() const;
+    // The listing itself gives the entry as a regular file: not a link, nothing looked up.
+    bool ListedRegular() const { return fType == DT_REG; }
 
 private:
     bool Fill();

@@ -24,15 +24,6 @@ constexpr unsigned long kKernelFileSystems[] = {
     kFusectlMagic,      kRpcPipefsMagic,
 };
 
-bool OnKernelFileSystem(int fd) {
-    struct statfs info {};
-    if (fstatfs(fd, &info) != 0) {
-        return false;
-    }
-    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems),
-                     static_cast<unsigned long>(info.f_type)) != std::end(kKernelFileSystems);
-}
-
 // Opens the file that pathFd locates; the descriptor, or the errno value negated. Through /proc
 // the open reaches that very file, whatever its name leads to by now. Without /proc (a bare
 // chroot) the name is opened once more and kept only when it is still the file examined: a file
@@ -60,6 +51,36 @@ int Reopen(int pathFd, int dirFd, const char* name, const struct stat& examined)
 }
 
 } // namespace
+
+bool OnKernelFileSystem(int fd) {
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems),
+                     static_cast<unsigned long>(info.f_type)) != std::end(kKernelFileSystems);
+}
+
+int OpenListedFile(int dirFd, const char* name, TReadableFile& file) {
+    TFd fd(openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.Valid()) {
+        return errno == ELOOP ? OpenForReading(dirFd, name, file) : errno;
+    }
+    if (fstat(fd.Get(), &file.Info) != 0) {
+        return errno;
+    }
+    if (S_ISREG(file.Info.st_mode)) {
+        // A kernel file mounted over the name is still not read.
+        const bool kernel = file.Info.st_size == 0 && OnKernelFileSystem(fd.Get());
+        file.Kind = kernel ? TFileKind::KernelFile : TFileKind::Regular;
+        if (!kernel) {
+            file.Fd.Reset(fd.Release());
+        }
+    } else {
+        file.Kind = S_ISDIR(file.Info.st_mode) ? TFileKind::Directory : TFileKind::Special;
+    }
+    return 0;
+}
 
 int OpenForReading(int dirFd, const char* name, TReadableFile& file) {
     const TFd location(openat(dirFd, name, O_PATH | O_CLOEXEC));

@@ -33,4 +33,16 @@ struct TReadableFile {
 // file filled in, or the errno value of a name that cannot be looked up, examined or opened.
 int OpenForReading(int dirFd, const char* name, TReadableFile& file);
 
+// OpenForReading for a name that dirFd's own listing gave as a regular file (not a link), in a
+// folder not on a kernel file system: opened at once, without the location step, which costs a
+// third of a small file's search. Should the name have become a link since, the careful way is
+// taken; a FIFO put in its place at that very moment would be opened (without waiting) and
+// closed unread, so callers keep this to folders whose entries only their owner may change.
+// A device cannot be put there: making one takes privilege, and a link to one is refused.
+int OpenListedFile(int dirFd, const char* name, TReadableFile& file);
+
+// Whether the file or folder fd is on a file system whose files the kernel makes up as they are
+// read (/proc, /sys, ...).
+bool OnKernelFileSystem(int fd);
+
 } // namespace platform

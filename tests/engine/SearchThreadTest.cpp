@@ -300,6 +300,8 @@ TEST_P(ChangedBeforeReadTest, FileGoneOrNowAFifoIsPassedOver) {
     const bool makeFifo = GetParam();
     Write("a", "needle");
     Write("b", "needle");
+    // A folder others may write to, as /tmp: anyone there could swap a file for a FIFO.
+    fs::permissions(fRoot, fs::perms::all | fs::perms::sticky_bit);
     // Both names are listed in one read before the first is reported; with one reader the
     // other one is then read only after it has changed (readers side by side may read it
     // before). A writer waits at each FIFO: neither may be opened.

@@ -112,21 +112,24 @@ struct TWideProbes {
     const unsigned char* At2;
 };
 
-__attribute__((target("avx2"))) __m256i WideStarts(const TWideProbes& probes, std::size_t from) {
+// Where the rarer probe matches among thirty-two starts; most text holds it seldom.
+__attribute__((target("avx2"))) __m256i WideFirst(const TWideProbes& probes, std::size_t from) {
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probes.At1 + from));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probes.At2 + from));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v1, probes.Mask1), probes.Byte1),
-                            _mm256_cmpeq_epi8(_mm256_or_si256(v2, probes.Mask2), probes.Byte2));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(v1, probes.Mask1), probes.Byte1);
 }
 
-__attribute__((target("avx2"))) std::uint32_t Bits(__m256i eq) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(eq));
+// Where both probes match, given where the first does.
+__attribute__((target("avx2"))) std::uint32_t WideBoth(const TWideProbes& probes, std::size_t from,
+                                                       __m256i first) {
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probes.At2 + from));
+    const __m256i second = _mm256_cmpeq_epi8(_mm256_or_si256(v2, probes.Mask2), probes.Byte2);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
 }
 
 } // namespace
 
-// Sixty-four starts per step: most text holds neither probe byte, and a step then costs four
-// loads and one test.
+// Sixty-four starts per step: most steps hold no rarer probe byte, and then cost two loads and
+// one test.
 __attribute__((target("avx2"))) std::size_t
 TByteFinder::FindAvx2(const unsigned char* haystack, std::size_t& p, std::size_t last) const {
     const TWideProbes probes{_mm256_set1_epi8(static_cast<char>(fPattern[fIndex1])),
@@ -137,20 +140,24 @@ TByteFinder::FindAvx2(const unsigned char* haystack, std::size_t& p, std::size_t
                              haystack + fIndex2};
     // Every load stays below haystack + size.
     for (; p + 64 <= last + 1; p += 64) {
-        const __m256i low = WideStarts(probes, p);
-        const __m256i high = WideStarts(probes, p + 32);
+        const __m256i low = WideFirst(probes, p);
+        const __m256i high = WideFirst(probes, p + 32);
         if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_set1_epi8(-1)) != 0) {
             continue;
         }
-        if (const std::size_t found = VerifyStarts(haystack, p, Bits(low)); found != npos) {
+        if (const std::size_t found = VerifyStarts(haystack, p, WideBoth(probes, p, low));
+            found != npos) {
             return found;
         }
-        if (const std::size_t found = VerifyStarts(haystack, p + 32, Bits(high)); found != npos) {
+        if (const std::size_t found =
+                VerifyStarts(haystack, p + 32, WideBoth(probes, p + 32, high));
+            found != npos) {
             return found;
         }
     }
     for (; p + 32 <= last + 1; p += 32) {
-        if (const std::size_t found = VerifyStarts(haystack, p, Bits(WideStarts(probes, p)));
+        if (const std::size_t found =
+                VerifyStarts(haystack, p, WideBoth(probes, p, WideFirst(probes, p)));
             found != npos) {
             return found;
         }

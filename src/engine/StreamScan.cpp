@@ -150,19 +150,23 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
         }
         std::size_t keep = 0;
         if (searching) {
-            const void* nul = std::memchr(buffer + fresh, 0, have - fresh);
-            const std::size_t end =
-                nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - buffer)
-                    : have;
-            found = finder.Find(buffer + from, end - from) != TByteFinder::npos;
-            searching = !found && nul == nullptr;
+            // The pattern holds no zero byte, so a match never spans the zero that ends the text:
+            // the first match counts when no zero comes before it. Without a match, a zero
+            // matters only when more bytes are to come, which it ends; the last bytes of a file
+            // (all of a small one) are not looked at for one.
+            const std::size_t hit = finder.Find(buffer + from, have - from);
+            const std::size_t lookTo =
+                hit != TByteFinder::npos ? std::max(from + hit, fresh) : (fEnd ? fresh : have);
+            const bool nul = std::memchr(buffer + fresh, 0, lookTo - fresh) != nullptr;
+            found = hit != TByteFinder::npos && !nul;
+            searching = !found && !nul;
             // A match after a mark counts only once the rest of the file proves valid.
             if (!searching && !(strict && found)) {
                 return found;
             }
             // Bytes that may begin a match completed by the next read.
-            keep = searching ? std::min(finder.Size() - 1, end - from) : 0;
-            std::memmove(buffer, buffer + end - keep, keep);
+            keep = searching ? std::min(finder.Size() - 1, have - from) : 0;
+            std::memmove(buffer, buffer + have - keep, keep);
         }
         from = 0;
         fresh = keep;

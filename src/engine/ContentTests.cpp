@@ -2,6 +2,7 @@
 
 #include "platform/DirEnum.h"
 #include "platform/FileOpen.h"
+#include "platform/Thread.h"
 #include "platform/WaitClock.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TContentTests::TContentTests(const std::u16string& text, bool caseSensitive, std
     // While files come from memory the cores are the limit: one reader per core, beside which
     // the walk still finds room (measured warm on 2 cores: 3 awake took 10 % longer, 4 awake 30 %
     // longer); more would only take turns.
-    const auto cores = static_cast<std::uint64_t>(std::thread::hardware_concurrency());
+    const auto cores = static_cast<std::uint64_t>(platform::UsableCores());
     fAwakeLimit = std::clamp<std::uint64_t>(cores, 2, static_cast<std::uint64_t>(readers));
     // The walk keeps its own folders within the budget; the readers' duplicates take at most
     // half as many again, which leaves descriptors for the files being read.

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -371,7 +370,7 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
 // wake only while reads wait for the disk. Readers with nothing to do sleep until the
 // walk has files for them.
 int DefaultReaderCount() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = platform::UsableCores();
     return std::clamp(2 * cores, 16, 64);
 }
 

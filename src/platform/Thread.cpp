@@ -1,6 +1,18 @@
 #include "platform/Thread.h"
 
+#include <algorithm>
+#include <sched.h>
+
 namespace platform {
+
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 TThread::TThread(bool CreateSuspended) : fCreateSuspended(CreateSuspended) {}
 

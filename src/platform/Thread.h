@@ -54,4 +54,8 @@ private:
     std::condition_variable fWake;
 };
 
+// The cores this process may run on: its affinity mask, which taskset or a container's CPU set
+// narrows, where the count of the machine's cores would not. At least 1.
+int UsableCores();
+
 } // namespace platform

@@ -96,11 +96,24 @@ class Program:
         assert len(alerts) == 1, f"{len(alerts)} boxes at once"
         return alerts[0], self.box_text(alerts[0])
 
-    def answer_box_and_wait_exit(self):
-        """Presses OK on the one box; the program must then end by itself, no other box shown."""
+    def answer_box_and_wait_exit(self, attempts=3):
+        """Presses OK on the one box; the program must then end by itself, no other box shown.
+
+        A click made while the window manager is still placing the box is lost on a loaded
+        machine; the same box, still the only one showing, is then pressed again. Any other box
+        fails the test.
+        """
         box, text = self.single_box()
-        self.desk.click(self.desk.find_named(box, "OK", "push button"))
-        return text, self.wait_exit()
+        for attempt in range(attempts):
+            self.desk.click(self.desk.find_named(box, "OK", "push button"))
+            try:
+                return text, self.wait_exit(seconds=10 if attempt + 1 < attempts else 30)
+            except AssertionError:
+                still = self.showing_alerts()
+                if (attempt + 1 == attempts or len(still) != 1
+                        or self.box_text(still[0]) != text):
+                    raise
+                box = still[0]
 
     def wait_exit(self, seconds=30):
         try:

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -115,6 +117,23 @@ TEST(TThread, FreeOnTerminateReleasesItself) {
     thread->Start();
     std::unique_lock lock(m);
     EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return destroyed.load(); }));
+}
+
+// A process narrowed to one core, as by taskset or a container's CPU set, counts one core however
+// many the machine has.
+TEST(UsableCores, FollowTheAffinityMask) {
+    EXPECT_GE(platform::UsableCores(), 1);
+    int counted = 0;
+    std::thread([&] {
+        // The mask is the thread's own: narrowing it here leaves the test's other threads alone.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) {
+            counted = platform::UsableCores();
+        }
+    }).join();
+    EXPECT_EQ(counted, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //
 // Usage: bench_gui_responsiveness [file-count]   (runs offscreen unless QT_QPA_PLATFORM is set)
 #include "ApplicationConsts.h"
+#include "WindowBench.h"
 #include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/StyleManager.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeView>
 
 #include <atomic>
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int ProbeIntervalMs = 5;
 constexpr int FilesPerFolder = 1000;
 
 bool MakeTree(const QString& root, int files) {
@@ -55,15 +54,7 @@ struct TRun {
 TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
     window.findChild<QLineEdit*>(QStringLiteral("eTargetDirectory"))->setText(root);
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 worstGap = 0;
-    QTimer probe;
-    probe.setInterval(ProbeIntervalMs);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worstGap = std::max(worstGap, now - lastTick);
-        lastTick = now;
-    });
+    TStallProbe probe(clock);
 
     // The start (which clears the previous 100 000 rows) is timed on its own; the probe covers
     // the time the rows arrive.
@@ -73,8 +64,7 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
         window.lvResultsColumnClick(1);
     }
     const qint64 startMs = clock.elapsed();
-    lastTick = startMs;
-    probe.start();
+    probe.Start(startMs);
     // The worker sets its Completed flag when its walk has ended; a watcher notes the moment.
     const engine::TSearchThread* worker = window.SearchThread();
     std::atomic<qint64> completedAt{-1};
@@ -90,12 +80,12 @@ TRun RunSearch(TMain& window, const QString& root, bool sortByDirectory) {
     }
     const qint64 handledAt = clock.elapsed();
     watcher.join();
-    probe.stop();
+    const qint64 worstStallMs = probe.Stop();
 
     TRun run;
     run.StartMs = startMs;
     run.Rows = window.findChild<TResultsModel*>(QStringLiteral("Results"))->rowCount();
-    run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
+    run.WorstStallMs = worstStallMs;
     run.WalkMs = completedAt;
     run.ListedAfterCompletionMs = handledAt - completedAt;
     return run;
@@ -112,11 +102,7 @@ void Report(const char* name, const TRun& run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const TBenchHome home;
     TApplication app(argc, argv);
     TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));
     TStyleManager::TrySetStyle(QString::fromLatin1(ApplicationConsts::StyleName), false);
@@ -133,17 +119,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(generation.elapsed()));
 
     // A limit above the file count, so that no warning box interrupts the run.
-    {
-        QDir().mkpath(config.path() + QStringLiteral("/quindle"));
-        QFile hive(config.path() + QStringLiteral("/quindle/registry.reg"));
-        if (!hive.open(QIODevice::WriteOnly)) {
-            return 1;
-        }
-        hive.write(QStringLiteral("Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\n"
-                                  "\"Result Count Limit\"=dword:%1\n")
-                       .arg(QString::number(files * 2, 16).rightJustified(8, u'0'))
-                       .toUtf8());
+    if (!home.WriteSettings("\"Result Count Limit\"=dword:" +
+                            QByteArray::number(files * 2, 16).rightJustified(8, '0') + "\n")) {
+        return 1;
     }
 
     TMain window;

@@ -7,13 +7,13 @@
 //
 // Usage: bench_preview [runs]   (runs offscreen unless QT_QPA_PLATFORM is set; default 5)
 #include "ApplicationConsts.h"
+#include "WindowBench.h"
 #include "gui/Application.h"
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 #include "gui/hit/PreviewPane.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -34,7 +33,6 @@
 
 namespace {
 
-constexpr int ProbeIntervalMs = 5;
 constexpr qint64 FileSize = 50LL * 1024 * 1024;
 constexpr const char* Word = "Zyqvarnite";
 
@@ -96,14 +94,7 @@ TRun Preview(TMain& window, int row) {
 
     TRun run;
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 worstGap = 0;
-    QTimer probe;
-    probe.setInterval(ProbeIntervalMs);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worstGap = std::max(worstGap, now - lastTick);
-        lastTick = now;
+    TStallProbe probe(clock, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             box->button(QMessageBox::Ok)->click();
         }
@@ -118,16 +109,13 @@ TRun Preview(TMain& window, int row) {
     list->selectionModel()->select(results->index(row, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     run.SelectMs = clock.elapsed();
-    lastTick = run.SelectMs;
-    worstGap = run.SelectMs;
-    probe.start();
+    probe.Start(run.SelectMs, run.SelectMs);
     while (drawer->Busy()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     run.CompleteMs = clock.elapsed();
-    probe.stop();
+    run.WorstStallMs = probe.Stop();
     QObject::disconnect(connection);
-    run.WorstStallMs = std::max<qint64>(0, worstGap - ProbeIntervalMs);
     run.PeakAddedKb = StatusKb("VmHWM:") - before;
     run.PaneBytes = pane->toPlainText().size() * 2;
     return run;
@@ -136,21 +124,10 @@ TRun Preview(TMain& window, int row) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const TBenchHome home;
     // The largest text file size choice, 50 MB, so that the search lists the files.
-    {
-        QDir().mkpath(config.path() + QStringLiteral("/quindle"));
-        QFile hive(config.path() + QStringLiteral("/quindle/registry.reg"));
-        if (!hive.open(QIODevice::WriteOnly)) {
-            return 1;
-        }
-        hive.write("Windows Registry Editor Version 5.00\n\n"
-                   "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\n"
-                   "\"Text File Size Limit\"=dword:00000005\n");
+    if (!home.WriteSettings("\"Text File Size Limit\"=dword:00000005\n")) {
+        return 1;
     }
     TApplication app(argc, argv);
     TApplication::setApplicationName(QString::fromLatin1(ApplicationConsts::ApplicationName));

@@ -16,7 +16,7 @@ std::size_t PlainFind(const std::string& haystack, const std::string& pattern, b
         return fold && letter(a) && letter(b) ? (a | 0x20) == (b | 0x20) : a == b;
     };
     for (std::size_t p = 0; p + pattern.size() <= haystack.size(); ++p) {
-        if (std::equal(pattern.begin(), pattern.end(), haystack.begin() + p, same)) {
+        if (std::equal(pattern.begin(), pattern.end(), haystack.data() + p, same)) {
             return p;
         }
     }

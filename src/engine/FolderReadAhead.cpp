@@ -1,16 +1,12 @@
 #include "engine/FolderReadAhead.h"
 
-#include "platform/Fd.h"
+#include "platform/DirEnum.h"
 #include "platform/WaitClock.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
-#include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine {
 
@@ -24,7 +20,6 @@ constexpr std::uint64_t kAhead = 1024;
 constexpr int kWaitsForThread = 3;
 // More than a few times what a listing from memory takes.
 constexpr std::int64_t kWaitNs = 50'000;
-constexpr std::size_t kBufferSize = std::size_t{32} * 1024;
 
 } // namespace
 
@@ -77,10 +72,7 @@ void TFolderReadAhead::Entered() {
 }
 
 void TFolderReadAhead::ReaderLoop() {
-    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-    if (!buffer) {
-        return;
-    }
+    platform::TDirEnum dir; // its listing buffer serves every folder this thread reads
     std::vector<std::string> subfolders;
     int waits = 0; // listings in a row that waited
     std::unique_lock lock(fMutex);
@@ -107,7 +99,7 @@ void TFolderReadAhead::ReaderLoop() {
         subfolders.clear();
         bool waited = false;
         try {
-            waited = List(path, buffer.get(), subfolders);
+            waited = List(path, dir, subfolders);
         } catch (const std::bad_alloc&) {
             // The subfolders collected so far are read ahead.
         }
@@ -134,49 +126,34 @@ void TFolderReadAhead::ReaderLoop() {
     }
 }
 
-bool TFolderReadAhead::Skipped(const char* name) const {
+bool TFolderReadAhead::Skipped(std::string_view name) const {
     return std::find(fSkip.begin(), fSkip.end(), name) != fSkip.end();
 }
 
 // Reads one folder to its end, as the walk will, and collects the subfolders to read next. What
 // cannot be opened or read is left to the walk, which tells the user. Answers whether the
 // listing waited (for the disk, mostly) instead of running.
-bool TFolderReadAhead::List(const std::string& path, char* buffer,
+bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
                             std::vector<std::string>& subfolders) {
     const platform::TWaitClock clock;
-    const platform::TFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid()) {
+    if (dir.Open(AT_FDCWD, path.c_str()) != 0) {
         return clock.Waited(kWaitNs);
     }
-    struct stat st;
     bool first = false;
-    if (fstat(fd.Get(), &st) == 0) {
+    {
         std::lock_guard lock(fMutex);
-        first = fSeen.insert(TFolderId{st.st_dev, st.st_ino}).second;
+        first = fSeen.insert(TFolderId{dir.Device(), dir.Inode()}).second;
     }
-    while (first && !fQuit.load(std::memory_order_relaxed)) {
-        const ssize_t length = getdents64(fd.Get(), buffer, kBufferSize);
-        if (length <= 0) {
-            break;
-        }
-        for (ssize_t at = 0; at < length;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            if ((name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) ||
-                Skipped(name)) {
-                continue;
-            }
-            // A link is followed, as the walk follows it; its target is then in memory too.
-            bool folder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                folder = fstatat(fd.Get(), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-            }
-            if (folder) {
-                subfolders.push_back(path.back() == '/' ? path + name : path + '/' + name);
-            }
+    // Every entry, as the walk's passes see them; a link is followed, as the walk follows it,
+    // and its target is then in memory too.
+    while (first && !fQuit.load(std::memory_order_relaxed) &&
+           dir.FindNext(platform::faEveryEntry)) {
+        if ((dir.Attr() & platform::faDirectory) != 0 && !Skipped(dir.Name())) {
+            subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
+                                                    : path + '/' + dir.NameZ());
         }
     }
+    dir.Close();
     return clock.Waited(kWaitNs);
 }
 

@@ -7,12 +7,15 @@
 // read ahead, nor on how far the reading got.
 #pragma once
 
+#include "platform/DirEnum.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -54,8 +57,9 @@ public:
 private:
     void ReaderLoop();
     void AddThread();
-    bool List(const std::string& path, char* buffer, std::vector<std::string>& subfolders);
-    bool Skipped(const char* name) const;
+    bool List(const std::string& path, platform::TDirEnum& dir,
+              std::vector<std::string>& subfolders);
+    bool Skipped(std::string_view name) const;
 
     const std::vector<std::string> fSkip;
 

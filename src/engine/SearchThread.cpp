@@ -32,10 +32,6 @@ namespace {
 // without), and with a warm cache the listing twice only took the processor from them.
 constexpr int kFolderReaders = 8;
 
-// Both passes list every entry. The files pass passes over folders itself, after the name
-// filter, so that a link is looked at only when its name could be reported.
-constexpr std::uint32_t kEveryEntry = 0x17;
-
 // The name filter: the fragment, upper-cased in ASCII only, must occur in the name decoded as
 // lenient UTF-8 and upper-cased the same way; "*.*" lets every name through.
 //
@@ -144,7 +140,8 @@ public:
             TFrame& top = fStack.back();
             // Each pass handles its first entry whatever the stop flag says; the flag is read
             // only after a further entry has been fetched.
-            const bool more = top.Dir.FindNext(kEveryEntry) && (!top.Started || !Stopped());
+            const bool more =
+                top.Dir.FindNext(platform::faEveryEntry) && (!top.Started || !Stopped());
             top.Started = true;
             if (fTests) {
                 fTests->Poll();
@@ -263,7 +260,9 @@ private:
         // fetched; only then does it matter at once whether a link is a folder.
         bool seenFile = false;
         TContentTests::TFolder folder(dir.Fd());
-        while (dir.FindNext(kEveryEntry)) {
+        // Every entry: this pass passes over folders itself, after the name filter, so that a
+        // link is looked at only when its name could be reported.
+        while (dir.FindNext(platform::faEveryEntry)) {
             if (fTests) {
                 fTests->Poll();
             }

@@ -13,6 +13,8 @@ namespace platform {
 inline constexpr std::uint32_t faHidden = 0x02;
 inline constexpr std::uint32_t faSysFile = 0x04;
 inline constexpr std::uint32_t faDirectory = 0x10;
+// A request that passes over no entry.
+inline constexpr std::uint32_t faEveryEntry = 0x17;
 
 // One open folder. Entries are taken from the kernel's listing in its order; the type comes
 // from the listing and a stat is made only for a link or an unknown type. "." and ".." are

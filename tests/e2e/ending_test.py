@@ -136,15 +136,21 @@ class Program:
 # --- fatal errors: nothing written, one box -------------------------------------------------
 
 
+def expect_fatal_end(program, named, hive):
+    """The one box names the fault; once it is answered the program ends with 0, and the
+    settings file holds exactly hive: nothing was written."""
+    text, code = program.answer_box_and_wait_exit()
+    assert text.startswith(FATAL_PREFIX) and named in text, text
+    assert code == 0, code
+    assert program.hive_bytes() == hive, program.hive_bytes()
+
+
 def fatal_window_state_at_start(program, fixture):
     """A stored window state of the wrong type ends start-up: the stored folder survives."""
     program.write_hive(['"Target Directory"="/usr/share/doc/"', '"Window State"="maximized"'])
     before = program.hive_bytes()
     program.start()
-    text, code = program.answer_box_and_wait_exit()
-    assert text.startswith(FATAL_PREFIX) and "Window State" in text, text
-    assert code == 0, code
-    assert program.hive_bytes() == before, program.hive_bytes()
+    expect_fatal_end(program, "Window State", before)
 
 
 def fatal_wrong_type_at_search(program, fixture):
@@ -159,10 +165,7 @@ def fatal_wrong_type_at_search(program, fixture):
     program.write_bytes(text.encode())
     before = program.hive_bytes()
     program.press(window, "Search")
-    text, code = program.answer_box_and_wait_exit()
-    assert text.startswith(FATAL_PREFIX) and "Result Count Limit" in text, text
-    assert code == 0, code
-    assert program.hive_bytes() == before, program.hive_bytes()
+    expect_fatal_end(program, "Result Count Limit", before)
 
 
 def fatal_unparsable_at_apply(program, fixture):
@@ -176,10 +179,7 @@ def fatal_unparsable_at_apply(program, fixture):
              "the Options page")
     program.write_bytes(GARBAGE)
     program.desk.click(apply_button)
-    text, code = program.answer_box_and_wait_exit()
-    assert text.startswith(FATAL_PREFIX) and program.hive in text, text
-    assert code == 0, code
-    assert program.hive_bytes() == GARBAGE, program.hive_bytes()
+    expect_fatal_end(program, program.hive, GARBAGE)
 
 
 def close_fails_then_sigterm(program, fixture):

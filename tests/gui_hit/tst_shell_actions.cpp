@@ -138,6 +138,19 @@ PropertiesDialog* OpenPropertiesDialog() {
     return nullptr;
 }
 
+// Waits for the application chooser and picks the one application called name in it.
+void ChooseApplication(const QString& name) {
+    OpenWithDialog* chooser = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
+        kLaunchTimeoutMs);
+    const QList<QListWidgetItem*> found =
+        chooser->Applications()->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    chooser->Applications()->setCurrentItem(found.front());
+    chooser->accept();
+}
+
 } // namespace
 
 class TestShellActions : public QObject {
@@ -247,15 +260,10 @@ void TestShellActions::unassociatedTypeOpensTheChooser() {
     QVERIFY(WriteRawFile(path, QByteArray("\x00\x01\x02\xFF\xFE binary", 13)));
 
     ShellActions::OpenFile(nullptr, path, RecordFailure());
-    OpenWithDialog* chooser = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
-        kLaunchTimeoutMs);
-    const QList<QListWidgetItem*> found =
-        chooser->Applications()->findItems("Other Viewer", Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    chooser->Applications()->setCurrentItem(found.front());
-    chooser->accept();
+    ChooseApplication("Other Viewer");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("other"))), path, kLaunchTimeoutMs);
     QVERIFY(!QFile::exists(QFile::decodeName(Marker("default"))));
     QVERIFY(fFailures.isEmpty());
@@ -311,15 +319,10 @@ void TestShellActions::applicationThatCannotStartIsReported() {
     QVERIFY(fFailures[0].contains("terminal"));
 
     ShellActions::OpenFile(nullptr, blob, RecordFailure());
-    OpenWithDialog* chooser = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (chooser = qobject_cast<OpenWithDialog*>(QApplication::activeModalWidget())),
-        kLaunchTimeoutMs);
-    const QList<QListWidgetItem*> found =
-        chooser->Applications()->findItems("Terminal Viewer", Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    chooser->Applications()->setCurrentItem(found.front());
-    chooser->accept();
+    ChooseApplication("Terminal Viewer");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     qputenv("PATH", path);
     QCOMPARE(fFailures.size(), 2);
     QVERIFY(fFailures[1].startsWith(

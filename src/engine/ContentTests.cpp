@@ -203,9 +203,7 @@ void TContentTests::Flush() {
 
 bool TContentTests::TFolder::Private() {
     if (!fPrivate) {
-        struct stat st {};
-        fPrivate = fstat(fFd, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
-                   !platform::OnKernelFileSystem(fFd);
+        fPrivate = (fMode & (S_IWGRP | S_IWOTH)) == 0 && !platform::OnKernelFileSystem(fFd);
     }
     return *fPrivate;
 }

@@ -35,7 +35,8 @@ public:
     // duplicate, kept while any of its files waits, so that the walk may close the folder.
     class TFolder {
     public:
-        explicit TFolder(int fd) : fFd(fd) {}
+        // mode: the folder's st_mode.
+        TFolder(int fd, std::uint32_t mode) : fFd(fd), fMode(mode) {}
 
     private:
         friend class TContentTests;
@@ -46,6 +47,7 @@ public:
         bool Private();
 
         int fFd;
+        std::uint32_t fMode;
         std::optional<bool> fPrivate;
         std::shared_ptr<const platform::TFd> fShared;
     };

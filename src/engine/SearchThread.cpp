@@ -259,7 +259,7 @@ private:
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.
         bool seenFile = false;
-        TContentTests::TFolder folder(dir.Fd());
+        TContentTests::TFolder folder(dir.Fd(), dir.Mode());
         // Every entry: this pass passes over folders itself, after the name filter, so that a
         // link is looked at only when its name could be reported.
         while (dir.FindNext(platform::faEveryEntry)) {

@@ -39,6 +39,7 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
         fFd = std::exchange(other.fFd, -1);
         fDevice = other.fDevice;
         fInode = other.fInode;
+        fMode = other.fMode;
         fBuffer = std::move(other.fBuffer);
         fCapacity = other.fCapacity;
         fLength = other.fLength;
@@ -56,30 +57,30 @@ TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
     return *this;
 }
 
-int TDirEnum::OpenFolder(int parentFd, const char* name, std::uint64_t& device,
-                         std::uint64_t& inode) {
+int TDirEnum::OpenFolder(int parentFd, const char* name, struct stat& st) {
     // O_DIRECTORY refuses a FIFO or device before it is opened, so nothing here can block.
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return -errno;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
         return -error;
     }
-    device = st.st_dev;
-    inode = st.st_ino;
     return fd;
 }
 
 int TDirEnum::Open(int parentFd, const char* name) {
     Close();
-    const int fd = OpenFolder(parentFd, name, fDevice, fInode);
+    struct stat st;
+    const int fd = OpenFolder(parentFd, name, st);
     if (fd < 0) {
         return -fd;
     }
+    fDevice = st.st_dev;
+    fInode = st.st_ino;
+    fMode = st.st_mode;
     if (!fBuffer) {
         fBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         fCapacity = kBufferSize;
@@ -128,13 +129,12 @@ void TDirEnum::Park() {
 }
 
 bool TDirEnum::Resume(int parentFd, const char* name) {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    const int fd = OpenFolder(parentFd, name, device, inode);
+    struct stat st;
+    const int fd = OpenFolder(parentFd, name, st);
     if (fd < 0) {
         return false;
     }
-    if (device != fDevice || inode != fInode) {
+    if (st.st_dev != fDevice || st.st_ino != fInode) {
         close(fd);
         return false;
     }

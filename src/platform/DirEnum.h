@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -52,6 +53,8 @@ public:
     int Fd() const { return fFd; }
     std::uint64_t Device() const { return fDevice; }
     std::uint64_t Inode() const { return fInode; }
+    // The folder's type and permission bits (st_mode) when it was opened.
+    std::uint32_t Mode() const { return fMode; }
 
     // The current entry: its name, and its bits (faDirectory: a folder after following links;
     // faHidden: the name starts with "."). A link, or an entry whose type the listing does not
@@ -67,13 +70,13 @@ public:
 
 private:
     bool Fill();
-    static int OpenFolder(int parentFd, const char* name, std::uint64_t& device,
-                          std::uint64_t& inode);
+    static int OpenFolder(int parentFd, const char* name, struct stat& st);
     void Classify() const;
 
     int fFd = -1;
     std::uint64_t fDevice = 0;
     std::uint64_t fInode = 0;
+    std::uint32_t fMode = 0;
     std::unique_ptr<char[]> fBuffer;
     std::size_t fCapacity = 0;
     std::size_t fLength = 0;    // bytes of listing in fBuffer

@@ -57,6 +57,60 @@ QString LocalPath(const QString& argument) {
                                                                  : QString();
 }
 
+// The options the application object takes for itself (QCoreApplication, QGuiApplication with
+// the X11 and Wayland platforms, QApplication), with whether each takes a value.
+struct TToolkitOption {
+    const char* Name;
+    bool Value;
+};
+constexpr TToolkitOption kToolkitOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"testability", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"visual", true},
+    {"ncols", true},
+    {"cmap", false},
+};
+
+// The usage error for an option that neither this program nor the toolkit takes, found before
+// the application object is made: making it needs a display, and an unknown option is no
+// reason to look for one.
+std::optional<QString> UnknownOption(const QStringList& arguments) {
+    TParser parser;
+    // The toolkit spells its options with one dash.
+    parser.Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const TToolkitOption& option : kToolkitOptions) {
+        QCommandLineOption known(QString::fromLatin1(option.Name));
+        if (option.Value) {
+            known.setValueName(QStringLiteral("value"));
+        }
+        known.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.Parser.addOption(known);
+    }
+    if (parser.Parser.parse(arguments) || parser.Parser.unknownOptionNames().isEmpty()) {
+        return std::nullopt;
+    }
+    return parser.Parser.errorText();
+}
+
 } // namespace
 
 std::optional<int> AnswerInformationRequest(int argc, char** argv) {
@@ -75,6 +129,10 @@ std::optional<int> AnswerInformationRequest(int argc, char** argv) {
     } else if (parser.Parser.isSet(parser.Version)) {
         text =
             QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QStringLiteral(QUINDLE_VERSION));
+    } else if (const std::optional<QString> error = UnknownOption(Arguments(argc, argv))) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
+                     error->toLocal8Bit().constData(), kProgram);
+        return 2;
     } else {
         return std::nullopt;
     }

@@ -12,7 +12,8 @@ struct TCommandLine {
     QString TargetFolder; // absolute, ending in "/"; empty when none was given
 };
 
-// Prints the help or the version on standard output when asked for; then the exit status.
+// Prints the help or the version on standard output when asked for, or the usage error for an
+// option that is not known, on standard error; then the exit status.
 std::optional<int> AnswerInformationRequest(int argc, char** argv);
 
 // The session's command line, from the arguments left once Qt has taken its own; or the error

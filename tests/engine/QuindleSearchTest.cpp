@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,23 @@ TEST_F(QuindleSearchTest, CommandLineConventions) {
          1,
          file + "\n\n0 line(s) found containing: absent\n\n",
          ""},
+        {{"-s", "-i", "-t", "NEEDLE", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-t", "needle", "--size-limit", "1K", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-t", "needle", "--size-limit", "17", tree}, {}, 1, "", ""},
+        {{"-t", "needle", "--size-limit", "1M", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"--result-limit", "1", "-n", "txt", tree},
+         {},
+         0,
+         tree + "/one.txt\n",
+         "quindle-search: only the first 1 files are listed: the result limit was reached "
+         "(raise it with --result-limit)\n"},
+        {{"--result-limit", "2", "-n", "txt", tree},
+         {},
+         0,
+         bothFiles,
+         "quindle-search: only the first 2 files are listed"},
+        {{"--result-limit", "3", "-n", "txt", tree}, {}, 0, bothFiles, ""},
+        {{"--result-limit", "0", "-n", "txt", tree}, {}, 1, "", ""},
     };
     for (const TCase& c : cases) {
         const TResult r = Run(c.Args, c.Cwd);
@@ -154,9 +172,20 @@ TEST_F(QuindleSearchTest, HelpGoesToStandardOutput) {
         const TResult r = Run({spelling});
         EXPECT_EQ(r.ExitCode, 0);
         EXPECT_EQ(r.Out.rfind("Usage: quindle-search [OPTION]... [FOLDER]\n", 0), 0u) << r.Out;
-        for (const char* option : {"-n, --name", "-t, --text", "-s, --case-sensitive",
-                                   "--no-subfolders", "-0, --null", "--stats", "-V, --version"}) {
+        for (const char* option :
+             {"-n, --name", "-t, --text", "-s, --case-sensitive", "-i, --ignore-case",
+              "--no-subfolders", "-0, --null", "--stats", "-V, --version", "0 lists none"}) {
             EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+        }
+        // The options for measuring come after the others, under a heading of their own.
+        const std::size_t measuring = r.Out.find("\nFor measuring:\n");
+        ASSERT_NE(measuring, std::string::npos) << r.Out;
+        for (const char* option : {"--readers N", "--stop-after MS", "--stats"}) {
+            EXPECT_GT(r.Out.find(option), measuring) << option;
+        }
+        std::istringstream lines(r.Out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
         }
         EXPECT_EQ(r.Err, "");
     }
@@ -255,12 +284,35 @@ TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     EXPECT_EQ(r.Err.rfind("41 file(s) found in ", 0), 0u) << r.Err;
 }
 
+// A reader that has read enough ends the search: paths reach the pipe as they are found, and a
+// closed pipe stops the search at once and quietly, as with grep and ripgrep. The whole search,
+// every file under / read for a common letter, would take minutes.
+TEST_F(QuindleSearchTest, HeadOneEndsTheSearchPromptly) {
+    const fs::path status = fOutputs / "status";
+    const std::string command =
+        "set -o pipefail; timeout -s KILL 120 " + Quote(QUINDLE_SEARCH_BIN) +
+        " --no-messages --result-limit 2147483647 -t e / 2>" + Quote((fOutputs / "err").string()) +
+        " | head -1 >" + Quote((fOutputs / "out").string()) + "; echo $? >" +
+        Quote(status.string());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system(("bash -c " + Quote(command)).c_str()), 0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Slurp(status), "0\n");
+    EXPECT_EQ(Slurp(fOutputs / "err"), "");
+    const std::string out = Slurp(fOutputs / "out");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_LT(took.count(), 20.0);
+}
+
 TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus", Tree()},
         {"-x", Tree()},
         {"--result-limit", "ten", Tree()},
         {"--size-limit", "99999999999999999999", Tree()},
+        {"--size-limit", "2G", Tree()},
+        {"--size-limit", "10X", Tree()},
+        {"--size-limit", "M", Tree()},
         {Tree(), Tree()},
         {"--name"},
         {"-n"},

@@ -115,6 +115,12 @@ void TestCommandLine::informationRequests_data() {
     QTest::newRow("unknown option")
         << QStringList{"--bogus"} << true << 2 << none
         << QStringLiteral("quindle: Unknown option 'bogus'.\nTry 'quindle --help'");
+    QTest::newRow("unknown option without a display")
+        << QStringList{"--bogus", "/tmp"} << false << 2 << none
+        << QStringLiteral("quindle: Unknown option 'bogus'.\nTry 'quindle --help'");
+    QTest::newRow("unknown short option beside the toolkit's")
+        << QStringList{"-platform", "offscreen", "-x"} << false << 2 << none
+        << QStringLiteral("quindle: Unknown option 'x'.\nTry 'quindle --help'");
 }
 
 // Through the shell rather than QProcess, whose clone() ThreadSanitizer's run-time cannot follow.

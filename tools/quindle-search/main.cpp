@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,8 +64,36 @@ bool ParseInt(const char* argument, std::int32_t& value) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+// A byte count, with an optional K, M or G (KiB, MiB, GiB; powers of 1024) as du and fd take it.
+bool ParseSize(const char* argument, std::int32_t& value) {
+    std::string_view text = argument;
+    std::int64_t unit = 1;
+    for (const auto& [suffix, size] :
+         {std::pair{"KiB", 1 << 10}, std::pair{"MiB", 1 << 20}, std::pair{"GiB", 1 << 30},
+          std::pair{"K", 1 << 10}, std::pair{"M", 1 << 20}, std::pair{"G", 1 << 30}}) {
+        const std::string_view ending = suffix;
+        if (text.size() > ending.size() && text.ends_with(ending)) {
+            text.remove_suffix(ending.size());
+            unit = size;
+            break;
+        }
+    }
+    std::int64_t count = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, count);
+    if (text.empty() || ec != std::errc() || ptr != end || count > INT32_MAX / unit ||
+        count < INT32_MIN / unit) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(count * unit);
+    return true;
+}
+
 // Which command an option belongs to; one of the other command's options is a usage error.
 enum class TScope { Search, Preview, Any };
+
+// Where the help lists an option: the options for measuring the engine are kept apart.
+enum class TGroup { Main, Benchmark };
 
 // One row per option: the getopt_long table, the short-option string and the help text are all
 // made from this list, so an option is added in one place.
@@ -73,39 +103,52 @@ struct TOptionRow {
     const char* Argument; // the argument's name in the help; null for an option without one
     TScope Scope;
     const char* Help;
+    TGroup Group;
     // Stores the option; false when its argument is not acceptable.
     bool (*Apply)(TOptions& options, const char* argument);
 };
 
 constexpr TOptionRow kOptionRows[] = {
     {"name", 'n', "FRAGMENT", TScope::Search,
-     "list only files whose name holds FRAGMENT (case ignored)",
+     "list only files whose name holds FRAGMENT (case of A-Z ignored)", TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Name = a;
          return true;
      }},
-    {"text", 't', "TEXT", TScope::Any, "list only files holding TEXT within one line",
+    {"text", 't', "TEXT", TScope::Any, "list only files holding TEXT within one line", TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Text = a;
          return true;
      }},
-    {"case-sensitive", 's', nullptr, TScope::Any, "match TEXT with its letter case",
+    {"case-sensitive", 's', nullptr, TScope::Any, "match TEXT with its letter case", TGroup::Main,
      [](TOptions& o, const char*) {
          o.CaseSensitive = true;
          return true;
      }},
+    // The default, accepted because grep and ripgrep users type it; the last of -i and -s wins.
+    {"ignore-case", 'i', nullptr, TScope::Any, "match TEXT ignoring the case of A-Z (the default)",
+     TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.CaseSensitive = false;
+         return true;
+     }},
     {"no-subfolders", 0, nullptr, TScope::Search, "search FOLDER itself, not its subfolders",
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.InDir = false;
          return true;
      }},
-    {"size-limit", 0, "BYTES", TScope::Search,
-     "look for TEXT only in files up to BYTES long (default 30 MiB)",
-     [](TOptions& o, const char* a) { return ParseInt(a, o.SizeLimit); }},
-    {"result-limit", 0, "N", TScope::Search, "stop after N files (default 4096)",
-     [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
+    {"size-limit", 0, "SIZE", TScope::Search,
+     "look for TEXT only in files up to SIZE bytes; K, M or G multiply by 1024, 1024^2 or "
+     "1024^3 (default 30M)",
+     TGroup::Main, [](TOptions& o, const char* a) { return ParseSize(a, o.SizeLimit); }},
+    {"result-limit", 0, "N", TScope::Search,
+     "list at most N files (default 4096; a search that reaches it says so on standard "
+     "error); 0 lists none",
+     TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
     {"skip", 0, "NAME", TScope::Search,
      "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
+     TGroup::Main,
      [](TOptions& o, const char* a) {
          o.SkipFolders.emplace_back(a);
          return true;
@@ -114,17 +157,37 @@ constexpr TOptionRow kOptionRows[] = {
     // would otherwise miss without knowing it. The reports go to standard error, so the list of
     // paths on standard output is the same either way.
     {"no-messages", 0, nullptr, TScope::Search,
-     "do not report files and folders that could not be read (standard error)",
+     "do not report files and folders that could not be read (standard error)", TGroup::Main,
      [](TOptions& o, const char*) {
          o.Messages = false;
          return true;
      }},
     {"null", '0', nullptr, TScope::Search, "end each path with NUL, not a newline (xargs -0)",
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.Terminator = '\0';
          return true;
      }},
+    {"preview", 'p', "FILE", TScope::Preview, "print the lines of FILE holding TEXT, numbered",
+     TGroup::Main,
+     [](TOptions& o, const char* a) {
+         o.PreviewFile = a;
+         return true;
+     }},
+    {"hit-limit", 0, "N", TScope::Preview, "show at most N lines of a preview (default 250)",
+     TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.HitLimit); }},
+    {"help", 'h', nullptr, TScope::Any, "print this help and exit", TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.Help = true;
+         return true;
+     }},
+    {"version", 'V', nullptr, TScope::Any, "print the version and exit", TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.Version = true;
+         return true;
+     }},
     {"stats", 0, nullptr, TScope::Search, "print the count and the time taken to standard error",
+     TGroup::Benchmark,
      [](TOptions& o, const char*) {
          o.Stats = true;
          return true;
@@ -132,30 +195,15 @@ constexpr TOptionRow kOptionRows[] = {
     {"readers", 0, "N", TScope::Search,
      "test file contents on N threads at once; 1 also lists no folder ahead of the search "
      "(default: as many as suit this machine)",
+     TGroup::Benchmark,
      [](TOptions& o, const char* a) { return ParseInt(a, o.Readers) && o.Readers > 0; }},
     {"stop-after", 0, "MS", TScope::Search,
      "press Stop MS milliseconds into the search; --stats then tells how soon it ended",
+     TGroup::Benchmark,
      [](TOptions& o, const char* a) {
          std::int32_t ms = 0;
          o.StopAfter = ms;
          return ParseInt(a, *o.StopAfter) && *o.StopAfter >= 0;
-     }},
-    {"preview", 'p', "FILE", TScope::Preview, "print the lines of FILE holding TEXT, numbered",
-     [](TOptions& o, const char* a) {
-         o.PreviewFile = a;
-         return true;
-     }},
-    {"hit-limit", 0, "N", TScope::Preview, "show at most N lines of a preview (default 250)",
-     [](TOptions& o, const char* a) { return ParseInt(a, o.HitLimit); }},
-    {"help", 'h', nullptr, TScope::Any, "print this help and exit",
-     [](TOptions& o, const char*) {
-         o.Help = true;
-         return true;
-     }},
-    {"version", 'V', nullptr, TScope::Any, "print the version and exit",
-     [](TOptions& o, const char*) {
-         o.Version = true;
-         return true;
      }},
 };
 
@@ -167,33 +215,61 @@ int OptionCode(const TOptionRow& row) {
 constexpr const char* kUsage = "Usage: quindle-search [OPTION]... [FOLDER]\n"
                                "  or:  quindle-search --preview FILE --text TEXT [OPTION]...\n";
 
+// The text broken into lines of at most width columns at spaces, every line after the first
+// indented by indent columns.
+std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string wrapped;
+    std::size_t column = indent;
+    bool first = true;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!first && column + 1 + word.size() > width) {
+            wrapped += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            wrapped += ' ';
+            ++column;
+        }
+        wrapped += word;
+        column += word.size();
+        first = false;
+    }
+    return wrapped;
+}
+
 std::string HelpText() {
+    constexpr std::size_t kColumns = 80;
+    constexpr std::size_t kHelpColumn = 26; // where an option's description starts
     std::string text = kUsage;
     text += "List the files under FOLDER (the current folder when omitted) whose name holds\n"
             "FRAGMENT and, with --text, whose contents hold TEXT, one path per line.\n"
-            "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.\n"
-            "\nOptions:\n";
-    std::vector<std::string> spellings;
-    std::size_t width = 0;
-    for (const TOptionRow& row : kOptionRows) {
-        std::string spelling = row.Short ? std::string{'-', row.Short, ',', ' '} : "    ";
-        spelling += std::string("--") + row.Long;
-        if (row.Argument) {
-            spelling += std::string(" ") + row.Argument;
+            "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.\n";
+    for (const auto& [group, heading] :
+         {std::pair{TGroup::Main, "Options"}, std::pair{TGroup::Benchmark, "For measuring"}}) {
+        text += std::string("\n") + heading + ":\n";
+        for (const TOptionRow& row : kOptionRows) {
+            if (row.Group != group) {
+                continue;
+            }
+            std::string line =
+                row.Short ? std::string{' ', ' ', '-', row.Short, ',', ' '} : std::string(6, ' ');
+            line += std::string("--") + row.Long;
+            if (row.Argument) {
+                line += std::string(" ") + row.Argument;
+            }
+            line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
+                                                   : "\n" + std::string(kHelpColumn, ' ');
+            text += line + Wrap(row.Help, kHelpColumn, kColumns) + "\n";
         }
-        width = std::max(width, spelling.size());
-        spellings.push_back(std::move(spelling));
-    }
-    for (std::size_t i = 0; i < spellings.size(); ++i) {
-        text += "  " + spellings[i] + std::string(width + 2 - spellings[i].size(), ' ') +
-                kOptionRows[i].Help + "\n";
     }
     text += "\nExit status:\n"
             "  0  something was found\n"
             "  1  nothing was found\n"
             "  2  a usage error, or FOLDER or FILE cannot be read\n"
-            "A file or folder under FOLDER that cannot be read is named on standard error with\n"
-            "the reason (unless --no-messages) and leaves the exit status as it is.\n";
+            "A file or folder under FOLDER that cannot be read is named on standard error\n"
+            "with the reason (unless --no-messages) and leaves the exit status as it is.\n";
     return text;
 }
 
@@ -280,7 +356,9 @@ std::u16string FromUtf8(std::string_view bytes) {
     return text;
 }
 
-// Standard output through one large buffer: a search may print hundreds of thousands of paths.
+// Standard output through one buffer: a search may print hundreds of thousands of paths. The
+// search loop flushes it whenever it has nothing else to do and at least every 100 ms, so that a
+// reader at the other end of a pipe sees the paths as they are found.
 class TOutput {
 public:
     explicit TOutput(char terminator = '\n') : fTerminator(terminator) {}
@@ -295,21 +373,45 @@ public:
             Flush();
         }
     }
-    // False once anything could not be written (a full disk, a closed pipe).
+    bool Pending() const { return !fBuffer.empty(); }
+    // False once anything could not be written (a full disk, a closed pipe); errno tells why.
     bool Flush() {
+        if (fFailed) {
+            return false;
+        }
         std::fwrite(fBuffer.data(), 1, fBuffer.size(), stdout);
         fBuffer.clear();
-        return std::fflush(stdout) == 0 && !std::ferror(stdout);
+        fFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+        if (fFailed) {
+            fErrno = errno;
+        }
+        return !fFailed;
     }
+    // The reader has gone: what is printed would never be read, as after a failed write to a
+    // pipe. Noticed without writing, so that a search that prints nothing more still ends.
+    bool ReaderGone() {
+        if (!fFailed) {
+            pollfd out{STDOUT_FILENO, 0, 0};
+            if (::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0) {
+                fFailed = true;
+                fErrno = EPIPE;
+            }
+        }
+        return fFailed && fErrno == EPIPE;
+    }
+    bool Failed() const { return fFailed; }
+    int Errno() const { return fErrno; }
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 20;
     char fTerminator;
     std::string fBuffer;
+    bool fFailed = false;
+    int fErrno = 0;
 };
 
-int WriteError() {
-    std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
+int WriteError(int error = errno) {
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(error));
     return 2;
 }
 
@@ -328,7 +430,7 @@ int RunPreview(const TOptions& options) {
         out.Line(platform::unicode::Utf16ToUtf8(line));
     }
     if (!out.Flush()) {
-        return WriteError();
+        return out.Errno() == EPIPE ? 0 : WriteError(out.Errno());
     }
     if (preview.LimitExceeded) {
         std::fprintf(
@@ -353,12 +455,19 @@ public:
         }
         fReady.notify_one();
     }
-    TMessage Pop() {
+    // The next message, or nothing when none came before the deadline.
+    std::optional<TMessage> Pop(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(fMutex);
-        fReady.wait(lock, [this] { return !fMessages.empty(); });
+        if (!fReady.wait_until(lock, deadline, [this] { return !fMessages.empty(); })) {
+            return std::nullopt;
+        }
         TMessage message = fMessages.front();
         fMessages.pop_front();
         return message;
+    }
+    bool Empty() {
+        std::lock_guard lock(fMutex);
+        return fMessages.empty();
     }
 
 private:
@@ -470,36 +579,63 @@ int RunSearch(const TOptions& options) {
     TOutput out(options.Terminator);
     long long found = 0;
     bool failed = false;
+    constexpr auto kFlushEvery = std::chrono::milliseconds(100);
+    auto flushBy = std::chrono::steady_clock::now() + kFlushEvery;
     for (;;) {
-        const TMessage message = queue.Pop();
-        if (message.Message == searchCompleted) {
+        const std::optional<TMessage> message = queue.Pop(flushBy);
+        // Between batches, and at least every 100 ms while paths keep coming.
+        if (!message || queue.Empty() || std::chrono::steady_clock::now() >= flushBy) {
+            if (out.Pending()) {
+                out.Flush();
+            }
+            flushBy = std::chrono::steady_clock::now() + kFlushEvery;
+        }
+        if (out.ReaderGone()) {
+            worker->SetCompleted(true);
+            break;
+        }
+        if (!message) {
+            continue;
+        }
+        if (message->Message == searchCompleted) {
             stopper.SearchEnded();
             break;
         }
-        if (message.Message == searchResult) {
-            const auto atom = static_cast<platform::ATOM>(message.WParam);
+        if (message->Message == searchResult) {
+            const auto atom = static_cast<platform::ATOM>(message->WParam);
             const std::optional<std::string> path = platform::GlobalGetAtomName(atom);
             platform::GlobalDeleteAtom(atom);
             if (path) {
                 out.Line(std::string_view(*path).substr(strip));
                 ++found;
             }
-        } else if (message.Message == searchError) {
+        } else if (message->Message == searchError) {
             failed = true;
             break;
         }
     }
     const bool written = out.Flush();
+    const bool readerGone = out.ReaderGone();
     const std::optional<double> stopAnswered = stopper.Answered();
     worker.reset();
     platform::UnregisterReceiver(window);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // As grep and ripgrep do: a reader that has read enough (head) is no error.
+    if (readerGone) {
+        return found > 0 ? 0 : 1;
+    }
     if (!written) {
-        return WriteError();
+        return WriteError(out.Errno());
     }
     if (failed) {
         std::fprintf(stderr, "%s: %s: the search failed\n", kProgram, options.Folder.c_str());
         return 2;
+    }
+    if (options.ResultLimit > 0 && found >= options.ResultLimit) {
+        std::fprintf(stderr,
+                     "%s: only the first %d files are listed: the result limit was reached "
+                     "(raise it with --result-limit)\n",
+                     kProgram, options.ResultLimit);
     }
     if (options.Stats) {
         std::fprintf(stderr, "%lld file(s) found in %.3f s", found, elapsed.count());
@@ -526,6 +662,8 @@ int main(int argc, char** argv) {
         return *status;
     }
     const TOptions& options = std::get<TOptions>(parsed);
+    // A closed pipe is told by a failed write, so that the search can end quietly.
+    std::signal(SIGPIPE, SIG_IGN);
     if (options.Help || options.Version) {
         const std::string text =
             options.Help ? HelpText() : std::string(kProgram) + " " + QUINDLE_VERSION + "\n";

@@ -8,6 +8,7 @@
 #include "platform/versioninfo/VersionInfo.h"
 #include "settings/RegistryUtils.h"
 #include "support/TempDir.h"
+#include "text/Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,10 @@ const TCase kCases[] = {
     {"AboveLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
     {"OverlongSlash", "\xC0\xAF", u"\uFFFD\uFFFD", false},
     {"OverlongThreeBytes", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD", false},
+    {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    {"FirstFourBytes", "\xF0\x90\x80\x80", u"\U00010000", true},
+    {"LeadAfterF4", "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    {"LastBeforeSurrogates", "\xED\x9F\xBF", u"\uD7FF", true},
     {"Surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
     {"FiveByteForm", "\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", false},
     {"TruncatedAtEnd", "a\xE2\x82", u"a\uFFFD", false},
@@ -76,6 +81,13 @@ TEST_P(Decoding, FileText) {
     EXPECT_EQ(engine::DecodeText(c.Bytes), c.Lenient);
     // After a UTF-8 mark any fault empties the whole text.
     EXPECT_EQ(engine::DecodeText("\xEF\xBB\xBF" + c.Bytes), c.Valid ? c.Lenient : u"");
+}
+
+// The reading the engine's readers are compared with decodes on its own, by the same rules.
+TEST_P(Decoding, ReferenceReading) {
+    const TCase& c = GetParam();
+    EXPECT_EQ(reference::Decode(c.Bytes), c.Lenient);
+    EXPECT_EQ(reference::Decode("\xEF\xBB\xBF" + c.Bytes), c.Valid ? c.Lenient : u"");
 }
 
 TEST_P(Decoding, VersionInformationText) {
@@ -154,6 +166,7 @@ TEST(FileTextMarks, EachMarkChoosesItsDecoding) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(engine::DecodeText(c.Bytes), c.Text);
+        EXPECT_EQ(reference::Decode(c.Bytes), c.Text) << "the reference reading";
     }
 }
 

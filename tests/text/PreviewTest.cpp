@@ -1,4 +1,5 @@
 #include "engine/Preview.h"
+#include "Reference.h"
 #include "engine/TextSearch.h"
 #include "support/BlockedFifoWriter.h"
 #include "support/TempDir.h"
@@ -32,12 +33,17 @@ TEST_P(PreviewHits, NumbersAndLimits) {
     TTempDir dir;
     const engine::TPreview preview =
         engine::BuildPreview(dir.Write("f", c.Bytes), c.Text, c.CaseSensitive, c.HitLimit);
-    std::vector<std::pair<int, std::u16string>> hits;
-    for (const engine::TPreviewHit& hit : preview.Hits) {
-        hits.emplace_back(hit.LineNumber, hit.Text);
+    const engine::TPreview expected =
+        reference::Preview(c.Bytes, c.Text, c.CaseSensitive, c.HitLimit);
+    for (const engine::TPreview& p : {preview, expected}) {
+        std::vector<std::pair<int, std::u16string>> hits;
+        for (const engine::TPreviewHit& hit : p.Hits) {
+            hits.emplace_back(hit.LineNumber, hit.Text);
+        }
+        const char* whose = &p == &preview ? "the engine" : "the reference";
+        EXPECT_EQ(hits, c.Hits) << whose;
+        EXPECT_EQ(p.LimitExceeded, c.LimitExceeded) << whose;
     }
-    EXPECT_EQ(hits, c.Hits);
-    EXPECT_EQ(preview.LimitExceeded, c.LimitExceeded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "engine/LineReader.h"
 #include "engine/Preview.h"
 #include "engine/TextDecoder.h"
+#include "engine/TextSearch.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "engine/TextSearch.h"
+#include "Reference.h"
 #include "engine/Preview.h"
 #include "support/TempDir.h"
 
@@ -30,6 +31,7 @@ class DecodeAndSplit : public testing::TestWithParam<TDecodeCase> {};
 TEST_P(DecodeAndSplit, GivesTheLines) {
     const TDecodeCase& c = GetParam();
     EXPECT_EQ(engine::SplitLines(engine::DecodeText(c.Bytes)), c.Lines);
+    EXPECT_EQ(reference::Lines(c.Bytes), c.Lines) << "the reference reading";
 }
 
 // One table across every encoding the reader knows, its faults and every kind of break.
@@ -115,6 +117,8 @@ class LineMatch : public testing::TestWithParam<TMatchCase> {};
 TEST_P(LineMatch, FollowsTheRule) {
     const TMatchCase& c = GetParam();
     EXPECT_EQ(engine::LineMatches(c.Line, c.Text, c.CaseSensitive), c.Expected);
+    EXPECT_EQ(reference::LineHolds(c.Line, c.Text, c.CaseSensitive), c.Expected)
+        << "the reference matcher";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,6 +49,41 @@ void ClickHeader(TMain& window, int column) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
 }
 
+// The order the list is expected in, by the test's own reading of the rule: a-z count as A-Z,
+// everything else by code unit, a prefix first; ties keep the order they stood in.
+std::u16string SortKey(const QString& text) {
+    std::u16string key;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        key.push_back(unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit & ~0x20) : unit);
+    }
+    return key;
+}
+
+void ExpectedSort(std::vector<TResultRow>& rows, int column, bool descending) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const TResultRow& a, const TResultRow& b) {
+        const std::u16string ka = SortKey(column == 0 ? a.Name : a.Directory);
+        const std::u16string kb = SortKey(column == 0 ? b.Name : b.Directory);
+        return descending ? kb < ka : ka < kb;
+    });
+}
+
+QList<QByteArray> Paths(const TMain& window) {
+    QList<QByteArray> paths;
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        paths.append(Widget<TResultsModel>(window, "Results")->Row(row).PathBytes());
+    }
+    return paths;
+}
+
+QList<QByteArray> Paths(const std::vector<TResultRow>& rows) {
+    QList<QByteArray> paths;
+    for (const TResultRow& row : rows) {
+        paths.append(row.PathBytes());
+    }
+    return paths;
+}
+
 } // namespace
 
 class TestResults : public QObject {
@@ -63,6 +98,8 @@ private slots:
     void batchMergeEqualsStableSort();
     void headerClicks_data();
     void headerClicks();
+    void headerClickSortsRowsAlreadyThere_data();
+    void headerClickSortsRowsAlreadyThere();
     void sortedArrivalKeepsOrderAndSelection();
     void clearRestoresArrivalOrder();
     void copyResults();
@@ -144,11 +181,7 @@ void TestResults::batchMergeEqualsStableSort() {
             heldPaths.push_back(model.Row(row).PathBytes());
         }
     }
-    std::stable_sort(arrived.begin(), arrived.end(), [&](const TResultRow& a, const TResultRow& b) {
-        const int result = column == 0 ? TResultsModel::CompareText(a.Name, b.Name)
-                                       : TResultsModel::CompareText(a.Directory, b.Directory);
-        return (descending ? -result : result) < 0;
-    });
+    ExpectedSort(arrived, column, descending);
     QCOMPARE(model.rowCount(), static_cast<int>(arrived.size()));
     for (int row = 0; row < model.rowCount(); ++row) {
         QCOMPARE(model.Row(row).PathBytes(), arrived[static_cast<std::size_t>(row)].PathBytes());
@@ -183,6 +216,49 @@ void TestResults::headerClicks() {
     QCOMPARE(Names(window), names);
 }
 
+void TestResults::headerClickSortsRowsAlreadyThere_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::newRow("File Name") << QList<int>{0};
+    QTest::newRow("File Name twice") << QList<int>{0, 0};
+    QTest::newRow("Directory") << QList<int>{1};
+    QTest::newRow("Directory twice") << QList<int>{1, 1};
+    QTest::newRow("Directory then File Name") << QList<int>{1, 0};
+    QTest::newRow("File Name then Directory twice") << QList<int>{0, 1, 1};
+}
+
+// Enough rows, each tied with several others in both columns, for an unstable sort to move
+// ties: each click sorts the rows as they stand, and ties keep that order.
+void TestResults::headerClickSortsRowsAlreadyThere() {
+    QFETCH(QList<int>, clicks);
+    const QStringList parts{"a", "A", "b", "B", "_", u"\u00e9"_qs, u"\u00c9"_qs, "Z"};
+    std::vector<QByteArray> paths;
+    paths.reserve(static_cast<std::size_t>(parts.size() * parts.size()));
+    for (const QString& dir : parts) {
+        for (const QString& name : parts) {
+            paths.push_back((u'/' + dir + u'/' + name).toUtf8());
+        }
+    }
+    std::shuffle(paths.begin(), paths.end(), std::mt19937(11));
+    std::vector<TResultRow> expected;
+    expected.reserve(paths.size());
+    for (const QByteArray& path : paths) {
+        expected.push_back(TResultRow::FromPath(path));
+    }
+    TMain window;
+    PostAndWait(window, paths);
+    QCOMPARE(Paths(window), Paths(expected));
+    // Before any click the list counts as ascending by File Name.
+    int column = 0;
+    bool descending = false;
+    for (const int click : clicks) {
+        descending = click == column && !descending;
+        column = click;
+        ClickHeader(window, click);
+        ExpectedSort(expected, column, descending);
+        QCOMPARE(Paths(window), Paths(expected));
+    }
+}
+
 void TestResults::sortedArrivalKeepsOrderAndSelection() {
     TMain window;
     PostAndWait(window, {"/d5/x", "/d2/a", "/d8/q"});
@@ -202,9 +278,8 @@ void TestResults::sortedArrivalKeepsOrderAndSelection() {
         directories.append(Widget<TResultsModel>(window, "Results")->Row(row).Directory);
     }
     QStringList expected = directories;
-    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-        return TResultsModel::CompareText(a, b) > 0;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return SortKey(b) < SortKey(a); });
     QCOMPARE(directories, expected);
     const QModelIndexList selected =
         Widget<QTreeView>(window, "lvResults")->selectionModel()->selectedRows();

@@ -21,6 +21,8 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 using namespace CommonConsts;
 
@@ -177,11 +179,22 @@ void TMain::closeEvent(QCloseEvent* e) {
 }
 
 // Saves as a close does and ends every event loop, a modal box's included, without closing
-// the windows one by one: the saving is done and nothing may ask the user anything more.
+// the windows one by one: the saving is done and nothing may ask the user anything more. So a
+// failed save shows no box either, which nobody would answer at log-out: it is said on standard
+// error, and the failure status tells the session.
 void TMain::EndSession() {
-    SaveOnClose();
+    int status = 0;
+    if (fEnding == TEnding::Running) {
+        fEnding = TEnding::Saved;
+        try {
+            FormCloseQuery();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "quindle: the settings were not saved: %s\n", error.what());
+            status = 1;
+        }
+    }
     StopAndReleaseWorker();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(status);
 }
 
 void TMain::aCloseExecute() {

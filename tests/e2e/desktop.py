@@ -83,12 +83,12 @@ class Desktop:
 
     # --- the program -------------------------------------------------------------------------
 
-    def start(self, program, env_extra):
+    def start(self, program, env_extra, stderr=None):
         env = dict(os.environ)
         env.update(env_extra)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_QPA_PLATFORM"] = "xcb"
-        return subprocess.Popen([program], env=env)
+        return subprocess.Popen([program], env=env, stderr=stderr)
 
     def application(self, name="Quindle", pid=None):
         """The program on the accessibility bus; with pid, that very process, not one before."""

@@ -2,11 +2,13 @@
 
 An error that ends the program shows one box and leaves the settings file byte for byte as it
 was; a termination signal or the session manager's request at log off stores what a close
-stores, stops a running search and exits with status 0, whatever box is open at the time.
+stores, stops a running search and exits with status 0, whatever box is open at the time; when
+that saving fails, the program says so on standard error and ends with a failure status, no box.
 
 Usage (inside dbus-run-session): ending_test.py BUILD_DIR [SCENARIO...]
 """
 
+import fcntl
 import os
 import re
 import shutil
@@ -14,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 from desktop import Desktop, wait_for
@@ -49,6 +52,10 @@ class Program:
             out.write(data)
         os.replace(self.hive + ".new", self.hive)
 
+    def standard_error(self):
+        with open(self.errors, encoding="utf-8", errors="replace") as errors:
+            return errors.read()
+
     def hive_bytes(self):
         with open(self.hive, "rb") as hive:
             return hive.read()
@@ -57,9 +64,11 @@ class Program:
         return hive_values(os.path.join(self.home, "config"))
 
     def start(self, env=None):
-        self.proc = self.desk.start(os.path.join(self.build, "quindle"),
-                                    {"XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-                                     "HOME": self.home, **(env or {})})
+        self.errors = os.path.join(self.home, "stderr.txt")
+        with open(self.errors, "wb") as errors:
+            self.proc = self.desk.start(os.path.join(self.build, "quindle"),
+                                        {"XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                                         "HOME": self.home, **(env or {})}, stderr=errors)
         self.app = self.desk.application(pid=self.proc.pid)
         return self.app
 
@@ -241,6 +250,43 @@ def ended_by_signal(number, maximized=False, during_search=False, open_box=None)
     return scenario
 
 
+def settings_made_a_folder(program):
+    os.remove(program.hive)
+    os.mkdir(program.hive)
+    return None
+
+
+def settings_locked_by_another(program):
+    holder = open(program.hive + ".lock", "wb")
+    fcntl.flock(holder, fcntl.LOCK_EX)
+    return holder
+
+
+def sigterm_unwritable(make_unwritable):
+    """At log-out nobody answers a box: the failed save is said on standard error and the
+    program ends by itself with a failure status, a lock held elsewhere waited for a while only."""
+
+    def scenario(program, fixture):
+        program.write_hive([f'"Target Directory"="{fixture}/"'])
+        program.start()
+        program.window()
+        holder = make_unwritable(program)
+        try:
+            began = time.monotonic()
+            program.signal(signal.SIGTERM)
+            code = program.wait_exit(seconds=15)
+            took = time.monotonic() - began
+        finally:
+            if holder is not None:
+                holder.close()
+        assert code != 0, code
+        assert took < 10, took
+        errors = program.standard_error()
+        assert "Target Directory" in errors, errors
+
+    return scenario
+
+
 def about_box(program, window):
     program.press(window, "Info", "menu item")
     program.desk.click(program.desk.find_named(program.app, "About Quindle", "menu item"))
@@ -287,6 +333,8 @@ SCENARIOS = {
     "sigint_about_box_open": ended_by_signal(signal.SIGINT, open_box=about_box),
     "sigterm_message_box_open": ended_by_signal(signal.SIGTERM, open_box=refusal_box),
     "logout_about_box_open": logout_about_box_open,
+    "sigterm_settings_a_folder": sigterm_unwritable(settings_made_a_folder),
+    "sigterm_settings_locked": sigterm_unwritable(settings_locked_by_another),
 }
 
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <sys/file.h>
 
 using namespace CommonConsts;
 
@@ -111,6 +113,8 @@ private slots:
     void endRequestClosesOpenModalBox();
     void endRequestDuringSearchStopsWorker();
     void endRequestWhileFailedSaveBoxIsOpen();
+    void endRequestWithUnwritableSettings_data();
+    void endRequestWithUnwritableSettings();
 };
 
 void TestMainEnding::fatalEndSavesNothing_data() {
@@ -225,6 +229,46 @@ void TestMainEnding::endRequestWhileFailedSaveBoxIsOpen() {
     QCOMPARE(terminate.size(), 1);
     QCOMPARE(home.HiveBytes(), QByteArray("not a settings file\n"));
     QCoreApplication::processEvents();
+}
+
+void TestMainEnding::endRequestWithUnwritableSettings_data() {
+    QTest::addColumn<bool>("lockHeld");
+    QTest::newRow("settings file replaced by a folder") << false;
+    QTest::newRow("lock held by another program") << true;
+}
+
+// At log-out nobody answers a box: a failed save at the system's request ends the loop with a
+// failure status and shows nothing, and a lock that another program keeps is waited for only
+// for a while.
+void TestMainEnding::endRequestWithUnwritableSettings() {
+    QFETCH(bool, lockHeld);
+    TSettingsHome home;
+    home.WriteHive(StaleHive);
+    TMain window;
+    ShowWithTarget(window, QStringLiteral("/chosen/"));
+    const QByteArray before = home.HiveBytes();
+    QFile lockFile(home.HiveFile() + QStringLiteral(".lock"));
+    if (lockHeld) {
+        // A lock of its own open file, which conflicts with the program's as another process's.
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QCOMPARE(flock(lockFile.handle(), LOCK_EX | LOCK_NB), 0);
+    } else {
+        QVERIFY(QFile::remove(home.HiveFile()));
+        QVERIFY(QDir().mkdir(home.HiveFile()));
+    }
+    TModalWatcher watcher([] { QApplication::activeModalWidget()->close(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(RunLoop(RequestEnd), 1);
+    QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(watcher.Texts, QStringList());
+    if (lockHeld) {
+        QCOMPARE(home.HiveBytes(), before);
+    } else {
+        QVERIFY(QFileInfo(home.HiveFile()).isDir());
+    }
+    window.close();
+    QCOMPARE(watcher.Texts, QStringList());
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainEnding)

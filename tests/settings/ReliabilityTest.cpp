@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -166,6 +169,28 @@ TEST(Reliability, DamagedFileIsNeverOverwrittenAndEveryCallNamesItsLine) {
     EXPECT_EQ(ReadBytes(config.UserFile()), damaged);
     EXPECT_EQ(FolderEntries(config.ConfigFolder()),
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// Another program that keeps the lock (hung, or stopped in a debugger) delays a write only for a
+// while: it then fails as any write that cannot be made, and reads go on from the whole file
+// that every write leaves.
+TEST(Reliability, LockHeldElsewhereFailsTheWriteAfterAWhile) {
+    TTempConfig config;
+    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 0);
+    const std::string before = ReadBytes(config.UserFile());
+    // Its own open file: a lock of another open file conflicts as another process's does.
+    const int holder = open((config.UserFile() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_THROW(WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2),
+                 ERegistryException);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_EQ(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1), 0);
+    close(holder);
+    EXPECT_EQ(ReadBytes(config.UserFile()), before);
+    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2);
+    EXPECT_EQ(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1), 2);
 }
 
 // A FIFO in the settings file's place is neither read nor replaced, and a writer waiting at it

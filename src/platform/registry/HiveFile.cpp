@@ -5,6 +5,7 @@
 #include "platform/registry/HiveText.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -39,19 +41,32 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Waits for the lock file's exclusive lock; an invalid descriptor when there is no lock file to
-// lock. The lock ends when the descriptor is closed.
-TFd Lock(const std::string& path, bool mayCreate) {
+// A hung program that keeps the lock must not hang this one, least of all while the session
+// ends: a lock not had by then is given up. Writers hold it for milliseconds. A read gives up
+// sooner, as it can do without the lock: every write replaces the file whole by a rename.
+constexpr auto WriteLockWaitLimit = std::chrono::seconds(4);
+constexpr auto ReadLockWaitLimit = std::chrono::milliseconds(250);
+constexpr auto LockRetryPause = std::chrono::milliseconds(10);
+
+// Takes the lock file's exclusive lock, waiting for it up to waitLimit. An invalid descriptor
+// when there is no lock file to lock or the lock was not had in time; the lock ends when the
+// descriptor is closed.
+TFd Lock(const std::string& path, bool mayCreate, std::chrono::milliseconds waitLimit) {
     const std::string lockPath = path + ".lock";
     int raw = mayCreate ? open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
     if (raw < 0) {
         raw = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     }
     TFd fd(raw);
-    while (fd.Valid() && flock(fd.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+    while (fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             return TFd();
         }
+        std::this_thread::sleep_for(LockRetryPause);
     }
     return fd;
 }
@@ -209,7 +224,8 @@ std::string SystemFilePath() {
 }
 
 std::optional<Hive> Load(const std::string& path, bool mayCreateLock) {
-    const TFd lock = Lock(path, mayCreateLock);
+    // Without the lock the file is still read: what is read is one writer's complete file.
+    const TFd lock = Lock(path, mayCreateLock, ReadLockWaitLimit);
     std::string bytes;
     mode_t mode = 0;
     switch (ReadFile(path, bytes, mode)) {
@@ -227,7 +243,7 @@ bool Update(const std::string& path, const std::function<void(Hive&)>& edit) {
     if (!MakeFolders(FolderOf(path))) {
         return false;
     }
-    const TFd lock = Lock(path, true);
+    const TFd lock = Lock(path, true, WriteLockWaitLimit);
     if (!lock.Valid()) {
         return false;
     }

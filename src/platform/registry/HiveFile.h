@@ -5,6 +5,8 @@
 // A write reads the file afresh under the lock, writes the whole new text to a temporary file in
 // the same folder, flushes it to the disk and renames it over the old one, so that two programs
 // writing at once both keep their value and a crash at any moment leaves the old or the new file.
+// The lock is waited for a few seconds at most: a write that does not get it by then fails; a
+// read waits a moment only and then goes on without it.
 #pragma once
 
 #include "platform/registry/Hive.h"

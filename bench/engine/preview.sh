@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times quindle-search --preview on large generated files: 21 MB of 400 000 lines with 400 hits
-# (hit limit 250), and 50 MB with 400 hits or with one hit at the end. Prints the median wall time
-# and the largest peak resident size over RUNS runs, warm cache.
+# (hit limit 250), 50 MB with 400 hits or with one hit at the end, and 200 MB of one line with the
+# word in its middle or nowhere. Prints the median wall time and the largest peak resident size
+# over RUNS runs, warm cache.
 #
 # Usage: bench/engine/preview.sh [RUNS]      (default 5)
 set -euo pipefail
@@ -36,9 +37,17 @@ make_file() {
 make_file 400000 53 400 >"$tmp/21mb-400-hits.txt"
 make_file 524288 100 400 >"$tmp/50mb-400-hits.txt"
 make_file 524288 100 1 >"$tmp/50mb-1-hit.txt"
+# One line of 200 MiB of x, with the word after its first half or not at all.
+one_line() {
+    head -c 104857600 /dev/zero | tr '\0' x
+    printf '%s' "$1"
+    head -c 104857600 /dev/zero | tr '\0' x
+}
+one_line "$word" >"$tmp/200mb-one-line.txt"
+one_line "" >"$tmp/200mb-one-line-no-hit.txt"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for file in 21mb-400-hits 50mb-400-hits 50mb-1-hit; do
+for file in 21mb-400-hits 50mb-400-hits 50mb-1-hit 200mb-one-line 200mb-one-line-no-hit; do
     times=()
     peak=0
     for ((i = 0; i < runs; i++)); do
@@ -49,7 +58,7 @@ for file in 21mb-400-hits 50mb-400-hits 50mb-1-hit; do
         ((kib > peak)) && peak=$kib
     done
     median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-    printf '%-14s %s bytes  median %s s  peak %s KiB  (runs: %s)\n' "$file" \
+    printf '%-22s %s bytes  median %s s  peak %s KiB  (runs: %s)\n' "$file" \
         "$(stat -c %s "$tmp/$file.txt")" "$median" "$peak" "${times[*]}"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,10 +5,12 @@
 #                                          worst GUI stall while they arrive and the time from the
 #                                          worker's completion to the last row listed, unsorted
 #                                          and sorted by Directory
-#        bench/gui/run.sh preview [RUNS]   a 50 MB hit with 400 hits and one with a single hit at
-#                                          its end, each selected RUNS (5) times: the selection's
-#                                          own time, when the hits were drawn, the worst stall and
-#                                          the peak memory the preview added
+#        bench/gui/run.sh preview [RUNS]   a 50 MB hit with 400 hits, one with a single hit at
+#                                          its end and a 30 MB hit of one line, each selected RUNS
+#                                          (5) times, then a 200 MB file of one line previewed as
+#                                          often: the selection's own time, when the hits were
+#                                          drawn, the worst stall and the peak memory the preview
+#                                          added
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

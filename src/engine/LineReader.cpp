@@ -5,7 +5,28 @@
 
 namespace engine {
 
-bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
+namespace {
+
+// Whole lines from pieces: a line that came in several pieces is joined in partial.
+TOnLinePiece JoinPieces(const TOnLine& onLine, std::u16string& partial) {
+    return [&onLine, &partial](std::u16string_view piece, bool end) {
+        if (!end) {
+            partial.append(piece);
+            return true;
+        }
+        if (partial.empty()) {
+            return onLine(piece);
+        }
+        partial.append(piece);
+        const bool more = onLine(partial);
+        partial.clear();
+        return more;
+    };
+}
+
+} // namespace
+
+bool TLineSplitter::FeedPieces(std::u16string_view units, const TOnLinePiece& onPiece) {
     if (fEnded) {
         return false;
     }
@@ -25,25 +46,25 @@ bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
             ++at;
         }
         if (at == size) {
-            fPartial.append(units.substr(pos));
+            fOpen = true;
+            if (!onPiece(units.substr(pos), false)) {
+                fEnded = true;
+                return false;
+            }
             break;
         }
-        std::u16string_view line = units.substr(pos, at - pos);
-        if (!fPartial.empty()) {
-            fPartial.append(line);
-            line = fPartial;
-        }
+        const std::u16string_view piece = units.substr(pos, at - pos);
         const char16_t stop = units[at];
         if (stop == 0) {
             fEnded = true;
-            if (!line.empty()) {
-                onLine(line);
+            if (fOpen || !piece.empty()) {
+                onPiece(piece, true);
             }
-            fPartial.clear();
+            fOpen = false;
             return false;
         }
-        const bool more = onLine(line);
-        fPartial.clear();
+        const bool more = onPiece(piece, true);
+        fOpen = false;
         pos = at + 1;
         if (stop == u'\r') {
             if (pos == size) {
@@ -60,16 +81,25 @@ bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
     return true;
 }
 
-void TLineSplitter::Finish(const TOnLine& onLine) {
-    if (!fEnded && !fPartial.empty()) {
-        onLine(fPartial);
+void TLineSplitter::FinishPieces(const TOnLinePiece& onPiece) {
+    if (!fEnded && fOpen) {
+        onPiece({}, true);
     }
-    fPartial.clear();
+    fOpen = false;
     fEnded = true;
 }
 
-bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,
-               const std::atomic<bool>* stop) {
+bool TLineSplitter::Feed(std::u16string_view units, const TOnLine& onLine) {
+    return FeedPieces(units, JoinPieces(onLine, fPartial));
+}
+
+void TLineSplitter::Finish(const TOnLine& onLine) {
+    FinishPieces(JoinPieces(onLine, fPartial));
+    fPartial.clear();
+}
+
+bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePiece& onPiece,
+                    const std::atomic<bool>* stop) {
     const std::size_t chunk = std::max<std::size_t>(chunkSize, 4);
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
     std::size_t have = 0;
@@ -93,9 +123,9 @@ bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine
             return false;
         }
         if (wanted) {
-            wanted = splitter.Feed(units, onLine);
+            wanted = splitter.FeedPieces(units, onPiece);
             if (wanted && end) {
-                splitter.Finish(onLine);
+                splitter.FinishPieces(onPiece);
             }
         }
         if (end || (!wanted && !strict) || (stop && stop->load(std::memory_order_relaxed))) {
@@ -105,6 +135,12 @@ bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine
         end = have == 0;
         from = 0;
     }
+}
+
+bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,
+               const std::atomic<bool>* stop) {
+    std::u16string partial;
+    return ReadLinePieces(read, chunkSize, JoinPieces(onLine, partial), stop);
 }
 
 } // namespace engine

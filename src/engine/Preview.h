@@ -7,13 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
+// The most code units of one line that a preview holds and shows. A longer line shows this much
+// of itself around its first match, so that one huge line costs neither the memory nor the time
+// of drawing it.
+inline constexpr std::size_t kPreviewLineWindow = std::size_t{64} * 1024;
+
 struct TPreviewHit {
-    int LineNumber;      // one-based, counting every line the reader produced
-    std::u16string Text; // trimmed of code units up to U+0020 at both ends
+    int LineNumber;         // one-based, counting every line the reader produced
+    std::u16string Text;    // trimmed of code units up to U+0020 at both ends, then windowed
+    bool CutBefore = false; // the line goes on before Text
+    bool CutAfter = false;  // the line goes on after Text
 };
 
 struct TPreview {
@@ -21,18 +29,30 @@ struct TPreview {
     bool LimitExceeded = false;    // a matching line beyond the hit limit was met
 };
 
+// How a shown line is cut from a long line. Let L be the line trimmed at both ends and e the end
+// of the text's first occurrence in L (0 when it ends among the blanks trimmed at the start).
+// When L is at most window units long it is shown whole. Otherwise the window starts at 0 when
+// e <= window, else at e - max(window / 2, min(text length, window)), and it ends window units
+// later or at L's end; a cut side is marked.
+struct TPreviewShape {
+    std::size_t Window = kPreviewLineWindow;
+};
+
 // Reads the file's lines chunk by chunk and stops at the first match beyond iHitLimit (a limit of
 // 0 shows no hit and warns at the first match; a negative limit never warns) or at the end of the
 // text; only UTF-8 after a mark is read to its end, since one fault there leaves no line at all.
-// Holds the hits, one chunk and the line being read, never the whole file. Throws EFileError. A
-// cancel raised meanwhile ends the reading at its next chunk; the result then is only a part.
+// Holds the hits, one chunk and a window of the line being read, never the whole file nor the
+// whole line; a match is found anywhere in a line of any length. Throws EFileError. A cancel
+// raised meanwhile ends the reading at its next chunk; the result then is only a part.
 TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
-                      int iHitLimit, const std::atomic<bool>* cancel = nullptr);
+                      int iHitLimit, const std::atomic<bool>* cancel = nullptr,
+                      const TPreviewShape& shape = {});
 
-// BuildPreview over the bytes that read gives, in chunks of chunkSize bytes (small chunks serve
-// tests of the seams).
+// BuildPreview over the bytes that read gives, in chunks of chunkSize bytes (small chunks and
+// windows serve tests of the seams).
 TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
-                     int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel);
+                     int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel,
+                     const TPreviewShape& shape = {});
 
 inline constexpr std::size_t kPreviewChunk = std::size_t{256} * 1024;
 
@@ -40,6 +60,12 @@ inline constexpr std::size_t kPreviewChunk = std::size_t{256} * 1024;
 // its label, its text and an empty line.
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,
                                          const TPreview& preview);
+
+// The mark on each side where a shown line is cut.
+inline constexpr std::u16string_view kPreviewCutMark = u"[\u2026]";
+
+// A hit's text as shown: with the cut mark on each side where the line goes on.
+std::u16string PreviewLineText(const TPreviewHit& hit);
 
 // "%d line(s) found containing: %s", "Line %d:" and the hit-limit warning, formatted.
 std::u16string PreviewSummary(int hitCount, const std::u16string& text);

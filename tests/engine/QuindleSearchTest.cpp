@@ -276,6 +276,21 @@ TEST_F(QuindleSearchTest, PreviewPrintsThePanesLines) {
     EXPECT_NE(r.Err.find("Cannot open file"), std::string::npos);
 }
 
+// A hit that is one line of megabytes prints a window of the line around the match, cut.
+TEST_F(QuindleSearchTest, PreviewOfAHugeLineIsCut) {
+    const std::string file = (fRoot / "long.txt").string();
+    std::ofstream(file) << std::string(3'000'000, 'x') << "needle" << std::string(3'000'000, 'y');
+    const TResult r = Run({"--preview", file, "--text", "needle"});
+    EXPECT_EQ(r.ExitCode, 0);
+    const std::string head = file + "\n\n1 line(s) found containing: needle\n\nLine 1:\n";
+    ASSERT_EQ(r.Out.substr(0, head.size()), head);
+    const std::string shown = r.Out.substr(head.size());
+    EXPECT_LE(shown.size(), 70000u);
+    EXPECT_TRUE(shown.starts_with("[\u2026]x")) << shown.substr(0, 20);
+    EXPECT_TRUE(shown.ends_with("y[\u2026]\n\n")) << shown.substr(shown.size() - 20);
+    EXPECT_NE(shown.find("xneedley"), std::string::npos);
+}
+
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     testing_support::MakeBranchingLinks(fRoot / "links", 40);
     const TResult r = Run({"--stats", "--text", "needle", (fRoot / "links" / "d0").string()});

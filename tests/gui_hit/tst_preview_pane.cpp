@@ -57,6 +57,7 @@ private slots:
     void matchesStandOut_data();
     void matchesStandOut();
     void beyondSixtyFourKCharacters();
+    void hugeLineIsCutAroundItsMatch();
     void unreadableFile_data();
     void unreadableFile();
 
@@ -259,6 +260,31 @@ void TestPreviewPane::beyondSixtyFourKCharacters() {
     QVERIFY(shown.size() > 200000);
     QCOMPARE(fPane.document()->blockCount(), 4 + 3 * 200);
     QVERIFY(shown.endsWith("Line 200:\n" + QString::fromLatin1(line)));
+}
+
+// A hit that is one line of megabytes: the pane gets a window around the match, cut marks on
+// both sides, and the match still stands out.
+void TestPreviewPane::hugeLineIsCutAroundItsMatch() {
+    QFile file(QFile::decodeName(fFile));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3'000'000, 'x') + "Hit" + QByteArray(3'000'000, 'y'));
+    file.close();
+
+    const QStringList shown = Draw(fFile, "hit", false, 250).split('\n');
+    QCOMPARE(shown.size(), 7);
+    QCOMPARE(shown[2], QString("1 line(s) found containing: hit"));
+    const QString line = shown[5];
+    QVERIFY2(line.size() <= 70000, qPrintable(QString::number(line.size())));
+    QVERIFY(line.startsWith(u"[\u2026]x"_qs));
+    QVERIFY(line.endsWith(u"y[\u2026]"_qs));
+    QStringList shaded;
+    const QTextBlock block = fPane.document()->findBlockByNumber(5);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush)) {
+            shaded << it.fragment().text();
+        }
+    }
+    QCOMPARE(shaded, QStringList{"Hit"});
 }
 
 void TestPreviewPane::unreadableFile_data() {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,98 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const testing::TestParamInfo<TPreviewCase>& info) { return info.param.Name; });
 
+// Lines longer than the window (8 units here, so 4 are kept before a later match) as shown,
+// read in chunks that cut them anywhere.
+struct TWindowCase {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Text;
+    std::vector<std::pair<int, std::u16string>> Shown;
+};
+
+class PreviewWindow : public testing::TestWithParam<TWindowCase> {};
+
+TEST_P(PreviewWindow, CutsLongLinesAroundTheFirstMatch) {
+    const TWindowCase& c = GetParam();
+    for (std::size_t chunk : {4, 5, 7, 64}) {
+        std::size_t at = 0;
+        const engine::TReadFn read = [&](char* buffer, std::size_t size) {
+            const std::size_t got = std::min(size, c.Bytes.size() - at);
+            c.Bytes.copy(buffer, got, at);
+            at += got;
+            return got;
+        };
+        const engine::TPreview preview =
+            engine::ScanPreview(read, c.Text, false, 250, chunk, nullptr, {.Window = 8});
+        std::vector<std::pair<int, std::u16string>> shown;
+        for (const engine::TPreviewHit& hit : preview.Hits) {
+            shown.emplace_back(hit.LineNumber, engine::PreviewLineText(hit));
+        }
+        EXPECT_EQ(shown, c.Shown) << "chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewWindow,
+    testing::Values(
+        TWindowCase{"ExactlyTheWindow", "abcdefgh", u"c", {{1, u"abcdefgh"}}},
+        TWindowCase{"OneUnitMore", "abcdefghi", u"c", {{1, u"abcdefgh[\u2026]"}}},
+        TWindowCase{"BlanksAtTheEndsDoNotCount", " \t abcdefgh \x01 ", u"c", {{1, u"abcdefgh"}}},
+        TWindowCase{"BlanksAfterTheWindowAreNoCut", "abcdefgh    \t", u"a", {{1, u"abcdefgh"}}},
+        TWindowCase{
+            "BlanksThenTextAfterTheWindow", "abcdefgh  z", u"a", {{1, u"abcdefgh[\u2026]"}}},
+        TWindowCase{
+            "MatchEndingAtTheWindowsEdge", "012345efXYZ", u"ef", {{1, u"012345ef[\u2026]"}}},
+        TWindowCase{"MatchEndingJustBeyond", "0123456efXYZ", u"ef", {{1, u"[\u2026]56efXYZ"}}},
+        TWindowCase{"MatchInTheMiddle",
+                    "0123456789abcdefghijklmnop",
+                    u"EF",
+                    {{1, u"[\u2026]cdefghij[\u2026]"}}},
+        TWindowCase{"FirstOfSeveralMatches", "ab0123456789ab", u"ab", {{1, u"ab012345[\u2026]"}}},
+        TWindowCase{
+            "LongTextShownWhole", "xxxxxxxxxxNEEDLExx", u"needle", {{1, u"[\u2026]NEEDLExx"}}},
+        TWindowCase{
+            "MatchAmongLeadingBlanks", "   abcdefghijk", u"  a", {{1, u"abcdefgh[\u2026]"}}},
+        TWindowCase{"NoMatchInALongLine", "0123456789abcdef\nab", u"z", {}},
+        TWindowCase{"LinesAfterALongOne",
+                    "0123456789ab\n  short ab \r\nab",
+                    u"ab",
+                    {{1, u"[\u2026]89ab"}, {2, u"short ab"}, {3, u"ab"}}}),
+    [](const testing::TestParamInfo<TWindowCase>& info) { return info.param.Name; });
+
+// Lines cut into pieces anywhere are windowed as the same lines read whole.
+TEST(PreviewWindow, PiecesGiveWhatWholeLinesGive) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int line = 0, lines = 1 + static_cast<int>(random() % 4); line < lines; ++line) {
+            for (int i = 0, length = static_cast<int>(random() % 40); i < length; ++i) {
+                bytes += "ab \tB"[random() % 5];
+            }
+            bytes += '\n';
+        }
+        std::u16string text;
+        for (int i = 0, length = 1 + static_cast<int>(random() % 3); i < length; ++i) {
+            text += u"ab "[random() % 3];
+        }
+        const std::size_t window = 1 + random() % 10;
+        std::vector<std::vector<std::u16string>> shown;
+        for (std::size_t chunk : {4, 1 << 16}) {
+            std::size_t at = 0;
+            const engine::TReadFn read = [&](char* buffer, std::size_t size) {
+                const std::size_t got = std::min(size, bytes.size() - at);
+                bytes.copy(buffer, got, at);
+                at += got;
+                return got;
+            };
+            const engine::TPreview preview =
+                engine::ScanPreview(read, text, false, 250, chunk, nullptr, {.Window = window});
+            shown.push_back(engine::PreviewLines("f", text, preview));
+        }
+        ASSERT_EQ(shown[0], shown[1]) << bytes << " window " << window;
+    }
+}
+
 TEST(PreviewLines, LayoutOfThePane) {
     engine::TPreview preview;
     preview.Hits = {{2, u"foo"}, {7, u""}};
@@ -125,6 +219,25 @@ TEST(PreviewTexts, Formats) {
     EXPECT_EQ(engine::PreviewLimitWarning(0),
               u"The results returned more than 0 text hits. Only the "
               u"first 0 will be displayed.");
+}
+
+// One line of megabytes with the text deep inside: the hit is found, and what is shown is a
+// bounded window around it, marked as cut on both sides.
+TEST(BuildPreview, HugeLineShowsABoundedWindowAroundItsMatch) {
+    TTempDir dir;
+    const std::string bytes =
+        std::string(2'000'000, 'x') + "Needle" + std::string(1'000'000, 'y') + "\nNeedle 2\n";
+    const engine::TPreview preview =
+        engine::BuildPreview(dir.Write("long", bytes), u"needle", false, 250);
+    ASSERT_EQ(preview.Hits.size(), 2u);
+    EXPECT_EQ(preview.Hits[0].LineNumber, 1);
+    EXPECT_LE(preview.Hits[0].Text.size(), 65536u);
+    EXPECT_NE(preview.Hits[0].Text.find(u"xNeedley"), std::u16string::npos);
+    const std::vector<std::u16string> lines = engine::PreviewLines("/long", u"needle", preview);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_TRUE(lines[5].starts_with(u"[\u2026]")) << lines[5].size();
+    EXPECT_TRUE(lines[5].ends_with(u"[\u2026]")) << lines[5].size();
+    EXPECT_EQ(lines[8], u"Needle 2");
 }
 
 TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {

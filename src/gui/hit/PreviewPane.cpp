@@ -86,8 +86,10 @@ void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const engine::TPrev
     format.clearForeground();
     format.setFontWeight(QFont::Bold);
     cursor.insertBlock(QTextBlockFormat(), format);
-    const int lineStart = cursor.position();
-    cursor.insertText(FromU16(hit.Text), format);
+    // A cut line starts with its mark, which is never part of a match.
+    const int lineStart =
+        cursor.position() + (hit.CutBefore ? static_cast<int>(engine::kPreviewCutMark.size()) : 0);
+    cursor.insertText(FromU16(engine::PreviewLineText(hit)), format);
     for (const auto& [from, to] : Occurrences(hit.Text, highlight.Text, highlight.CaseSensitive)) {
         QTextCursor stretch(cursor.document());
         stretch.setPosition(lineStart + static_cast<int>(from));

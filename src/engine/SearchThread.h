@@ -2,7 +2,7 @@
 // window through the message layer.
 #pragma once
 
-#include "engine/Unreadable.h"
+#include "engine/Reporter.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 
@@ -47,18 +47,18 @@ public:
     void SetCompleted(bool value) { fSearchCompleted.store(value); }
 
     // Results reported by the current run; meaningful once the run has posted its final message.
-    std::int32_t ResultCount() const { return fResultCount.load(); }
+    std::int32_t ResultCount() const { return fReporter.Count(); }
     // What the current run could not open or read; complete once the run has posted its final
     // message.
-    const TUnreadableLog& Unreadable() const { return fUnreadable; }
+    const TUnreadableLog& Unreadable() const { return fReporter.Log(); }
 
 protected:
     void Execute() override;
 
 private:
-    void SearchDirectory(std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
-                         const std::string& sPathName, const std::u16string& sFileName,
-                         const std::u16string& sTextToSearch, bool bInDir, bool bCaseSensitive);
+    void SearchDirectory(std::int32_t iSearchTextFileLimit, const std::string& sPathName,
+                         const std::u16string& sFileName, const std::u16string& sTextToSearch,
+                         bool bInDir, bool bCaseSensitive);
 
     std::string fPathName;
     std::u16string fFileName;
@@ -68,14 +68,11 @@ private:
     std::int32_t fParentHandle;
     platform::UINT WM_SEARCH_COMPLETED;
     platform::UINT WM_SEARCH_ERROR;
-    platform::UINT WM_SEARCH_RESULT;
     std::atomic<bool> fSearchCompleted{false}; // written by the GUI thread (stop) and the worker
-    std::int32_t fResultLimit;
     std::int32_t fSearchTextFileLimit;
-    // Written by the worker only; atomic so that a test may read it after the final message.
-    std::atomic<std::int32_t> fResultCount{0};
+    // Filled by the walk, read by the owner after the final message.
+    TReporter fReporter;
     TSearchExtras fExtras;
-    TUnreadableLog fUnreadable; // filled by the walk, read by the owner after the final message
 };
 
 } // namespace engine

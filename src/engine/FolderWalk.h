@@ -1,0 +1,31 @@
+// The folder walk: lists the start folder and, when asked, every folder below it, and hands each
+// file whose name passes, and each folder it cannot open, to a sink, in walk order.
+#pragma once
+
+#include "engine/Sink.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct TWalkOptions {
+    // The name fragment (any file whose name holds it, ignoring the case of A-Z), or exactly
+    // "*.*" for every name.
+    std::u16string NameFragment;
+    // Whether subfolders are entered.
+    bool InDir = true;
+    // Subfolders whose name (bytes) equals one of these are not entered. The start folder is
+    // always walked: the user named it.
+    std::vector<std::string> SkipFolders;
+    // Threads listing folders ahead of the walk (see TFolderReadAhead); 0 for none.
+    int FolderReaders = 0;
+};
+
+// Walks start (bytes, with or without a trailing "/") until the walk ends or stopRequested is
+// set, then finishes the sink.
+void WalkFolders(const std::string& start, TSink& sink, const TWalkOptions& options,
+                 const std::atomic<bool>& stopRequested);
+
+} // namespace engine

@@ -1,0 +1,311 @@
+#include "engine/ReaderPool.h"
+
+#include "platform/Thread.h"
+#include "platform/WaitClock.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Files in flight per reader: enough that while one large file holds the head of the window the
+// other readers go on with the small files behind it.
+constexpr std::size_t kWindowPerReader = 64;
+// Files kept back before they are handed over at once, and files queued per reader woken: a
+// reader woken for each small file would spend more on waking than on reading it.
+constexpr std::uint64_t kBatch = 32;
+constexpr std::uint64_t kFilesPerWake = 32;
+// The most files a reader takes at once.
+constexpr std::uint64_t kMostTaken = 16;
+
+} // namespace
+
+void DescribeFailure(std::string& reason) noexcept {
+    // Short enough to be kept in the string itself, without allocating.
+    constexpr const char* kOutOfMemory = "Out of memory";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        reason = kOutOfMemory;
+    } catch (const std::exception& error) {
+        try {
+            reason = error.what();
+        } catch (...) {
+            reason = kOutOfMemory;
+        }
+    } catch (...) {
+        reason = "Unknown failure";
+    }
+}
+
+TReaderPool::TReaderPool(int readers, TRead read, const std::atomic<bool>& stopRequested,
+                         TCommit commit)
+    : fRead(std::move(read)), fStopRequested(stopRequested), fCommit(std::move(commit)),
+      // While files come from memory the cores are the limit: one reader per core, beside which
+      // the walk still finds room (measured warm on 2 cores: 3 awake took 10 % longer, 4 awake
+      // 30 % longer); more would only take turns.
+      fPolicy(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(platform::UsableCores()), 2,
+                                        static_cast<std::uint64_t>(std::max(readers, 2))),
+              static_cast<std::uint64_t>(std::max(readers, 0))) {
+    if (readers <= 1) {
+        return;
+    }
+    fSlots = std::vector<TSlot>(kWindowPerReader * static_cast<std::size_t>(readers));
+    // Reserved first: a thread must never be started into a vector that may fail to grow.
+    fReaders.reserve(static_cast<std::size_t>(readers));
+    try {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(readers); ++i) {
+            fReaders.emplace_back(&TReaderPool::ReaderLoop, this, i);
+        }
+    } catch (const std::exception&) {
+        // Fewer threads than asked for, for want of resources or memory: those that started
+        // share the work.
+    }
+    std::lock_guard lock(fMutex);
+    fPolicy.Cap(fReaders.size());
+}
+
+TReaderPool::~TReaderPool() {
+    if (fReaders.empty()) {
+        return;
+    }
+    CutShort();
+    {
+        std::lock_guard lock(fMutex);
+        fQuit = true;
+    }
+    fWork.notify_all();
+    for (std::thread& reader : fReaders) {
+        reader.join();
+    }
+}
+
+// A reader thread never lets an exception out: it would end the process.
+void TReaderPool::Test(std::size_t reader, TSlot& slot) {
+    try {
+        slot.Verdict = fRead(reader, slot.Job, slot.Reason);
+    } catch (...) {
+        slot.Verdict = EVerdict::Unreadable;
+        DescribeFailure(slot.Reason);
+    }
+}
+
+void TReaderPool::ReaderLoop(std::size_t reader) {
+    // Fixed, so that the loop itself allocates nothing and cannot fail for want of memory.
+    std::array<std::uint64_t, kMostTaken> taken{};
+    std::size_t takenCount = 0;
+    TWakePolicy::TStreak streak;
+    std::unique_lock lock(fMutex);
+    for (;;) {
+        if (fTake == fPublished) {
+            if (fQuit) {
+                return;
+            }
+            ++fSleepers;
+            fWork.wait(lock);
+            --fSleepers;
+            continue;
+        }
+        // Several files at once while many wait, so that the readers do not take turns at the
+        // lock for every small file; few while few wait, so that one reader does not hold up
+        // the window while the others sleep.
+        const std::uint64_t awake = fReaders.size() - static_cast<std::uint64_t>(fSleepers);
+        const std::uint64_t share = (fPublished - fTake) / (2 * awake);
+        const std::uint64_t first = fTake;
+        fTake += std::clamp<std::uint64_t>(share, 1, kMostTaken);
+        takenCount = 0;
+        for (std::uint64_t seq = first; seq < fTake; ++seq) {
+            // The walk's own verdicts are not read; their places may be filled again once they
+            // are committed, so they are left alone from here on.
+            if (!fSlots[seq % fSlots.size()].Decided) {
+                taken[takenCount++] = seq;
+            }
+        }
+        if (takenCount == 0) {
+            continue;
+        }
+        ++fRunning;
+        const bool busy = ReadersWanted() > 0;
+        lock.unlock();
+        if (busy) {
+            fWork.notify_one();
+        }
+        const platform::TWaitClock clock;
+        for (std::size_t i = 0; i < takenCount; ++i) {
+            TSlot& slot = fSlots[taken[i] % fSlots.size()];
+            slot.Reason.clear();
+            Test(reader, slot);
+            slot.Done.store(true, std::memory_order_release);
+        }
+        const bool waited = TWakePolicy::Waited(clock, takenCount);
+        lock.lock();
+        --fRunning;
+        fDone.fetch_add(takenCount, std::memory_order_release);
+        fPolicy.TurnEnded(streak, waited);
+        if (fWaitingFor == kAnyFile ||
+            (fWaitingFor >= taken[0] && fWaitingFor <= taken[takenCount - 1])) {
+            fProgress.notify_one();
+        }
+    }
+}
+
+// Called with the lock held.
+std::uint64_t TReaderPool::ReadersWanted() const {
+    const auto sleepers = static_cast<std::uint64_t>(fSleepers);
+    return fPolicy.ToWake(fPublished - fTake, fReaders.size() - sleepers, sleepers, kFilesPerWake);
+}
+
+void TReaderPool::Flush() {
+    if (fReaders.empty()) {
+        return;
+    }
+    std::uint64_t wake = 0;
+    {
+        std::lock_guard lock(fMutex);
+        if (fPublished == fNext) {
+            return;
+        }
+        fPublished = fNext;
+        wake = ReadersWanted();
+    }
+    for (std::uint64_t i = 0; i < wake; ++i) {
+        fWork.notify_one();
+    }
+}
+
+void TReaderPool::Submit(TJob job) {
+    if (!fCut && Stopped()) {
+        CutShort();
+    }
+    if (fCut || !WaitForPlace()) {
+        return;
+    }
+    TSlot& slot = fSlots[fNext % fSlots.size()];
+    slot.Job = std::move(job);
+    slot.Decided = false;
+    slot.Done.store(false, std::memory_order_relaxed);
+    ++fNext;
+    if (fNext - fPublished >= kBatch) {
+        Flush();
+    }
+    Poll();
+}
+
+void TReaderPool::Decided(std::string path, EVerdict verdict, std::string reason) {
+    // Told at once when nothing waits before it, or when nothing before it will be told any
+    // more.
+    if (fCut || fHead == fNext || !WaitForPlace()) {
+        fCommit(path, verdict, reason);
+        return;
+    }
+    TSlot& slot = fSlots[fNext % fSlots.size()];
+    slot.Job.Path = std::move(path);
+    slot.Job.Folder.reset();
+    slot.Verdict = verdict;
+    slot.Reason = std::move(reason);
+    slot.Decided = true;
+    slot.Done.store(true, std::memory_order_relaxed);
+    ++fNext;
+    ++fDecided;
+}
+
+// Waits for a free place in the window, committing the verdicts that free one; false when no
+// verdict is wanted any more.
+bool TReaderPool::WaitForPlace() {
+    if (!fCut && fNext - fHead == fSlots.size()) {
+        // A few places at once: waking the walk for each verdict would cost more than the
+        // verdicts.
+        WaitUntilDone(fHead + std::max<std::size_t>(1, fSlots.size() / 8));
+    }
+    return !fCut;
+}
+
+void TReaderPool::Poll() {
+    const std::uint64_t done = fDone.load(std::memory_order_acquire);
+    if (done != fSeenDone) {
+        fSeenDone = done;
+        CommitReady();
+    }
+}
+
+void TReaderPool::Finish() {
+    while (!fCut && fHead < fNext) {
+        WaitUntilDone(fNext);
+    }
+}
+
+// Waits until every file before end has its verdict, then commits what is ready.
+void TReaderPool::WaitUntilDone(std::uint64_t end) {
+    Flush();
+    {
+        std::unique_lock lock(fMutex);
+        for (std::uint64_t seq = fHead; seq < end; ++seq) {
+            const TSlot& slot = fSlots[seq % fSlots.size()];
+            fWaitingFor = seq;
+            fProgress.wait(lock, [&slot] { return slot.Done.load(std::memory_order_acquire); });
+        }
+        fWaitingFor = kNoFile;
+    }
+    CommitReady();
+}
+
+void TReaderPool::CommitReady() {
+    std::uint64_t ready = fHead;
+    while (ready < fNext && fSlots[ready % fSlots.size()].Done.load(std::memory_order_acquire)) {
+        ++ready;
+    }
+    if (fDecided > 0) {
+        // A file is done only once taken, so whatever lies untaken before a ready one was
+        // decided by the walk itself: no reader is to look at it, now that its place may be
+        // filled again.
+        std::lock_guard lock(fMutex);
+        if (fTake < ready) {
+            fTake = ready;
+            fPublished = std::max(fPublished, ready);
+        }
+    }
+    while (!fCut && fHead < ready) {
+        TSlot& slot = fSlots[fHead % fSlots.size()];
+        // After a stop a verdict may have been cut short, so none is taken any more: what was
+        // reported stays exactly the beginning of what one reader would have reported.
+        if (Stopped()) {
+            CutShort();
+            return;
+        }
+        const bool more = fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
+        slot.Job.Folder.reset();
+        fDecided -= slot.Decided ? 1 : 0;
+        ++fHead;
+        if (!more) {
+            CutShort();
+        }
+    }
+}
+
+// Nothing more is tested: the files waiting are dropped unread, those being read end at their
+// next chunk, and once this returns no reader touches a file again.
+void TReaderPool::CutShort() {
+    fCut = true;
+    if (fReaders.empty()) {
+        return;
+    }
+    fCancel.store(true, std::memory_order_relaxed);
+    {
+        std::unique_lock lock(fMutex);
+        fTake = fPublished = fNext;
+        fWaitingFor = kAnyFile;
+        fProgress.wait(lock, [this] { return fRunning == 0; });
+        fWaitingFor = kNoFile;
+    }
+    for (TSlot& slot : fSlots) {
+        slot.Job.Folder.reset();
+    }
+    fHead = fNext;
+    fDecided = 0;
+}
+
+} // namespace engine

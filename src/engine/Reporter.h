@@ -1,0 +1,44 @@
+// The end of every search's pipeline: whatever the walk and its readers decide arrives here, on
+// the walk's thread and in walk order, and only here does it become a message to the window.
+#pragma once
+
+#include "engine/Unreadable.h"
+#include "platform/Messages.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class TReporter {
+public:
+    // Each hit is posted to window as resultMessage with the hit's path in an atom; no more than
+    // limit hits are reported. onUnreadable, when set, hears of each unreadable entry as it is
+    // recorded.
+    TReporter(platform::HWND window, platform::UINT resultMessage, std::int32_t limit,
+              std::function<void(const TUnreadable&)> onUnreadable);
+
+    // Reports a hit; answers whether further hits are wanted (false once the limit is reached).
+    bool Hit(const std::string& path);
+    // Records a file or folder that could not be opened or read, with the system's reason.
+    void Unreadable(std::string path, std::string reason);
+    // Whether a further hit would be reported: once the limit is reached no name is tested and
+    // no file read.
+    bool Wanted() const { return fCount.load(std::memory_order_relaxed) < fLimit; }
+
+    // Hits reported so far; read by other threads once the final message is posted.
+    std::int32_t Count() const { return fCount.load(); }
+    const TUnreadableLog& Log() const { return fLog; }
+
+private:
+    const platform::HWND fWindow;
+    const platform::UINT fResultMessage;
+    const std::int32_t fLimit;
+    const std::function<void(const TUnreadable&)> fOnUnreadable;
+    std::atomic<std::int32_t> fCount{0}; // written by the walk only
+    TUnreadableLog fLog;
+};
+
+} // namespace engine

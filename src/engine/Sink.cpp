@@ -1,0 +1,249 @@
+#include "engine/Sink.h"
+
+#include "engine/ReaderPool.h"
+#include "engine/TextSearch.h"
+#include "platform/FileOpen.h"
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// The folder whose files are being handed over.
+class TFolder {
+public:
+    explicit TFolder(const platform::TDirEnum& dir) : fFd(dir.Fd()), fMode(dir.Mode()) {}
+
+    int Fd() const { return fFd; }
+
+    // Whether the files its listing gives as regular may be opened at once
+    // (platform::OpenListedFile): only its owner may change its entries, so that no one else can
+    // swap a file for a FIFO between the listing and the open, and it is not on a kernel file
+    // system. Asked when its first file is handed over.
+    bool Private() {
+        if (!fPrivate) {
+            fPrivate = (fMode & (S_IWGRP | S_IWOTH)) == 0 && !platform::OnKernelFileSystem(fFd);
+        }
+        return *fPrivate;
+    }
+
+    // A duplicate of the descriptor lent to the readers, kept while any of its files waits, so
+    // that the walk may close the folder.
+    std::shared_ptr<const platform::TFd> Shared;
+
+private:
+    int fFd;
+    std::uint32_t fMode;
+    std::optional<bool> fPrivate;
+};
+
+EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::int64_t sizeLimit,
+                  bool listed, std::string& reason) {
+    try {
+        return matcher.FileContainsAt(folderFd, name, sizeLimit, listed) ? EVerdict::Match
+                                                                         : EVerdict::NoMatch;
+    } catch (const EFileError& error) {
+        // A file that cannot be opened or read is passed over, and the user told.
+        reason = error.Reason().empty() ? error.what() : error.Reason();
+        return EVerdict::Unreadable;
+    }
+}
+
+// Names alone: every file that reaches the sink is a hit.
+class TNameSink final : public TSink {
+public:
+    using TSink::TSink;
+
+    void FolderStart(const platform::TDirEnum&) override {}
+    void File(const platform::TDirEnum&, const std::string& path, std::size_t) override {
+        fReporter.Hit(path);
+    }
+    void FolderDone() override {}
+    void Unreadable(std::string path, std::string reason) override {
+        fReporter.Unreadable(std::move(path), std::move(reason));
+    }
+    void Poll() override {}
+    void Finish() override {}
+};
+
+// Each file's contents tested on the walk's own thread, as it is handed over.
+class TTestSink final : public TSink {
+public:
+    TTestSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
+              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit)
+        : TSink(reporter), fStopRequested(stopRequested), fSizeLimit(sizeLimit),
+          fMatcher(text, caseSensitive) {
+        fMatcher.SetStopCheck([this] { return Stopped(); });
+    }
+
+    void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
+    void File(const platform::TDirEnum& entry, const std::string& path,
+              std::size_t nameOffset) override {
+        if (fCut || !entry.IsRegularFile()) {
+            return;
+        }
+        if (Stopped()) {
+            fCut = true;
+            return;
+        }
+        const bool listed = entry.ListedRegular() && fFolder->Private();
+        std::string reason;
+        EVerdict verdict = EVerdict::NoMatch;
+        try {
+            verdict = TestFile(fMatcher, fFolder->Fd(), path.c_str() + nameOffset, fSizeLimit,
+                               listed, reason);
+        } catch (...) {
+            verdict = EVerdict::Unreadable;
+            DescribeFailure(reason);
+        }
+        // A stop during the test may have cut it short: its verdict is not taken.
+        if (Stopped()) {
+            fCut = true;
+        } else if (verdict == EVerdict::Match) {
+            fCut = !fReporter.Hit(path);
+        } else if (verdict == EVerdict::Unreadable) {
+            fReporter.Unreadable(path, std::move(reason));
+        }
+    }
+    void FolderDone() override { fFolder.reset(); }
+    void Unreadable(std::string path, std::string reason) override {
+        fReporter.Unreadable(std::move(path), std::move(reason));
+    }
+    void Poll() override {}
+    void Finish() override {}
+
+private:
+    bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
+
+    const std::atomic<bool>& fStopRequested;
+    const std::int64_t fSizeLimit;
+    TTextMatcher fMatcher;
+    std::optional<TFolder> fFolder;
+    bool fCut = false; // no verdict is wanted any more
+};
+
+// Each file's contents tested on a pool of readers; verdicts come back in walk order.
+class TPoolSink final : public TSink {
+public:
+    TPoolSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
+              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit, int readers)
+        : TSink(reporter), fSizeLimit(sizeLimit),
+          // The walk keeps its own folders within the budget; the readers' duplicates take at
+          // most half as many again, which leaves descriptors for the files being read.
+          fShareLimit(std::max<std::size_t>(1, platform::FolderDescriptorBudget() / 2)) {
+        // Every matcher exists before the first thread starts, so that running out of memory
+        // here fails the search instead of leaving a reader without one.
+        for (int i = 0; i < readers; ++i) {
+            fMatchers.push_back(std::make_unique<TTextMatcher>(text, caseSensitive));
+            fMatchers.back()->SetStopCheck([this] { return fPool->Cancelled(); });
+        }
+        fPool = std::make_unique<TReaderPool>(
+            readers,
+            [this](std::size_t reader, const TJob& job, std::string& reason) {
+                return TestFile(*fMatchers[reader], job.FolderFd, job.Path.c_str() + job.NameOffset,
+                                fSizeLimit, job.Listed, reason);
+            },
+            stopRequested,
+            [this](const std::string& path, EVerdict verdict, const std::string& reason) {
+                if (verdict == EVerdict::Match) {
+                    return fReporter.Hit(path);
+                }
+                if (verdict == EVerdict::Unreadable) {
+                    fReporter.Unreadable(path, reason);
+                }
+                return fReporter.Wanted();
+            });
+    }
+
+    // Whether any reader thread started.
+    bool Started() const { return fPool->Readers() > 0; }
+
+    void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
+    void File(const platform::TDirEnum& entry, const std::string& path,
+              std::size_t nameOffset) override {
+        if (fPool->Cut() || !entry.IsRegularFile()) {
+            return;
+        }
+        const bool listed = entry.ListedRegular() && fFolder->Private();
+        const bool shared = ShareFolder();
+        if (fPool->Cut()) {
+            return;
+        }
+        fPool->Submit(TJob{path, nameOffset, shared ? fFolder->Shared->Get() : fFolder->Fd(),
+                           listed, fFolder->Shared});
+        if (!shared) {
+            // The walk's own descriptor is lent only while the walk waits for the file.
+            fPool->Finish();
+        }
+    }
+    void FolderDone() override {
+        fPool->Flush();
+        fFolder.reset();
+    }
+    void Unreadable(std::string path, std::string reason) override {
+        fPool->Decided(std::move(path), EVerdict::Unreadable, std::move(reason));
+    }
+    void Poll() override { fPool->Poll(); }
+    void Finish() override { fPool->Finish(); }
+
+private:
+    // Lends the folder's descriptor to the readers as a duplicate. When too many are out, or
+    // none can be made, the window is emptied first, which gives back all but this folder's;
+    // false when still none can be made.
+    bool ShareFolder() {
+        for (int attempt = 0; attempt < 2 && !fFolder->Shared; ++attempt) {
+            if (fShares < fShareLimit) {
+                const int fd = ::fcntl(fFolder->Fd(), F_DUPFD_CLOEXEC, 0);
+                if (fd >= 0) {
+                    auto owned = std::make_unique<platform::TFd>(fd);
+                    ++fShares;
+                    fFolder->Shared = std::shared_ptr<const platform::TFd>(
+                        owned.release(), [this](const platform::TFd* duplicate) {
+                            --fShares;
+                            delete duplicate;
+                        });
+                    break;
+                }
+            }
+            fPool->Finish();
+            if (fPool->Cut()) {
+                return false;
+            }
+        }
+        return fFolder->Shared != nullptr;
+    }
+
+    const std::int64_t fSizeLimit;
+    std::size_t fShares = 0; // duplicated folder descriptors alive
+    const std::size_t fShareLimit;
+    std::vector<std::unique_ptr<TTextMatcher>> fMatchers; // one per reader thread
+    std::optional<TFolder> fFolder;
+    // Last, so that its readers are let go, and its slots' duplicates given back, before
+    // anything they use goes.
+    std::unique_ptr<TReaderPool> fPool;
+};
+
+} // namespace
+
+std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
+                                const std::u16string& text, bool caseSensitive,
+                                std::int64_t sizeLimit, int readers) {
+    if (text.empty()) {
+        return std::make_unique<TNameSink>(reporter);
+    }
+    if (readers > 1) {
+        auto pool = std::make_unique<TPoolSink>(reporter, stopRequested, text, caseSensitive,
+                                                sizeLimit, readers);
+        if (pool->Started()) {
+            return pool;
+        }
+    }
+    return std::make_unique<TTestSink>(reporter, stopRequested, text, caseSensitive, sizeLimit);
+}
+
+} // namespace engine

@@ -73,7 +73,7 @@ TReaderPool::~TReaderPool() {
     if (fReaders.empty()) {
         return;
     }
-    CutShort();
+    CutShort(false);
     {
         std::lock_guard lock(fMutex);
         fQuit = true;
@@ -179,7 +179,7 @@ void TReaderPool::Flush() {
 
 void TReaderPool::Submit(TJob job) {
     if (!fCut && Stopped()) {
-        CutShort();
+        CutShort(false);
     }
     if (fCut || !WaitForPlace()) {
         return;
@@ -273,7 +273,7 @@ void TReaderPool::CommitReady() {
         // After a stop a verdict may have been cut short, so none is taken any more: what was
         // reported stays exactly the beginning of what one reader would have reported.
         if (Stopped()) {
-            CutShort();
+            CutShort(false);
             return;
         }
         const bool more = fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
@@ -281,14 +281,16 @@ void TReaderPool::CommitReady() {
         fDecided -= slot.Decided ? 1 : 0;
         ++fHead;
         if (!more) {
-            CutShort();
+            CutShort(true);
         }
     }
 }
 
 // Nothing more is tested: the files waiting are dropped unread, those being read end at their
-// next chunk, and once this returns no reader touches a file again.
-void TReaderPool::CutShort() {
+// next chunk, and once this returns no reader touches a file again. At the limit the walk's own
+// entries still waiting are told, in their order: one reader would have met them past the limit
+// too. After a stop they are dropped with the rest.
+void TReaderPool::CutShort(bool tellDecided) {
     fCut = true;
     if (fReaders.empty()) {
         return;
@@ -301,10 +303,15 @@ void TReaderPool::CutShort() {
         fProgress.wait(lock, [this] { return fRunning == 0; });
         fWaitingFor = kNoFile;
     }
+    for (; fHead < fNext; ++fHead) {
+        TSlot& slot = fSlots[fHead % fSlots.size()];
+        if (tellDecided && slot.Decided && !Stopped()) {
+            fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
+        }
+    }
     for (TSlot& slot : fSlots) {
         slot.Job.Folder.reset();
     }
-    fHead = fNext;
     fDecided = 0;
 }
 

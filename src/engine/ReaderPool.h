@@ -109,7 +109,7 @@ private:
     std::uint64_t ReadersWanted() const;
     bool WaitForPlace();
     void CommitReady();
-    void CutShort();
+    void CutShort(bool tellDecided);
 
     const TRead fRead;
     const std::atomic<bool>& fStopRequested; // set by the window

@@ -6,6 +6,7 @@
 #include "CommonConsts.h"
 #include "platform/Messages.h"
 #include "support/TempDir.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -65,21 +68,10 @@ struct TRequest {
     int StopAtResult = -1;
 };
 
-std::size_t ThreadsOfThisProcess() {
-    // ThreadSanitizer's runtime starts a thread of its own with the first thread made; it is
-    // there before the threads are counted.
-    [[maybe_unused]] static const bool runtimeStarted = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    const fs::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
-}
-
 // One search as the window sees it; the atoms are read and deleted as they arrive. Every thread
 // the search started has ended once the worker is gone: none goes on reading.
 TOutcome SearchOnce(const TRequest& request) {
-    const std::size_t threadsBefore = ThreadsOfThisProcess();
+    const std::size_t threadsBefore = testing_support::ThreadsOfThisProcess();
     std::mutex m;
     std::condition_variable finalSeen;
     TOutcome outcome;
@@ -125,12 +117,7 @@ TOutcome SearchOnce(const TRequest& request) {
     }
     thread.Terminate();
     thread.WaitFor();
-    // A joined thread leaves the process's list a moment after its join returns.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (ThreadsOfThisProcess() != threadsBefore && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ(testing_support::ThreadsAfterJoin(threadsBefore), threadsBefore);
     platform::UnregisterReceiver(window);
     outcome.ResultCount = thread.ResultCount();
     return outcome;
@@ -211,6 +198,33 @@ private:
         }
     }
 };
+
+void Write(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// Runs check in a child process as a user whom the permissions deny, which cannot be undone;
+// the child ends with check's status. The folders above root are opened to that user.
+void AsUnprivilegedChild(const std::string& root, const std::function<int()>& check) {
+    for (fs::path up = root; up.has_relative_path() && up.parent_path() != up;
+         up = up.parent_path()) {
+        if (up.string().starts_with(fs::temp_directory_path().string() + "/")) {
+            fs::permissions(up, fs::perms::others_exec | fs::perms::others_read,
+                            fs::perm_options::add);
+        }
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [&] {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            std::exit(3);
+        }
+        std::exit(check());
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
 
 class ParallelSearchTest : public ::testing::Test {
 protected:
@@ -322,5 +336,84 @@ TEST_F(ParallelSearchTest, UnreadablesInOrderAndFewDescriptors) {
         fs::permissions(path, fs::perms::owner_all);
     }
 }
+
+} // namespace
+
+namespace {
+
+// Small trees whose unreadable entries sit where a pool could tell them out of place: behind a
+// large file that holds the window's head, and just after the file that reaches the limit.
+struct TFixture {
+    const char* Name;
+    std::int32_t Limit;
+    void (*Make)(const std::string& root);
+};
+
+void PrintTo(const TFixture& fixture, std::ostream* out) {
+    *out << fixture.Name;
+}
+
+void LargeThenUnreadable(const std::string& root) {
+    Write(root + "/large", std::string(6 << 20, 'y') + "\n");
+    Write(root + "/denied", "needle\n");
+    Write(root + "/shut/inside", "needle\n");
+    Write(root + "/after", "needle\n");
+    Write(root + "/open/inside", "needle\n");
+    fs::permissions(root + "/denied", fs::perms::none);
+    fs::permissions(root + "/shut", fs::perms::none);
+}
+
+void LimitBeforeUnreadableFolders(const std::string& root) {
+    Write(root + "/hit", "needle\n");
+    Write(root + "/open/hit", "needle\n");
+    for (const char* name : {"/shut1", "/shut2", "/shut3"}) {
+        Write(root + name + "/inside", "needle\n");
+        fs::permissions(root + name, fs::perms::none);
+    }
+}
+
+class ParallelFixtureTest : public ::testing::TestWithParam<TFixture> {
+protected:
+    testing_support::TTempDir fDir{"quindle-fixture"};
+    std::string fRoot = fDir.Root() + "/tree";
+};
+
+TEST_P(ParallelFixtureTest, ManyReadersTellTheUnreadableEntriesOneReaderTells) {
+    GetParam().Make(fRoot);
+    AsUnprivilegedChild(fRoot, [&] {
+        TRequest one;
+        one.Folder = fRoot;
+        one.ResultLimit = GetParam().Limit;
+        const TOutcome expected = SearchOnce(one);
+        if (expected.Unreadable.empty()) {
+            return 4;
+        }
+        for (const int readers : {2, 8}) {
+            TRequest many = one;
+            many.Readers = readers;
+            for (int round = 0; round < 5; ++round) {
+                const TOutcome outcome = SearchOnce(many);
+                if (!(outcome == expected)) {
+                    std::cerr << ::testing::PrintToString(outcome) << "\nexpected "
+                              << ::testing::PrintToString(expected) << "\n";
+                    return 10 + readers;
+                }
+            }
+        }
+        return 0;
+    });
+    fs::permissions(fRoot, fs::perms::owner_all);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fRoot)) {
+        fs::permissions(entry.path(), fs::perms::owner_all);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ParallelFixtureTest,
+    ::testing::Values(TFixture{"LargeThenUnreadable", 1 << 20, LargeThenUnreadable},
+                      TFixture{"LargeThenUnreadableLimitOne", 1, LargeThenUnreadable},
+                      TFixture{"LimitBeforeUnreadableFolders", 1, LimitBeforeUnreadableFolders},
+                      TFixture{"LimitTwoBeforeUnreadableFolders", 2, LimitBeforeUnreadableFolders}),
+    [](const ::testing::TestParamInfo<TFixture>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -477,32 +477,52 @@ TEST_F(SearchThreadTest, SpecialFilesNeverBlockAndLinkLoopsEnd) {
     EXPECT_EQ(run.Completions, 1);
 }
 
+// Without the once-per-search guard the walk would take time and memory exponential in the
+// levels. The case runs in a child of its own, bounded in both, so that such a fault fails this
+// case alone and at once instead of stalling the run or exhausting the machine's memory.
 TEST_F(SearchThreadTest, FolderReachedThroughManyLinksIsEnteredOnce) {
-    constexpr int kLevels = 40;
-    testing_support::MakeBranchingLinks(fRoot, kLevels);
-    TSearchArgs args = Args();
-    args.Path = (fRoot / "d0").string();
-    for (const std::u16string text : {u"", u"needle"}) {
-        args.Text = text;
-        const TRun run = Search(args);
-        // The first link listed in each folder leads on; the second finds its folder entered.
-        ASSERT_EQ(run.Paths.size(), kLevels + 1u);
-        for (int i = 0; i <= kLevels; ++i) {
-            EXPECT_TRUE(fs::equivalent(run.Paths[i], fRoot / ("d" + std::to_string(i)) / "f"));
-            EXPECT_EQ(run.Paths[i].size(), args.Path.size() + std::size_t{2} * i + 2);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto walkBounded = [this] {
+    // The sanitizers reserve far more address space than the search uses; there only the
+    // time is bounded.
+#if !QUINDLE_SANITIZED
+        struct rlimit memory {};
+        memory.rlim_cur = memory.rlim_max = rlim_t{2} << 30;
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+        alarm(60);
+        constexpr int kLevels = 40;
+        testing_support::MakeBranchingLinks(fRoot, kLevels);
+        TSearchArgs args = Args();
+        args.Path = (fRoot / "d0").string();
+        for (const std::u16string text : {u"", u"needle"}) {
+            args.Text = text;
+            const TRun run = Search(args);
+            // The first link listed in each folder leads on; the second finds its folder
+            // entered.
+            EXPECT_EQ(run.Paths.size(), kLevels + 1u);
+            for (int i = 0; i <= kLevels && i < static_cast<int>(run.Paths.size()); ++i) {
+                EXPECT_TRUE(fs::equivalent(run.Paths[i], fRoot / ("d" + std::to_string(i)) / "f"));
+                EXPECT_EQ(run.Paths[i].size(), args.Path.size() + std::size_t{2} * i + 2);
+            }
+            EXPECT_EQ(run.Completions, 1);
         }
-        EXPECT_EQ(run.Completions, 1);
-    }
 
-    // From above, the folders are met in listing order, each by the first path to reach it.
-    TRun run = Search(Args());
-    std::vector<std::string> files;
-    for (const std::string& path : run.Paths) {
-        files.push_back(fs::canonical(path));
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(std::unique(files.begin(), files.end()), files.end());
-    EXPECT_EQ(files.size(), kLevels + 1u);
+        // From above, the folders are met in listing order, each by the first path to reach it.
+        const TRun run = Search(Args());
+        std::vector<std::string> files;
+        for (const std::string& path : run.Paths) {
+            files.push_back(fs::canonical(path));
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(std::unique(files.begin(), files.end()), files.end());
+        EXPECT_EQ(files.size(), kLevels + 1u);
+        // The child ends without the fixture's clean-up.
+        std::error_code ignored;
+        fs::remove_all(fRoot, ignored);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(walkBounded(), ::testing::ExitedWithCode(0), "");
 }
 
 // Kernel files that read as empty are listed by name but never read: some give what they hold

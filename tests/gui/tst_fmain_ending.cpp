@@ -17,8 +17,10 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <functional>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace CommonConsts;
 
@@ -115,6 +117,8 @@ private slots:
     void endRequestWhileFailedSaveBoxIsOpen();
     void endRequestWithUnwritableSettings_data();
     void endRequestWithUnwritableSettings();
+    void endSignalSavesAsACloseDoes_data();
+    void endSignalSavesAsACloseDoes();
 };
 
 void TestMainEnding::fatalEndSavesNothing_data() {
@@ -269,6 +273,29 @@ void TestMainEnding::endRequestWithUnwritableSettings() {
     }
     window.close();
     QCOMPARE(watcher.Texts, QStringList());
+}
+
+void TestMainEnding::endSignalSavesAsACloseDoes_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// The program's own handler: a signal sent to the process, which any of its threads may take,
+// saves what a close saves and ends the loop with status 0, asking nothing.
+void TestMainEnding::endSignalSavesAsACloseDoes() {
+    QFETCH(int, signalNumber);
+    TApplication::Instance()->HandleEndSignals();
+    TSettingsHome home;
+    QTemporaryDir target;
+    home.WriteHive(StaleHive);
+    TModalAnswerer answerer;
+    TMain window;
+    ShowWithTarget(window, target.path() + u'/');
+    QCOMPARE(RunLoop([signalNumber] { ::kill(::getpid(), signalNumber); }), 0);
+    CheckSavedAsClosed(target.path() + u'/');
+    QVERIFY(answerer.Texts.isEmpty());
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainEnding)

@@ -25,38 +25,6 @@ bool IsDotOrDotDot(const char* name) {
 
 } // namespace
 
-TDirEnum::~TDirEnum() {
-    Close();
-}
-
-TDirEnum::TDirEnum(TDirEnum&& other) noexcept {
-    *this = std::move(other);
-}
-
-TDirEnum& TDirEnum::operator=(TDirEnum&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fFd = std::exchange(other.fFd, -1);
-        fDevice = other.fDevice;
-        fInode = other.fInode;
-        fMode = other.fMode;
-        fBuffer = std::move(other.fBuffer);
-        fCapacity = other.fCapacity;
-        fLength = other.fLength;
-        fPosition = other.fPosition;
-        fFills = other.fFills;
-        fWholeListing = other.fWholeListing;
-        fAtEnd = other.fAtEnd;
-        fRewind = other.fRewind;
-        fName = other.fName;
-        fType = other.fType;
-        fClassified = other.fClassified;
-        fAttr = other.fAttr;
-        fRegular = other.fRegular;
-    }
-    return *this;
-}
-
 int TDirEnum::OpenFolder(int parentFd, const char* name, struct stat& st) {
     // O_DIRECTORY refuses a FIFO or device before it is opened, so nothing here can block.
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -85,7 +53,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
         fBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         fCapacity = kBufferSize;
     }
-    fFd = fd;
+    fFd.Reset(fd);
     fLength = 0;
     fPosition = 0;
     fFills = 0;
@@ -98,7 +66,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
 }
 
 void TDirEnum::Park() {
-    if (fFd < 0) {
+    if (!fFd.Valid()) {
         return;
     }
     // Keep only what this pass has not yet yielded, then append the rest of the listing.
@@ -107,7 +75,7 @@ void TDirEnum::Park() {
     fPosition = 0;
     if (fRewind) {
         fRewind = false;
-        fAtEnd = lseek(fFd, 0, SEEK_SET) != 0;
+        fAtEnd = lseek(fFd.Get(), 0, SEEK_SET) != 0;
     }
     while (!fAtEnd && !fWholeListing) {
         if (fCapacity - fLength < kBufferSize) {
@@ -116,7 +84,7 @@ void TDirEnum::Park() {
             fBuffer = std::move(grown);
             fCapacity *= 2;
         }
-        const ssize_t n = getdents64(fFd, fBuffer.get() + fLength, fCapacity - fLength);
+        const ssize_t n = getdents64(fFd.Get(), fBuffer.get() + fLength, fCapacity - fLength);
         if (n <= 0) {
             break;
         }
@@ -138,7 +106,7 @@ bool TDirEnum::Resume(int parentFd, const char* name) {
         close(fd);
         return false;
     }
-    fFd = fd;
+    fFd.Reset(fd);
     return true;
 }
 
@@ -155,12 +123,12 @@ void TDirEnum::Restart() {
 bool TDirEnum::Fill() {
     if (fRewind) {
         fRewind = false;
-        if (lseek(fFd, 0, SEEK_SET) != 0) {
+        if (lseek(fFd.Get(), 0, SEEK_SET) != 0) {
             fAtEnd = true;
             return false;
         }
     }
-    ssize_t n = getdents64(fFd, fBuffer.get(), fCapacity);
+    ssize_t n = getdents64(fFd.Get(), fBuffer.get(), fCapacity);
     if (n <= 0) {
         // The previous fill, when it was the only one, holds the whole listing: the next pass
         // reads it from memory instead of asking the kernel again.
@@ -183,7 +151,7 @@ void TDirEnum::Classify() const {
         // Following the link; a dangling link, or an entry gone since the listing, is a file
         // that cannot be read.
         struct stat st;
-        if (fstatat(fFd, name, &st, 0) == 0) {
+        if (fstatat(fFd.Get(), name, &st, 0) == 0) {
             type = S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
             fRegular = S_ISREG(st.st_mode);
         }
@@ -209,7 +177,7 @@ bool TDirEnum::IsRegularFile() const {
 }
 
 bool TDirEnum::FindNext(std::uint32_t attr) {
-    if (fFd < 0) {
+    if (!fFd.Valid()) {
         return false;
     }
     const std::uint32_t excluded = ~attr & (faHidden | faSysFile | faDirectory);
@@ -242,10 +210,7 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
 }
 
 void TDirEnum::Close() {
-    if (fFd >= 0) {
-        close(fFd);
-        fFd = -1;
-    }
+    fFd.Close();
     fName = {};
 }
 

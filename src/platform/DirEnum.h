@@ -2,6 +2,8 @@
 // FindClose manner: a request of attribute bits decides which entries a pass sees.
 #pragma once
 
+#include "platform/Fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <dirent.h>
@@ -22,10 +24,11 @@ inline constexpr std::uint32_t faEveryEntry = 0x17;
 // never yielded. Closed by its destructor on every path.
 class TDirEnum {
 public:
+    // A move takes every member with it; the descriptor closes with its last owner.
     TDirEnum() = default;
-    ~TDirEnum();
-    TDirEnum(TDirEnum&& other) noexcept;
-    TDirEnum& operator=(TDirEnum&& other) noexcept;
+    ~TDirEnum() = default;
+    TDirEnum(TDirEnum&& other) noexcept = default;
+    TDirEnum& operator=(TDirEnum&& other) noexcept = default;
     TDirEnum(const TDirEnum&) = delete;
     TDirEnum& operator=(const TDirEnum&) = delete;
 
@@ -48,9 +51,9 @@ public:
     // same folder (device and inode) as before.
     bool Resume(int parentFd, const char* name);
 
-    bool IsOpen() const { return fFd >= 0; }
+    bool IsOpen() const { return fFd.Valid(); }
     // The folder's descriptor, for opening its entries relative to it.
-    int Fd() const { return fFd; }
+    int Fd() const { return fFd.Get(); }
     std::uint64_t Device() const { return fDevice; }
     std::uint64_t Inode() const { return fInode; }
     // The folder's type and permission bits (st_mode) when it was opened.
@@ -73,7 +76,7 @@ private:
     static int OpenFolder(int parentFd, const char* name, struct stat& st);
     void Classify() const;
 
-    int fFd = -1;
+    TFd fFd;
     std::uint64_t fDevice = 0;
     std::uint64_t fInode = 0;
     std::uint32_t fMode = 0;

@@ -13,6 +13,12 @@ public:
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     TFd(TFd&& other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        if (this != &other) {
+            Reset(other.Release());
+        }
+        return *this;
+    }
     int Get() const { return fFd; }
     bool Valid() const { return fFd >= 0; }
     // Gives up ownership without closing.

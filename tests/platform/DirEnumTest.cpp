@@ -134,4 +134,49 @@ TEST_F(DirEnumTest, ParkedListingResumesOnlyInTheSameFolder) {
     EXPECT_EQ(seen.size(), 3000u);
 }
 
+// A listing moved mid-pass, open or parked, goes on in its new owner exactly where it was, and
+// the folder the new owner held before is closed.
+TEST_F(DirEnumTest, MovedListingGoesOnWhereItWas) {
+    fs::create_directory(fRoot / "big");
+    fs::create_directory(fRoot / "other");
+    for (int i = 0; i < 3000; ++i) {
+        std::ofstream(fRoot / "big" / ("entry-with-a-long-enough-name-" + std::to_string(i)));
+    }
+    struct stat big {};
+    ASSERT_EQ(stat((fRoot / "big").c_str(), &big), 0);
+    for (const bool parked : {false, true}) {
+        TDirEnum source;
+        ASSERT_EQ(source.Open(AT_FDCWD, (fRoot / "big").c_str()), 0);
+        std::map<std::string, std::uint32_t> seen;
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(source.FindNext(0x17));
+            seen.emplace(std::string(source.Name()), source.Attr());
+        }
+        const std::string current(source.Name());
+        if (parked) {
+            source.Park();
+        }
+        TDirEnum owner;
+        ASSERT_EQ(owner.Open(AT_FDCWD, (fRoot / "other").c_str()), 0);
+        const int ownersFolder = owner.Fd();
+        owner = std::move(source);
+        EXPECT_EQ(fcntl(ownersFolder, F_GETFD), -1) << "parked " << parked;
+        EXPECT_EQ(owner.Device(), big.st_dev);
+        EXPECT_EQ(owner.Inode(), big.st_ino);
+        EXPECT_EQ(owner.Mode(), big.st_mode);
+        if (parked) {
+            ASSERT_TRUE(owner.Resume(AT_FDCWD, (fRoot / "big").c_str()));
+        } else {
+            EXPECT_EQ(owner.Name(), current);
+        }
+        // Each entry once: none yielded again, none passed over.
+        std::map<std::string, std::uint32_t> rest = Pass(owner, 0x17);
+        EXPECT_EQ(seen.size() + rest.size(), 3000u) << "parked " << parked;
+        seen.merge(rest);
+        EXPECT_EQ(seen.size(), 3000u) << "parked " << parked;
+        owner.Restart();
+        EXPECT_EQ(Pass(owner, 0x17).size(), 3000u) << "parked " << parked;
+    }
+}
+
 } // namespace

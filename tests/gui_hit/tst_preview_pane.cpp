@@ -273,7 +273,7 @@ void TestPreviewPane::hugeLineIsCutAroundItsMatch() {
     const QStringList shown = Draw(fFile, "hit", false, 250).split('\n');
     QCOMPARE(shown.size(), 7);
     QCOMPARE(shown[2], QString("1 line(s) found containing: hit"));
-    const QString line = shown[5];
+    const QString &line = shown[5];
     QVERIFY2(line.size() <= 70000, qPrintable(QString::number(line.size())));
     QVERIFY(line.startsWith(u"[\u2026]x"_qs));
     QVERIFY(line.endsWith(u"y[\u2026]"_qs));

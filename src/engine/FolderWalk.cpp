@@ -33,7 +33,12 @@ namespace {
 // fragment holding U+FFFD, which stands for invalid bytes, needs the decoded name.
 class TNameFilter {
 public:
-    explicit TNameFilter(const std::u16string& fragment) {
+    TNameFilter(const std::u16string& fragment, std::shared_ptr<const TNamePattern> pattern)
+        : fPattern(std::move(pattern)) {
+        if (fPattern) {
+            fMode = TMode::Decoded;
+            return;
+        }
         if (fragment == CommonConsts::AllFilesFragment) {
             fMode = TMode::All;
             return;
@@ -66,6 +71,9 @@ public:
         }
         std::u16string decoded;
         platform::unicode::DecodeUtf8(name, decoded, false);
+        if (fPattern) {
+            return fPattern->Matches(decoded);
+        }
         return UpperCaseAscii(decoded).find(fUpper) != std::u16string::npos;
     }
 
@@ -75,6 +83,7 @@ private:
     TMode fMode = TMode::None;
     std::optional<TByteFinder> fBytes; // the fragment's UTF-8, ASCII letters folded
     std::u16string fUpper;             // the fragment upper-cased, for decoded names
+    std::shared_ptr<const TNamePattern> fPattern;
 };
 
 // The folder walk, kept on the heap instead of the call stack: one frame per folder whose
@@ -88,7 +97,7 @@ class TFolderWalk {
 public:
     TFolderWalk(TSink& sink, const std::atomic<bool>& stopRequested, const TWalkOptions& options)
         : fSink(sink), fStopRequested(stopRequested), fOptions(options),
-          fFilter(options.NameFragment) {}
+          fFilter(options.NameFragment, options.NamePattern) {}
 
     void Run(const std::string& sPathName) {
         fPath = sPathName;

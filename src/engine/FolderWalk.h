@@ -2,6 +2,7 @@
 // file whose name passes, and each folder it cannot open, to a sink, in walk order.
 #pragma once
 
+#include "engine/Pattern.h"
 #include "engine/Sink.h"
 
 #include <atomic>
@@ -14,6 +15,8 @@ struct TWalkOptions {
     // The name fragment (any file whose name holds it, ignoring the case of A-Z), or exactly
     // "*.*" for every name.
     std::u16string NameFragment;
+    // The name in a mode other than Contains, which then stands for NameFragment; or null.
+    std::shared_ptr<const TNamePattern> NamePattern;
     // Whether subfolders are entered.
     bool InDir = true;
     // Subfolders whose name (bytes) equals one of these are not entered. The start folder is

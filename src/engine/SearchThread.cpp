@@ -98,9 +98,10 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     // The size limit is widened with its sign: a negative limit lets no file be read.
     const std::unique_ptr<TSink> sink =
         MakeSink(fReporter, fSearchCompleted, sTextToSearch, bCaseSensitive,
-                 static_cast<std::int64_t>(iSearchTextFileLimit), readers);
+                 static_cast<std::int64_t>(iSearchTextFileLimit), readers, fExtras.TextPattern);
     TWalkOptions options;
     options.NameFragment = sFileName;
+    options.NamePattern = fExtras.NamePattern;
     options.InDir = bInDir;
     options.SkipFolders = fExtras.SkipFolders;
     options.FolderReaders = readers == 1 || !sTextToSearch.empty() ? 0 : kFolderReaders;

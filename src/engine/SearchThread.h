@@ -2,6 +2,7 @@
 // window through the message layer.
 #pragma once
 
+#include "engine/Pattern.h"
 #include "engine/Reporter.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
@@ -27,6 +28,11 @@ struct TSearchExtras {
     // thread, and lists no folder ahead of the walk either, so that nothing runs beside the
     // worker; 0 or less takes DefaultReaderCount(). What is reported is the same for any count.
     int Readers = 0;
+    // The name and the text in a mode other than Contains, compiled by the caller so that a bad
+    // pattern is told before the search starts; null for Contains. A name pattern stands for the
+    // name fragment, which is then not "*.*".
+    std::shared_ptr<const TNamePattern> NamePattern;
+    std::shared_ptr<const TTextPattern> TextPattern;
 };
 
 // The readers a search uses unless told otherwise.

@@ -1,6 +1,7 @@
 #include "engine/Sink.h"
 
 #include "engine/ReaderPool.h"
+#include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 #include "platform/FileOpen.h"
 
@@ -75,9 +76,10 @@ public:
 class TTestSink final : public TSink {
 public:
     TTestSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
-              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit)
+              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit,
+              const std::shared_ptr<const TTextPattern>& pattern)
         : TSink(reporter), fStopRequested(stopRequested), fSizeLimit(sizeLimit),
-          fMatcher(text, caseSensitive) {
+          fMatcher(text, caseSensitive, TStreamScanner::kDefaultChunk, pattern) {
         fMatcher.SetStopCheck([this] { return Stopped(); });
     }
 
@@ -131,7 +133,8 @@ private:
 class TPoolSink final : public TSink {
 public:
     TPoolSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
-              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit, int readers)
+              const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit, int readers,
+              const std::shared_ptr<const TTextPattern>& pattern)
         : TSink(reporter), fSizeLimit(sizeLimit),
           // The walk keeps its own folders within the budget; the readers' duplicates take at
           // most half as many again, which leaves descriptors for the files being read.
@@ -139,7 +142,8 @@ public:
         // Every matcher exists before the first thread starts, so that running out of memory
         // here fails the search instead of leaving a reader without one.
         for (int i = 0; i < readers; ++i) {
-            fMatchers.push_back(std::make_unique<TTextMatcher>(text, caseSensitive));
+            fMatchers.push_back(std::make_unique<TTextMatcher>(
+                text, caseSensitive, TStreamScanner::kDefaultChunk, pattern));
             fMatchers.back()->SetStopCheck([this] { return fPool->Cancelled(); });
         }
         fPool = std::make_unique<TReaderPool>(
@@ -232,18 +236,20 @@ private:
 
 std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
                                 const std::u16string& text, bool caseSensitive,
-                                std::int64_t sizeLimit, int readers) {
+                                std::int64_t sizeLimit, int readers,
+                                const std::shared_ptr<const TTextPattern>& pattern) {
     if (text.empty()) {
         return std::make_unique<TNameSink>(reporter);
     }
     if (readers > 1) {
         auto pool = std::make_unique<TPoolSink>(reporter, stopRequested, text, caseSensitive,
-                                                sizeLimit, readers);
+                                                sizeLimit, readers, pattern);
         if (pool->Started()) {
             return pool;
         }
     }
-    return std::make_unique<TTestSink>(reporter, stopRequested, text, caseSensitive, sizeLimit);
+    return std::make_unique<TTestSink>(reporter, stopRequested, text, caseSensitive, sizeLimit,
+                                       pattern);
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 // and hands it, in that same order, to the reporter.
 #pragma once
 
+#include "engine/Pattern.h"
 #include "engine/Reporter.h"
 #include "platform/DirEnum.h"
 
@@ -46,9 +47,11 @@ protected:
 // The sink for a search: names alone when text is empty; otherwise each file's contents are
 // tested for text, on the walk's own thread when readers is 1 or less (or no reader thread can
 // start), else on a pool of readers threads. sizeLimit: larger files are not read.
-// stopRequested: the search's stop flag.
+// stopRequested: the search's stop flag. pattern: the text compiled in a mode other than
+// Contains, or null.
 std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
                                 const std::u16string& text, bool caseSensitive,
-                                std::int64_t sizeLimit, int readers);
+                                std::int64_t sizeLimit, int readers,
+                                const std::shared_ptr<const TTextPattern>& pattern = nullptr);
 
 } // namespace engine

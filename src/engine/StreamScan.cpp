@@ -1,5 +1,7 @@
 #include "engine/StreamScan.h"
 
+#include "engine/LineReader.h"
+#include "engine/Pattern.h"
 #include "engine/TextDecoder.h"
 #include "engine/TextSearch.h"
 #include "platform/Unicode.h"
@@ -13,10 +15,18 @@
 
 namespace engine {
 
-TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive)
-    : fText(text), fCaseSensitive(caseSensitive) {
+TPreparedText::TPreparedText(const std::u16string& text, bool caseSensitive,
+                             std::shared_ptr<const TTextPattern> pattern)
+    : fText(text), fCaseSensitive(caseSensitive), fPattern(std::move(pattern)) {
     if (text.empty()) {
         fKind = EKind::Always;
+        return;
+    }
+    if (fPattern) {
+        fKind = EKind::Pattern;
+        if (!fPattern->RequiredLiteral().empty()) {
+            fUtf8.emplace(fPattern->RequiredLiteral(), fPattern->LiteralFolds());
+        }
         return;
     }
     if (text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) {
@@ -38,10 +48,14 @@ TStreamScanner::TStreamScanner(std::size_t chunkSize)
     : fChunk(std::max<std::size_t>(chunkSize, 4)) {}
 
 std::size_t TStreamScanner::ReadMore(std::size_t at, std::size_t size) {
+    return ReadInto(fBuffer.get() + at, size);
+}
+
+std::size_t TStreamScanner::ReadInto(char* to, std::size_t size) {
     if (fEnd) {
         return 0;
     }
-    const std::size_t got = (*fRead)(fBuffer.get() + at, size);
+    const std::size_t got = (*fRead)(to, size);
     fTotal += static_cast<std::int64_t>(got);
     if (got == 0 || (fKnownSize > 0 && fTotal >= fKnownSize)) {
         fEnd = true;
@@ -62,6 +76,7 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
         return false;
     case TPreparedText::EKind::Plain:
     case TPreparedText::EKind::Fast:
+    case TPreparedText::EKind::Pattern:
         break;
     }
     const std::size_t pattern = text.fUtf8 ? text.fUtf8->Size() : 0;
@@ -76,6 +91,10 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
     }
     const TMark mark = DetectMark(std::string_view(fBuffer.get(), std::min<std::size_t>(have, 3)));
     const bool utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
+    if (text.fKind == TPreparedText::EKind::Pattern) {
+        return utf8 && text.fUtf8 ? ScanUtf8Pattern(text, have, mark)
+                                  : ScanPatternLines(text, have);
+    }
     return text.fKind == TPreparedText::EKind::Fast && utf8 ? ScanUtf8(text, have, mark)
                                                             : ScanDecoded(text, have, mark);
 }
@@ -175,6 +194,123 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
             return found && (!strict || validator.Finish());
         }
         have = keep + got;
+    }
+}
+
+// A pattern without a literal, or a file in UTF-16: every line is decoded and matched, exactly
+// as the preview reads it.
+bool TStreamScanner::ScanPatternLines(const TPreparedText& text, std::size_t have) {
+    // The bytes read to find the mark are handed over again first.
+    std::size_t given = 0;
+    const TReadFn replay = [&](char* to, std::size_t size) -> std::size_t {
+        if (given < have) {
+            const std::size_t n = std::min(size, have - given);
+            std::memcpy(to, fBuffer.get() + given, n);
+            given += n;
+            return n;
+        }
+        return ReadInto(to, size);
+    };
+    const TTextPattern& pattern = *text.fPattern;
+    bool found = false;
+    const bool valid = ReadLines(
+        replay, fChunk,
+        [&](std::u16string_view line) {
+            found = pattern.Matches(line);
+            return !found;
+        },
+        nullptr);
+    return found && valid;
+}
+
+namespace {
+
+// The end of the last line break in [from, to), or from when there is none.
+std::size_t AfterLastBreak(const char* bytes, std::size_t from, std::size_t to) {
+    for (std::size_t i = to; i > from; --i) {
+        if (bytes[i - 1] == '\n' || bytes[i - 1] == '\r') {
+            return i;
+        }
+    }
+    return from;
+}
+
+} // namespace
+
+// UTF-8 and a pattern with a required literal: the bytes are searched for the literal, and only
+// a line that holds it is decoded and matched. Line breaks and the zero that ends the text are
+// single bytes that no other character's bytes contain, and a character's bytes decode to it
+// wherever they stand, so the lines looked at are exactly those of the decoded text that hold
+// the literal, and no other line can match.
+bool TStreamScanner::ScanUtf8Pattern(const TPreparedText& text, std::size_t have, TMark mark) {
+    const TTextPattern& pattern = *text.fPattern;
+    const TByteFinder& finder = *text.fUtf8;
+    const bool strict = mark.Encoding == EEncoding::Utf8Strict;
+    platform::unicode::TUtf8Validator validator;
+    std::vector<char>& bytes = fLines;
+    bytes.assign(fBuffer.get() + mark.Length, fBuffer.get() + have);
+    std::size_t lineStart = 0; // every line before it has been looked at
+    std::size_t fresh = 0;     // the bytes from here on are new since the last pass
+    std::u16string line;
+    bool found = false;
+    bool ended = false; // the text has ended at a zero byte
+    for (;;) {
+        if (strict && !validator.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + fresh,
+                                      bytes.size() - fresh)) {
+            return false;
+        }
+        if (!found && !ended) {
+            // Lines are looked at once they have ended; the bytes kept hold no break.
+            const std::size_t newFrom = std::max(lineStart, fresh);
+            std::size_t complete = bytes.size();
+            if (!fEnd) {
+                complete = AfterLastBreak(bytes.data(), newFrom, bytes.size());
+                complete = complete == newFrom ? lineStart : complete;
+            }
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+            const std::size_t unlooked = bytes.size() - fresh;
+            if (const void* zero = std::memchr(data + fresh, 0, unlooked)) {
+                complete = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - data);
+                ended = true;
+            }
+            std::size_t from = lineStart;
+            while (from < complete && !found) {
+                std::size_t hit = finder.Find(data + from, complete - from);
+                if (hit == TByteFinder::npos) {
+                    break;
+                }
+                hit += from;
+                const std::size_t start = AfterLastBreak(bytes.data(), from, hit);
+                std::size_t end = hit + finder.Size();
+                while (end < complete && bytes[end] != '\n' && bytes[end] != '\r') {
+                    ++end;
+                }
+                line.clear();
+                platform::unicode::DecodeUtf8(std::string_view(bytes.data() + start, end - start),
+                                              line, false);
+                found = pattern.Matches(line);
+                from = end;
+            }
+            lineStart = complete;
+            // A match after a mark counts only once the rest of the file proves valid.
+            if (found && !strict) {
+                return true;
+            }
+            if (ended && !found) {
+                return false;
+            }
+        }
+        if (fEnd) {
+            return found && (!strict || validator.Finish());
+        }
+        // Only the line not yet ended is kept.
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                       found || ended ? bytes.size() : lineStart));
+        lineStart = 0;
+        fresh = bytes.size();
+        bytes.resize(fresh + fChunk);
+        const std::size_t got = ReadInto(bytes.data() + fresh, fChunk);
+        bytes.resize(fresh + got);
     }
 }
 

@@ -11,19 +11,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+class TTextPattern;
 
 // The text as the scan needs it, prepared once per search.
 class TPreparedText {
 public:
-    TPreparedText(const std::u16string& text, bool caseSensitive);
+    // pattern: the text's compiled form in a mode other than Contains, or null.
+    TPreparedText(const std::u16string& text, bool caseSensitive,
+                  std::shared_ptr<const TTextPattern> pattern = nullptr);
 
     enum class EKind {
-        Always, // empty: every file holds it, unread
-        Never,  // holds CR, LF or U+0000: no line can hold it
-        Plain,  // holds U+FFFD or an unpaired surrogate: the decoded text must be searched
-        Fast,   // the bytes can be searched
+        Always,  // empty: every file holds it, unread
+        Never,   // holds CR, LF or U+0000: no line can hold it
+        Plain,   // holds U+FFFD or an unpaired surrogate: the decoded text must be searched
+        Fast,    // the bytes can be searched
+        Pattern, // a pattern: lines are matched, and bytes searched first for its literal
     };
     EKind Kind() const { return fKind; }
 
@@ -34,6 +40,7 @@ private:
     bool fCaseSensitive;
     std::optional<TByteFinder> fUtf8; // the text's UTF-8 bytes
     std::u16string fUnits;            // the text's code units, upper-cased when folding
+    std::shared_ptr<const TTextPattern> fPattern;
 };
 
 // Not thread-safe: one scanner per thread; its buffers are reused from file to file.
@@ -50,12 +57,16 @@ public:
 private:
     bool ScanDecoded(const TPreparedText& text, std::size_t have, TMark mark);
     bool ScanUtf8(const TPreparedText& text, std::size_t have, TMark mark);
+    bool ScanPatternLines(const TPreparedText& text, std::size_t have);
+    bool ScanUtf8Pattern(const TPreparedText& text, std::size_t have, TMark mark);
     std::size_t ReadMore(std::size_t at, std::size_t size);
+    std::size_t ReadInto(char* to, std::size_t size);
 
     std::size_t fChunk;
     std::unique_ptr<char[]> fBuffer; // left uninitialised: every byte is read before it is used
     std::size_t fCapacity = 0;
     std::u16string fUnits;
+    std::vector<char> fLines; // a pattern's scan: bytes from the start of the line not yet ended
     // The file being scanned.
     const TReadFn* fRead = nullptr;
     std::int64_t fKnownSize = 0;

@@ -63,9 +63,10 @@ struct TTextMatcher::TState {
     std::function<bool()> StopRequested;
 };
 
-TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize)
-    : fState(
-          std::make_unique<TState>(TState{{text, caseSensitive}, TStreamScanner(chunkSize), {}})) {}
+TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
+                           std::shared_ptr<const TTextPattern> pattern)
+    : fState(std::make_unique<TState>(
+          TState{{text, caseSensitive, std::move(pattern)}, TStreamScanner(chunkSize), {}})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 

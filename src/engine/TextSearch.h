@@ -47,14 +47,18 @@ bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSe
 // chunk (TTextMatcher), and only a regular file is read at all.
 bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive);
 
+class TTextPattern;
+
 // The walk's form of FileContainsText: the text is prepared once per search and one read buffer
-// is reused for every file. A matcher is used by one thread at a time; matchers share nothing, so
-// each thread may have its own.
+// is reused for every file. A matcher is used by one thread at a time; matchers share nothing
+// but a pattern, which is only read, so each thread may have its own.
 class TTextMatcher {
 public:
     // chunkSize: the bytes asked of each read (small values only serve tests of the seams).
+    // pattern: the text compiled in a mode other than Contains, or null for Contains.
     TTextMatcher(const std::u16string& text, bool caseSensitive,
-                 std::size_t chunkSize = std::size_t{256} * 1024);
+                 std::size_t chunkSize = std::size_t{256} * 1024,
+                 std::shared_ptr<const TTextPattern> pattern = nullptr);
     ~TTextMatcher();
     TTextMatcher(const TTextMatcher&) = delete;
     TTextMatcher& operator=(const TTextMatcher&) = delete;

@@ -154,6 +154,28 @@ TEST_F(QuindleSearchTest, CommandLineConventions) {
          "quindle-search: only the first 2 files are listed"},
         {{"--result-limit", "3", "-n", "txt", tree}, {}, 0, bothFiles, ""},
         {{"--result-limit", "0", "-n", "txt", tree}, {}, 1, "", ""},
+        // Patterns, each mode beside the default one.
+        {{"-g", "*.txt", tree}, {}, 0, bothFiles, ""},
+        {{"-g", "o*.txt", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-g", "*.tx", tree}, {}, 1, "", ""},
+        {{"-n", "*.txt", tree}, {}, 1, "", ""},
+        {{"--name-regex", "^t.o\\.", tree}, {}, 0, tree + "/sub/two.TXT\n", ""},
+        {{"-w", "-t", "needl", tree}, {}, 1, "", ""},
+        {{"-w", "-t", "NEEDLE", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-E", "-t", "ne+dle h", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-E", "-t", "^n.*e$", tree}, {}, 0, tree + "/one.txt\n", ""},
+        {{"-E", "-s", "-t", "^N", tree}, {}, 1, "", ""},
+        {{"-E", "-t", "ne(dle", tree},
+         {},
+         2,
+         "",
+         "quindle-search: invalid pattern 'ne(dle': missing closing parenthesis at character 7\n"},
+        {{"-g", "a[z-a]", tree},
+         {},
+         2,
+         "",
+         "quindle-search: invalid pattern 'a[z-a]': range out of order in character class at "
+         "character 2\n"},
     };
     for (const TCase& c : cases) {
         const TResult r = Run(c.Args, c.Cwd);
@@ -297,6 +319,21 @@ TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 41);
     EXPECT_EQ(r.Err.rfind("41 file(s) found in ", 0), 0u) << r.Err;
+}
+
+// A regular expression that backtracks without end on one file costs that file, named with the
+// reason, and the search goes on.
+TEST_F(QuindleSearchTest, ABacktrackingBombCostsOneFile) {
+    fs::create_directories(fRoot / "bomb");
+    std::ofstream(fRoot / "bomb" / "a.txt") << std::string(40, 'a') << "!\n";
+    std::ofstream(fRoot / "bomb" / "b.txt") << "aaaa\n";
+    const std::string folder = (fRoot / "bomb").string();
+    const TResult r = Run({"--readers", "1", "-E", "-t", "(a|aa)+$", folder});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, folder + "/b.txt\n");
+    EXPECT_EQ(r.Err, "quindle-search: " + folder +
+                         "/a.txt: the pattern needs too much work on a line of this file (match "
+                         "limit)\n");
 }
 
 // A reader that has read enough ends the search: paths reach the pipe as they are found, and a

@@ -3,6 +3,7 @@
 // line would.
 #include "Generator.h"
 #include "Reference.h"
+#include "engine/Pattern.h"
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 #include "support/TempDir.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -44,6 +47,83 @@ TEST(FastPath, AgreesWithDecodingSplittingAndMatching) {
                                   << "\ncase-sensitive: " << caseSensitive << " chunk: " << chunk
                                   << " expected: " << expected;
                     break;
+                }
+            }
+        }
+    }
+}
+
+// A piece of text as a regular expression that matches exactly it: punctuation escaped with a
+// backslash, so that the pattern keeps a literal the byte search can look for first.
+std::u16string Escaped(std::u16string_view text) {
+    std::u16string pattern;
+    for (const char16_t c : text) {
+        if (c < 0x80 && !std::isalnum(c)) {
+            if (c < 0x20) {
+                const char* hex = "0123456789ABCDEF";
+                pattern += u"\\x{";
+                pattern += static_cast<char16_t>(hex[c >> 4]);
+                pattern += static_cast<char16_t>(hex[c & 15]);
+                pattern += u'}';
+                continue;
+            }
+            pattern += u'\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
+// The patterns tried on a case: the text as a whole word, and regular expressions made around
+// the text, with and without a literal to search for first, with anchors, sets and repeats.
+std::vector<std::pair<engine::ETextMode, std::u16string>> PatternsFor(const std::u16string& text) {
+    const std::u16string x = Escaped(text);
+    using engine::ETextMode;
+    return {{ETextMode::WholeWord, text},
+            {ETextMode::RegularExpression, x},
+            {ETextMode::RegularExpression, u"^" + x},
+            {ETextMode::RegularExpression, x + u"$"},
+            {ETextMode::RegularExpression, x + u"+[ab]"},
+            {ETextMode::RegularExpression, u"(?:a|b)" + x},
+            {ETextMode::RegularExpression, x + u"|\\x{E9}"},
+            {ETextMode::RegularExpression, u"[aA]" + x + u".?z"},
+            {ETextMode::RegularExpression, u"^.{0,3}$"},
+            {ETextMode::RegularExpression, u"\\bb"}};
+}
+
+// Patterns read lines whole: the byte search finds a literal and only its line is decoded and
+// matched; the answer must be that of matching every decoded line.
+TEST(FastPath, PatternsAgreeWithMatchingEveryLine) {
+    TTempDir dir;
+    const std::string path = dir.Path("f");
+    TGenerator generator(20261216);
+    int failures = 0;
+    for (int round = 0; round < 500 && failures < 5; ++round) {
+        const TCase c = generator.Next();
+        dir.Write("f", c.Bytes);
+        const std::vector<std::u16string> lines = reference::Lines(c.Bytes);
+        for (bool caseSensitive : {true, false}) {
+            for (const auto& [mode, text] : PatternsFor(c.Text)) {
+                std::shared_ptr<const engine::TTextPattern> pattern;
+                try {
+                    pattern =
+                        std::make_shared<const engine::TTextPattern>(text, mode, caseSensitive);
+                } catch (const engine::EPatternError&) {
+                    continue; // an unpaired surrogate, which no pattern may hold
+                }
+                const bool expected =
+                    std::any_of(lines.begin(), lines.end(),
+                                [&](const std::u16string& line) { return pattern->Matches(line); });
+                for (std::size_t chunk : {4, 7, 64, 256 * 1024}) {
+                    engine::TTextMatcher matcher(text, caseSensitive, chunk, pattern);
+                    if (matcher.FileContains(path) != expected) {
+                        ++failures;
+                        ADD_FAILURE()
+                            << "bytes: " << Hex(c.Bytes) << "\npattern: " << Hex(text) << " mode "
+                            << static_cast<int>(mode) << "\ncase-sensitive: " << caseSensitive
+                            << " chunk: " << chunk << " expected: " << expected;
+                        break;
+                    }
                 }
             }
         }

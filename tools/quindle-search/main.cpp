@@ -1,5 +1,6 @@
 // quindle-search: runs one search, or builds one preview, and prints what the window would show.
 #include "CommonConsts.h"
+#include "engine/Pattern.h"
 #include "engine/Preview.h"
 #include "engine/SearchThread.h"
 #include "engine/TextSearch.h"
@@ -40,7 +41,9 @@ struct TOptions {
     bool FolderGiven = false;
     std::optional<std::string> PreviewFile;
     std::string Name = "*.*";
+    engine::ENameMode NameMode = engine::ENameMode::Contains;
     std::optional<std::string> Text;
+    engine::ETextMode TextMode = engine::ETextMode::Contains;
     bool CaseSensitive = false;
     bool InDir = true;
     std::int32_t SizeLimit =
@@ -113,11 +116,44 @@ constexpr TOptionRow kOptionRows[] = {
      "list only files whose name holds FRAGMENT (case of A-Z ignored)", TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Name = a;
+         o.NameMode = engine::ENameMode::Contains;
+         return true;
+     }},
+    {"glob", 'g', "PATTERN", TScope::Search,
+     "list only files whose whole name matches PATTERN, with * for any characters, ? for one "
+     "and [...] for one of a set (case of A-Z ignored)",
+     TGroup::Main,
+     [](TOptions& o, const char* a) {
+         o.Name = a;
+         o.NameMode = engine::ENameMode::Wildcards;
+         return true;
+     }},
+    {"name-regex", 0, "REGEX", TScope::Search,
+     "list only files whose name holds a match of the regular expression REGEX (PCRE2; case "
+     "of A-Z ignored)",
+     TGroup::Main,
+     [](TOptions& o, const char* a) {
+         o.Name = a;
+         o.NameMode = engine::ENameMode::RegularExpression;
          return true;
      }},
     {"text", 't', "TEXT", TScope::Any, "list only files holding TEXT within one line", TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Text = a;
+         return true;
+     }},
+    {"word-regexp", 'w', nullptr, TScope::Any,
+     "match TEXT as a whole word: not touching a letter, digit or _ on either side", TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.TextMode = engine::ETextMode::WholeWord;
+         return true;
+     }},
+    {"regex", 'E', nullptr, TScope::Any,
+     "match TEXT as a regular expression (PCRE2) within one line; without -s it ignores letter "
+     "case as PCRE2 does, for every letter",
+     TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.TextMode = engine::ETextMode::RegularExpression;
          return true;
      }},
     {"case-sensitive", 's', nullptr, TScope::Any, "match TEXT with its letter case", TGroup::Main,
@@ -346,6 +382,8 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
         return UsageError("a folder cannot be given with --preview");
     } else if (!options.Text) {
         return UsageError("--preview needs --text");
+    } else if (options.TextMode != engine::ETextMode::Contains) {
+        return UsageError("--preview shows plain texts only");
     }
     return options;
 }
@@ -540,7 +578,39 @@ std::optional<std::string> FolderFault(const std::string& folder) {
     return std::nullopt;
 }
 
+// The patterns compiled, before anything is read; a bad one is a usage error.
+struct TPatterns {
+    std::shared_ptr<const engine::TNamePattern> Name;
+    std::shared_ptr<const engine::TTextPattern> Text;
+};
+
+std::variant<TPatterns, int> CompilePatterns(const TOptions& options) {
+    TPatterns patterns;
+    const char* source = nullptr;
+    try {
+        if (options.NameMode != engine::ENameMode::Contains) {
+            source = options.Name.c_str();
+            patterns.Name = std::make_shared<const engine::TNamePattern>(FromUtf8(options.Name),
+                                                                         options.NameMode);
+        }
+        if (options.Text && !options.Text->empty() &&
+            options.TextMode != engine::ETextMode::Contains) {
+            source = options.Text->c_str();
+            patterns.Text = std::make_shared<const engine::TTextPattern>(
+                FromUtf8(*options.Text), options.TextMode, options.CaseSensitive);
+        }
+    } catch (const engine::EPatternError& error) {
+        std::fprintf(stderr, "%s: invalid pattern '%s': %s\n", kProgram, source, error.what());
+        return 2;
+    }
+    return patterns;
+}
+
 int RunSearch(const TOptions& options) {
+    const std::variant<TPatterns, int> patterns = CompilePatterns(options);
+    if (const int* status = std::get_if<int>(&patterns)) {
+        return *status;
+    }
     if (const std::optional<std::string> fault = FolderFault(options.Folder)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.Folder.c_str(), fault->c_str());
         return 2;
@@ -562,6 +632,8 @@ int RunSearch(const TOptions& options) {
     engine::TSearchExtras extras;
     extras.Readers = options.Readers;
     extras.SkipFolders = options.SkipFolders;
+    extras.NamePattern = std::get<TPatterns>(patterns).Name;
+    extras.TextPattern = std::get<TPatterns>(patterns).Text;
     if (options.Messages) {
         // Called on the worker's thread; one write per line, so lines never mix.
         extras.OnUnreadable = [strip](const engine::TUnreadable& entry) {

@@ -1,0 +1,99 @@
+// The patterns a search may take instead of a plain fragment or text: wildcards and regular
+// expressions for names, whole words and regular expressions for the text. Each is compiled once
+// per search (PCRE2, 16-bit code units, JIT where available) and then shared, read-only, by every
+// thread that matches it.
+#pragma once
+
+#include "engine/TextSearch.h"
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class ENameMode { Contains, Wildcards, RegularExpression };
+enum class ETextMode { Contains, WholeWord, RegularExpression };
+
+// A pattern that cannot be compiled: what is wrong with it and at which character (counted from
+// 0 in UTF-16 code units, as an edit field counts them).
+class EPatternError : public std::runtime_error {
+public:
+    EPatternError(const std::string& problem, std::size_t offset);
+    const std::string& Problem() const { return fProblem; }
+    std::size_t Offset() const { return fOffset; }
+
+private:
+    std::string fProblem;
+    std::size_t fOffset;
+};
+
+// A line on which a regular expression needed more work than any sane pattern does (nested
+// repeats that backtrack without end): the file is reported as one the search could not read.
+class EMatchLimit : public EFileError {
+public:
+    EMatchLimit();
+};
+
+// Where a match lies in a line, in code units.
+struct TSpan {
+    std::size_t Start;
+    std::size_t End;
+};
+
+class TRegex;
+
+// The text rule of a search in a mode other than Contains, matched within one line.
+class TTextPattern {
+public:
+    // Throws EPatternError. caseSensitive: in WholeWord mode only the letters a-z and A-Z are
+    // equated, as in Contains mode; a regular expression ignores letter case as PCRE2 does.
+    TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive);
+    ~TTextPattern();
+    TTextPattern(const TTextPattern&) = delete;
+    TTextPattern& operator=(const TTextPattern&) = delete;
+
+    ETextMode Mode() const { return fMode; }
+    // Throws EMatchLimit.
+    bool Matches(std::u16string_view line) const;
+    // The matches in a line from left to right, none empty, for the preview to mark. Throws
+    // EMatchLimit.
+    std::vector<TSpan> Spans(std::u16string_view line) const;
+    // UTF-8 bytes that every matching line holds (compared with A-Z folded onto a-z when
+    // LiteralFolds()), so that a file's bytes can be searched for them before any line is
+    // decoded; empty when the pattern promises none.
+    const std::string& RequiredLiteral() const { return fLiteral; }
+    bool LiteralFolds() const { return fLiteralFolds; }
+
+private:
+    ETextMode fMode;
+    bool fFoldLine; // the line is matched with a-z upper-cased
+    std::unique_ptr<TRegex> fRegex;
+    std::string fLiteral;
+    bool fLiteralFolds = false;
+};
+
+// The name rule of a search in a mode other than Contains. Letter case is ignored for A-Z only,
+// as in Contains mode.
+class TNamePattern {
+public:
+    // Throws EPatternError.
+    TNamePattern(const std::u16string& pattern, ENameMode mode);
+    ~TNamePattern();
+    TNamePattern(const TNamePattern&) = delete;
+    TNamePattern& operator=(const TNamePattern&) = delete;
+
+    bool Matches(std::u16string_view name) const;
+
+private:
+    std::unique_ptr<TRegex> fRegex;
+};
+
+// The regular expression that stands for a wildcard pattern (exposed for tests): the whole name
+// against *, ? and [...] ([!...] or [^...] for a negated set).
+std::u16string WildcardsToRegex(std::u16string_view pattern);
+
+} // namespace engine

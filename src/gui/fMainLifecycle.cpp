@@ -1,6 +1,7 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
+#include "engine/SearchMessages.h"
 #include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
@@ -59,9 +60,10 @@ TMain::~TMain() {
 void TMain::FormCreate() {
     fDescending = false;
     fSortedColumn = 0;
-    WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(SEARCH_COMPLETED);
-    WM_SEARCH_RESULT = platform::RegisterWindowMessage(SEARCH_RESULT);
-    WM_SEARCH_ERROR = platform::RegisterWindowMessage(SEARCH_ERROR);
+    const engine::TSearchMessages& messages = engine::SearchMessages();
+    WM_SEARCH_COMPLETED = messages.Completed;
+    WM_SEARCH_RESULT = messages.Result;
+    WM_SEARCH_ERROR = messages.Error;
     TApplication::Instance()->OnException = [this](QObject* Sender, const std::exception& E) {
         AppException(Sender, E);
     };

@@ -1,6 +1,7 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
+#include "engine/SearchMessages.h"
 #include "engine/SearchThread.h"
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
@@ -170,9 +171,7 @@ void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultR
         FlushRows(batch);
         SearchCompleted();
     } else if (Message.Msg == WM_SEARCH_RESULT) {
-        const auto atom = static_cast<platform::ATOM>(Message.WParam);
-        const std::optional<std::string> path = platform::GlobalGetAtomName(atom);
-        platform::GlobalDeleteAtom(atom);
+        const std::optional<std::string> path = engine::TakeResultPath(Message.WParam);
         // A result without a readable path yields no row.
         if (path) {
             batch.push_back(TResultRow::FromPath(QByteArray::fromStdString(*path)));

@@ -3,16 +3,16 @@
 // at any moment leaves the beginning of that list and one final notification after it.
 #include "engine/SearchThread.h"
 
-#include "CommonConsts.h"
 #include "platform/Messages.h"
+#include "support/SearchRecorder.h"
 #include "support/TempDir.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const platform::UINT kResult = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
 
 struct TOutcome {
     std::vector<std::string> Paths;
@@ -68,57 +66,41 @@ struct TRequest {
     int StopAtResult = -1;
 };
 
-// One search as the window sees it; the atoms are read and deleted as they arrive. Every thread
-// the search started has ended once the worker is gone: none goes on reading.
+// One search as the window sees it. Every thread the search started has ended once the worker
+// is gone: none goes on reading.
 TOutcome SearchOnce(const TRequest& request) {
     const std::size_t threadsBefore = testing_support::ThreadsOfThisProcess();
-    std::mutex m;
-    std::condition_variable finalSeen;
-    TOutcome outcome;
-    bool ended = false;
     engine::TSearchThread* worker = nullptr;
-    const platform::HWND window = platform::RegisterReceiver(
-        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
-            std::lock_guard lock(m);
-            if (ended) {
-                outcome.FinalWasLast = false;
-            }
-            if (message != kResult) {
-                ended = true;
-                outcome.FinalWasLast = true;
-                ++outcome.Finals;
-                finalSeen.notify_all();
-                return;
-            }
-            const auto atom = static_cast<platform::ATOM>(wParam);
-            outcome.Paths.push_back(platform::GlobalGetAtomName(atom).value_or("<no atom>"));
-            platform::GlobalDeleteAtom(atom);
-            if (static_cast<int>(outcome.Paths.size()) == request.StopAtResult) {
-                worker->SetCompleted(true);
-            }
-        });
+    std::atomic<int> results = 0;
+    testing_support::TSearchRecorder recorder([&](platform::UINT message) {
+        if (message == engine::SearchMessages().Result && ++results == request.StopAtResult) {
+            worker->SetCompleted(true);
+        }
+    });
+    TOutcome outcome;
+    std::mutex m;
     engine::TSearchExtras extras;
     extras.Readers = request.Readers;
     extras.OnUnreadable = [&](const engine::TUnreadable& entry) {
         std::lock_guard lock(m);
         outcome.Unreadable.push_back(entry.Path);
     };
-    engine::TSearchThread thread(true, window, request.ResultLimit, 31457280, request.Folder,
-                                 u"*.*", request.Text, true, request.CaseSensitive, extras);
+    engine::TSearchThread thread(true, recorder.Handle(), request.ResultLimit, 31457280,
+                                 request.Folder, u"*.*", request.Text, true, request.CaseSensitive,
+                                 extras);
     worker = &thread;
     thread.Start();
     if (request.StopAfter) {
         std::this_thread::sleep_for(*request.StopAfter);
         thread.SetCompleted(true);
     }
-    {
-        std::unique_lock lock(m);
-        EXPECT_TRUE(finalSeen.wait_for(lock, 120s, [&] { return ended; }));
-    }
+    EXPECT_TRUE(recorder.WaitForFinal(120s));
     thread.Terminate();
     thread.WaitFor();
     EXPECT_EQ(testing_support::ThreadsAfterJoin(threadsBefore), threadsBefore);
-    platform::UnregisterReceiver(window);
+    outcome.Paths = recorder.Paths();
+    outcome.Finals = recorder.Finals();
+    outcome.FinalWasLast = recorder.FinalWasLast();
     outcome.ResultCount = thread.ResultCount();
     return outcome;
 }

@@ -1,9 +1,9 @@
 #include "engine/SearchThread.h"
 
-#include "CommonConsts.h"
 #include "platform/Messages.h"
 #include "support/BlockedFifoWriter.h"
 #include "support/BranchingLinks.h"
+#include "support/SearchRecorder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,57 +60,35 @@ struct TRun {
 // Called on the worker's thread for every message, before it is recorded.
 using TOnMessage = std::function<void(engine::TSearchThread&, platform::UINT message)>;
 
-const platform::UINT kCompleted = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
-const platform::UINT kError = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
-const platform::UINT kResult = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+const platform::UINT kResult = engine::SearchMessages().Result;
 
-// Runs one worker through a registered receiver, as the window does: each result's path is read
-// from its atom, which is then deleted. Checks that no atom is left behind.
+// Runs one worker through a registered receiver, as the window does. Checks that no atom is left
+// behind.
 TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
             bool stopBeforeStart = false) {
     const std::size_t atomsBefore = platform::GlobalAtomCount();
-    std::mutex m;
-    std::condition_variable finalSeen;
-    std::vector<platform::UINT> messages;
-    TRun run;
     engine::TSearchThread* worker = nullptr;
-    const platform::HWND window = platform::RegisterReceiver(
-        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
-            if (onMessage) {
-                onMessage(*worker, message);
-            }
-            std::lock_guard lock(m);
-            messages.push_back(message);
-            if (message == kResult) {
-                const auto atom = static_cast<platform::ATOM>(wParam);
-                run.Paths.push_back(platform::GlobalGetAtomName(atom).value_or("<no atom>"));
-                platform::GlobalDeleteAtom(atom);
-            }
-            finalSeen.notify_all();
-        });
+    testing_support::TSearchRecorder recorder([&](platform::UINT message) {
+        if (onMessage) {
+            onMessage(*worker, message);
+        }
+    });
     auto thread = std::make_unique<engine::TSearchThread>(
-        true, window, args.ResultLimit, args.SizeLimit, args.Path, args.FileName, args.Text,
-        args.InDir, args.CaseSensitive, args.Extras);
+        true, recorder.Handle(), args.ResultLimit, args.SizeLimit, args.Path, args.FileName,
+        args.Text, args.InDir, args.CaseSensitive, args.Extras);
     worker = thread.get();
     if (stopBeforeStart) {
         thread->SetCompleted(true);
     }
     thread->Start();
-    {
-        std::unique_lock lock(m);
-        const bool ended = finalSeen.wait_for(
-            lock, 60s, [&] { return !messages.empty() && messages.back() != kResult; });
-        EXPECT_TRUE(ended) << "the search sent no final notification";
-    }
+    EXPECT_TRUE(recorder.WaitForFinal(60s)) << "the search sent no final notification";
     thread->Terminate();
     thread->WaitFor();
-    platform::UnregisterReceiver(window);
-    for (platform::UINT message : messages) {
-        run.Completions += message == kCompleted;
-        run.Errors += message == kError;
-    }
-    run.FinalWasLast =
-        !messages.empty() && messages.back() != kResult && run.Completions + run.Errors == 1;
+    TRun run;
+    run.Paths = recorder.Paths();
+    run.Completions = recorder.Count(engine::SearchMessages().Completed);
+    run.Errors = recorder.Count(engine::SearchMessages().Error);
+    run.FinalWasLast = recorder.FinalWasLast() && recorder.Finals() == 1;
     run.Completed = thread->Completed();
     run.ResultCount = thread->ResultCount();
     run.UnreadableCount = thread->Unreadable().Count();

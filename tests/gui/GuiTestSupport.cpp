@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
+#include "engine/SearchMessages.h"
 #include "gui/fMain.h"
 #include "gui/hit/PreviewPane.h"
 #include "platform/Messages.h"
@@ -98,7 +99,7 @@ void TModalAnswerer::Poll() {
 }
 
 void PostResults(const TMain& window, const std::vector<QByteArray>& paths) {
-    const platform::UINT message = platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+    const platform::UINT message = engine::SearchMessages().Result;
     for (const QByteArray& path : paths) {
         const platform::ATOM atom = platform::GlobalAddAtom(path.toStdString());
         platform::PostMessage(window.Handle(), message, atom, 0);

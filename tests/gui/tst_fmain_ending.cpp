@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
+#include "engine/SearchMessages.h"
 #include "gui/fMain.h"
 #include "platform/Messages.h"
 
@@ -143,7 +144,7 @@ void TestMainEnding::fatalEndSavesNothing() {
                    QStringList{QStringLiteral("\"Text File Size Limit\"=dword:00000003"),
                                QStringLiteral("\"Result Count Limit\"=\"many\"")});
     const QByteArray before = home.HiveBytes();
-    const platform::UINT searchErrorMessage = platform::RegisterWindowMessage(SEARCH_ERROR);
+    const platform::UINT searchErrorMessage = engine::SearchMessages().Error;
     if (searchError) {
         platform::PostMessage(window.Handle(), searchErrorMessage, 0, 0);
     } else {
@@ -153,7 +154,7 @@ void TestMainEnding::fatalEndSavesNothing() {
     // Two more fatal errors: a search error, then a completion whose read of the limit fails.
     // The completion's status text shows that both were handled.
     platform::PostMessage(window.Handle(), searchErrorMessage, 0, 0);
-    platform::PostMessage(window.Handle(), platform::RegisterWindowMessage(SEARCH_COMPLETED), 0, 0);
+    platform::PostMessage(window.Handle(), engine::SearchMessages().Completed, 0, 0);
     auto* status = window.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Found 0 file(s)."), Deadline);
     // The quit request ends the loop by closing every window, and the system asks to end after.

@@ -5,6 +5,7 @@
 #include "engine/SearchThread.h"
 #include "gui/fMain.h"
 #include "platform/Messages.h"
+#include "support/SearchRecorder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,9 +20,6 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTreeView>
-
-#include <condition_variable>
-#include <mutex>
 
 using namespace CommonConsts;
 
@@ -48,31 +46,17 @@ void MakeTree(const QString& root) {
 // The paths a worker reports for these inputs, in the order it reports them.
 std::vector<QByteArray> ReferenceWalk(const QString& root, const QString& fragment,
                                       const QString& text, bool inDir) {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool completed = false;
-    std::vector<QByteArray> paths;
-    const platform::UINT result = platform::RegisterWindowMessage(SEARCH_RESULT);
-    const platform::HWND window = platform::RegisterReceiver(
-        [&](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
-            const std::lock_guard lock(mutex);
-            if (message == result) {
-                paths.push_back(QByteArray::fromStdString(
-                    platform::GlobalGetAtomName(static_cast<platform::ATOM>(wParam)).value_or("")));
-                platform::GlobalDeleteAtom(static_cast<platform::ATOM>(wParam));
-            } else {
-                completed = true;
-                done.notify_all();
-            }
-        });
+    testing_support::TSearchRecorder recorder;
     {
         engine::TSearchThread worker(
-            false, window, 4096, 31457280, QFile::encodeName(root).toStdString(),
+            false, recorder.Handle(), 4096, 31457280, QFile::encodeName(root).toStdString(),
             fragment.toStdU16String(), text.toStdU16String(), inDir, false);
-        std::unique_lock lock(mutex);
-        done.wait_for(lock, std::chrono::milliseconds(Deadline), [&] { return completed; });
+        recorder.WaitForFinal(std::chrono::milliseconds(Deadline));
     }
-    platform::UnregisterReceiver(window);
+    std::vector<QByteArray> paths;
+    for (const std::string& path : recorder.Paths()) {
+        paths.push_back(QByteArray::fromStdString(path));
+    }
     return paths;
 }
 
@@ -522,7 +506,7 @@ void TestMainSearch::searchErrorEndsProgram() {
     TModalAnswerer answerer;
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
     TMain window;
-    platform::PostMessage(window.Handle(), platform::RegisterWindowMessage(SEARCH_ERROR), 0, 0);
+    platform::PostMessage(window.Handle(), engine::SearchMessages().Error, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(terminate.size(), 1, Deadline);
     QCOMPARE(answerer.Texts,
              QStringList{QStringLiteral(

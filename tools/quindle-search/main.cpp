@@ -2,6 +2,7 @@
 #include "CommonConsts.h"
 #include "engine/Pattern.h"
 #include "engine/Preview.h"
+#include "engine/SearchMessages.h"
 #include "engine/SearchThread.h"
 #include "engine/TextSearch.h"
 #include "platform/Messages.h"
@@ -615,11 +616,7 @@ int RunSearch(const TOptions& options) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.Folder.c_str(), fault->c_str());
         return 2;
     }
-    const platform::UINT searchCompleted =
-        platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
-    const platform::UINT searchError = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
-    const platform::UINT searchResult =
-        platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT);
+    const engine::TSearchMessages& messages = engine::SearchMessages();
     TMessageQueue queue;
     const platform::HWND window = platform::RegisterReceiver(
         [&queue](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
@@ -669,19 +666,17 @@ int RunSearch(const TOptions& options) {
         if (!message) {
             continue;
         }
-        if (message->Message == searchCompleted) {
+        if (message->Message == messages.Completed) {
             stopper.SearchEnded();
             break;
         }
-        if (message->Message == searchResult) {
-            const auto atom = static_cast<platform::ATOM>(message->WParam);
-            const std::optional<std::string> path = platform::GlobalGetAtomName(atom);
-            platform::GlobalDeleteAtom(atom);
+        if (message->Message == messages.Result) {
+            const std::optional<std::string> path = engine::TakeResultPath(message->WParam);
             if (path) {
                 out.Line(std::string_view(*path).substr(strip));
                 ++found;
             }
-        } else if (message->Message == searchError) {
+        } else if (message->Message == messages.Error) {
             failed = true;
             break;
         }

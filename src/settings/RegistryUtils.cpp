@@ -1,5 +1,7 @@
 #include "settings/RegistryUtils.h"
 
+#include "platform/registry/Utf16.h"
+
 using platform::HKEY;
 using platform::HKEY_LOCAL_MACHINE;
 using platform::TRegistry;
@@ -25,6 +27,14 @@ T ReadOrStoreDefault(HKEY RootKey, const std::string& KeyPath, const std::string
     }
     registry.CloseKey();
     return result;
+}
+
+// The key opened for reading when it and the value exist; false otherwise.
+bool OpenPresent(TRegistry& registry, HKEY RootKey, const std::string& KeyPath,
+                 const std::string& ValueName) {
+    registry.SetAccess(platform::KEY_READ);
+    registry.SetRootKey(RootKey);
+    return registry.OpenKey(KeyPath, false) && registry.ValueExists(ValueName);
 }
 
 TRegistry& OpenForWrite(TRegistry& registry, HKEY RootKey, const std::string& KeyPath) {
@@ -53,12 +63,65 @@ std::int32_t ReadRegInteger(HKEY RootKey, const std::string& KeyPath, const std:
 
 std::optional<std::string> ReadRegStringIfPresent(HKEY RootKey, const std::string& KeyPath,
                                                   const std::string& ValueName) {
-    TRegistry registry(platform::KEY_READ);
-    registry.SetRootKey(RootKey);
-    if (!registry.OpenKey(KeyPath, false) || !registry.ValueExists(ValueName)) {
+    TRegistry registry;
+    if (!OpenPresent(registry, RootKey, KeyPath, ValueName)) {
         return std::nullopt;
     }
     return registry.ReadString(ValueName);
+}
+
+std::optional<std::int32_t> ReadRegIntegerIfPresent(HKEY RootKey, const std::string& KeyPath,
+                                                    const std::string& ValueName) {
+    TRegistry registry;
+    if (!OpenPresent(registry, RootKey, KeyPath, ValueName)) {
+        return std::nullopt;
+    }
+    return registry.ReadInteger(ValueName);
+}
+
+std::optional<std::vector<std::string>>
+ReadRegStringListIfPresent(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName) {
+    TRegistry registry;
+    if (!OpenPresent(registry, RootKey, KeyPath, ValueName)) {
+        return std::nullopt;
+    }
+    const platform::RegValue value = registry.ReadValue(ValueName).value_or(platform::RegValue{});
+    std::vector<std::string> list;
+    if (value.Data.empty()) {
+        return list;
+    }
+    if (value.Type != platform::REG_MULTI_SZ) {
+        throw platform::ERegistryException("Invalid data type for '" + ValueName + "'");
+    }
+    // Entries end at a NUL code unit; an empty entry ends the list.
+    std::size_t from = 0;
+    for (std::size_t at = 0; at + 1 < value.Data.size(); at += 2) {
+        if (value.Data[at] != 0 || value.Data[at + 1] != 0) {
+            continue;
+        }
+        if (at == from) {
+            break;
+        }
+        list.push_back(platform::utf16::ToUtf8(value.Data.data() + from, at - from, false));
+        from = at + 2;
+    }
+    return list;
+}
+
+void WriteRegStringList(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
+                        const std::vector<std::string>& Value) {
+    platform::RegValue data{platform::REG_MULTI_SZ, {}};
+    for (const std::string& entry : Value) {
+        if (!entry.empty()) {
+            const std::vector<std::uint8_t> units = platform::utf16::FromUtf8(entry);
+            data.Data.insert(data.Data.end(), units.begin(), units.end());
+            data.Data.insert(data.Data.end(), {0, 0});
+        }
+    }
+    data.Data.insert(data.Data.end(), {0, 0});
+    TRegistry registry;
+    OpenForWrite(registry, RootKey, KeyPath).WriteValue(ValueName, data);
+    registry.CloseKey();
 }
 
 void WriteRegString(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,

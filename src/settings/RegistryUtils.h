@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Texts are UTF-8. A read of an absent value stores the default and returns it (except under
 // HKEY_LOCAL_MACHINE, where nothing is written).
@@ -19,6 +20,17 @@ std::int32_t ReadRegInteger(platform::HKEY RootKey, const std::string& KeyPath,
 std::optional<std::string> ReadRegStringIfPresent(platform::HKEY RootKey,
                                                   const std::string& KeyPath,
                                                   const std::string& ValueName);
+// The same for a number: nothing when the key or the value is absent, and nothing stored.
+std::optional<std::int32_t> ReadRegIntegerIfPresent(platform::HKEY RootKey,
+                                                    const std::string& KeyPath,
+                                                    const std::string& ValueName);
+// A list of texts kept as one REG_MULTI_SZ value; nothing when absent, and nothing stored.
+std::optional<std::vector<std::string>> ReadRegStringListIfPresent(platform::HKEY RootKey,
+                                                                   const std::string& KeyPath,
+                                                                   const std::string& ValueName);
+// Empty entries are left out: the stored form ends its list at the first empty one.
+void WriteRegStringList(platform::HKEY RootKey, const std::string& KeyPath,
+                        const std::string& ValueName, const std::vector<std::string>& Value);
 void WriteRegString(platform::HKEY RootKey, const std::string& KeyPath,
                     const std::string& ValueName, const std::string& Value);
 void WriteRegInteger(platform::HKEY RootKey, const std::string& KeyPath,

@@ -141,6 +141,37 @@ TEST(RegistryUtils, ReadIfPresentStoresNothingAndReadsWhatIsThere) {
         "Invalid data type for 'Text Hit Limit'");
 }
 
+TEST(RegistryUtils, ListsAndNumbersReadIfPresentStoreNothing) {
+    TTempConfig config;
+    EXPECT_EQ(ReadRegIntegerIfPresent(HKEY_CURRENT_USER, SettingsKey, "Size Column"), std::nullopt);
+    EXPECT_EQ(ReadRegStringListIfPresent(HKEY_CURRENT_USER, SettingsKey, "Recent"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(config.UserFile()));
+    WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Size Column", 1);
+    EXPECT_EQ(ReadRegIntegerIfPresent(HKEY_CURRENT_USER, SettingsKey, "size column"), 1);
+    const std::string before = ReadBytes(config.UserFile());
+    EXPECT_EQ(ReadRegStringListIfPresent(HKEY_CURRENT_USER, SettingsKey, "Recent"), std::nullopt);
+    EXPECT_EQ(ReadBytes(config.UserFile()), before);
+    EXPECT_EQ(
+        ErrorOf([] { ReadRegStringListIfPresent(HKEY_CURRENT_USER, SettingsKey, "Size Column"); }),
+        "Invalid data type for 'Size Column'");
+}
+
+// Entries with separators of other formats, quotes and letters beyond the first plane come
+// back as they went in; an empty entry is left out rather than ending the list early.
+TEST(RegistryUtils, StringListsReadBackWhatWasWritten) {
+    TTempConfig config;
+    const std::vector<std::string> written{"/home/Zoë/a;b/", "", "\"quoted\", with comma",
+                                           "\U0001F600", "tab\there"};
+    WriteRegStringList(HKEY_CURRENT_USER, SettingsKey, "Recent", written);
+    const std::vector<std::string> expected{"/home/Zoë/a;b/", "\"quoted\", with comma",
+                                            "\U0001F600", "tab\there"};
+    EXPECT_EQ(ReadRegStringListIfPresent(HKEY_CURRENT_USER, SettingsKey, "Recent"), expected);
+    EXPECT_EQ(StoredValue(SettingsKey, "Recent")->Type, REG_MULTI_SZ);
+    WriteRegStringList(HKEY_CURRENT_USER, SettingsKey, "Recent", {});
+    EXPECT_EQ(ReadRegStringListIfPresent(HKEY_CURRENT_USER, SettingsKey, "Recent"),
+              std::vector<std::string>{});
+}
+
 struct TWriteCase {
     const char* Label;
     TSetting Value;

@@ -1,0 +1,53 @@
+// Which files a search lists beyond the name and the text: bounds on the size and on the time of
+// the last change of the contents, and whether hidden files and folders are searched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct TFileFilter {
+    std::optional<std::int64_t> MinSize; // bytes, inclusive
+    std::optional<std::int64_t> MaxSize; // bytes, inclusive
+    // Nanoseconds since the epoch: a file passes when From <= its time < Before.
+    std::optional<std::int64_t> ModifiedFrom;
+    std::optional<std::int64_t> ModifiedBefore;
+    // As designed, names starting with "." are searched like any other.
+    bool IncludeHidden = true;
+
+    // True when a file's size or time decides: the walk then takes each file's status.
+    bool NeedsStatus() const { return MinSize || MaxSize || ModifiedFrom || ModifiedBefore; }
+    bool Active() const { return NeedsStatus() || !IncludeHidden; }
+    bool Passes(std::int64_t size, std::int64_t modifiedNs) const {
+        return (!MinSize || size >= *MinSize) && (!MaxSize || size <= *MaxSize) &&
+               (!ModifiedFrom || modifiedNs >= *ModifiedFrom) &&
+               (!ModifiedBefore || modifiedNs < *ModifiedBefore);
+    }
+    // Nothing can pass: a lower bound above the upper one. The message says which.
+    std::optional<std::string> Contradiction() const;
+};
+
+// A size in fd's syntax, "<+-><NUM><UNIT>": "+" at least, "-" at most, neither exactly; units
+// b, k, m, g, t (powers of 1000) and ki, mi, gi, ti (powers of 1024), any letter case, an
+// optional trailing "b". Nothing when the text is not such a size or it overflows.
+struct TSizeBound {
+    std::optional<std::int64_t> Min;
+    std::optional<std::int64_t> Max;
+};
+std::optional<TSizeBound> ParseSizeBound(std::string_view text);
+
+// A point in time in fd's syntax for --changed-within and --changed-before: a duration back
+// from now ("2weeks", "1d", "10h 30min", "1year"), a local date or date and time
+// ("2024-05-01", "2024-05-01 10:00:00"), or "@" and seconds since the epoch. Months are 30.44
+// days and years 365.25, as fd counts them. Nanoseconds since the epoch; nothing when the text is
+// none of these or names no real date.
+std::optional<std::int64_t> ParseTimePoint(std::string_view text, std::int64_t nowNs);
+
+// The start of a local calendar day, in nanoseconds since the epoch; nothing for a day that does
+// not exist (month 13, 30 February).
+std::optional<std::int64_t> LocalDayStart(int year, int month, int day);
+
+} // namespace engine

@@ -25,6 +25,25 @@ inline constexpr const char* ResultCountLimitValue = "Result Count Limit";
 // Folder names the search does not enter, separated by ";". Written only once the user sets it,
 // so a file without it reads exactly as before.
 inline constexpr const char* SkipFoldersValue = "Skip Folders";
+// The same holds for everything below: each is stored only once the user has chosen it.
+// Whether the results list shows a column beyond the designed two (1 shown, 0 hidden).
+inline constexpr const char* SizeColumnValue = "Size Column";
+inline constexpr const char* ModifiedColumnValue = "Modified Column";
+// The last distinct entries of the search fields, the latest first (lists of texts), stored
+// from the first search on.
+inline constexpr const char* RecentFileNamesValue = "Recent File Names";
+inline constexpr const char* RecentTextsValue = "Recent Texts";
+inline constexpr const char* RecentFoldersValue = "Recent Folders";
+inline constexpr int RecentEntryCount = 20;
+// The filters on the Options page: the choice of the "Modified" list (0 any time), the two dates
+// of its range (yyyy-mm-dd), the size bounds ("10 MB"; empty for none) and whether hidden files
+// and folders are searched (1, as designed, or 0).
+inline constexpr const char* ModifiedFilterValue = "Modified Filter";
+inline constexpr const char* ModifiedFromValue = "Modified From";
+inline constexpr const char* ModifiedToValue = "Modified To";
+inline constexpr const char* MinimumSizeValue = "Minimum Size";
+inline constexpr const char* MaximumSizeValue = "Maximum Size";
+inline constexpr const char* IncludeHiddenValue = "Include Hidden";
 
 inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;

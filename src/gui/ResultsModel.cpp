@@ -2,6 +2,8 @@
 
 #include "gui/hit/FileManagerBus.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
@@ -37,30 +39,66 @@ int TResultsModel::CompareText(const QString& a, const QString& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+QString TResultsModel::SizeText(std::int64_t size) {
+    return QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+}
+
 int TResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(fRows.size());
 }
 
 int TResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant TResultsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    if (!index.isValid()) {
         return {};
     }
     const TResultRow& row = Row(index.row());
-    if (role == Qt::ToolTipRole) {
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case colName:
+            return row.Name;
+        case colDirectory:
+            return row.Directory;
+        case colSize:
+            return row.Size == TResultRow::UnknownSize ? QString() : SizeText(row.Size);
+        default:
+            return row.ModifiedMs == TResultRow::UnknownTime
+                       ? QString()
+                       : QLocale().toString(QDateTime::fromMSecsSinceEpoch(row.ModifiedMs),
+                                            QLocale::ShortFormat);
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == colSize) {
+            return row.Size == TResultRow::UnknownSize
+                       ? QVariant()
+                       : QVariant(tr("%L1 bytes").arg(static_cast<qlonglong>(row.Size)));
+        }
         return row.Path();
+    case Qt::TextAlignmentRole:
+        return index.column() == colSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default:
+        return {};
     }
-    return index.column() == 0 ? row.Name : row.Directory;
 }
 
 QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    return section == 0 ? tr("File Name") : tr("Directory");
+    switch (section) {
+    case colName:
+        return tr("File Name");
+    case colDirectory:
+        return tr("Directory");
+    case colSize:
+        return tr("Size");
+    default:
+        return tr("Modified");
+    }
 }
 
 void TResultsModel::Clear() {
@@ -70,8 +108,23 @@ void TResultsModel::Clear() {
 }
 
 bool TResultsModel::Before(const TResultRow& a, const TResultRow& b) const {
-    const int result =
-        fSortedColumn == 0 ? CompareText(a.Name, b.Name) : CompareText(a.Directory, b.Directory);
+    // Sizes and times compare as values; an unknown one is the smallest.
+    const auto compareValues = [](std::int64_t x, std::int64_t y) { return (x > y) - (x < y); };
+    int result = 0;
+    switch (fSortedColumn) {
+    case colName:
+        result = CompareText(a.Name, b.Name);
+        break;
+    case colDirectory:
+        result = CompareText(a.Directory, b.Directory);
+        break;
+    case colSize:
+        result = compareValues(a.Size, b.Size);
+        break;
+    default:
+        result = compareValues(a.ModifiedMs, b.ModifiedMs);
+        break;
+    }
     return (fDescending ? -result : result) < 0;
 }
 

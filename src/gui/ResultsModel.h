@@ -1,10 +1,13 @@
-// The rows of the results list: one hit per row, file name and directory.
+// The rows of the results list: one hit per row, file name and directory, and the file's size
+// and modification time where the search gave them.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 class QMimeData;
@@ -16,6 +19,12 @@ struct TResultRow {
     QByteArray NameBytes;
     QString Directory; // decoded for display and for the sort
     QString Name;
+    // As the search found them; UnknownSize and UnknownTime when it could not tell (a file that
+    // vanished before its status was taken) or did not look.
+    static constexpr std::int64_t UnknownSize = -1;
+    static constexpr std::int64_t UnknownTime = std::numeric_limits<std::int64_t>::min();
+    std::int64_t Size = UnknownSize;
+    std::int64_t ModifiedMs = UnknownTime; // milliseconds since the epoch
 
     static TResultRow FromPath(const QByteArray& path);
     QByteArray PathBytes() const { return DirectoryBytes + NameBytes; }
@@ -27,12 +36,16 @@ class TResultsModel : public QAbstractTableModel {
 
 public:
     enum TSortType { stNone, stText };
+    // The designed two columns first; the others are hidden until the user shows them.
+    enum TColumn { colName, colDirectory, colSize, colModified, ColumnCount };
 
     explicit TResultsModel(QObject* parent = nullptr);
 
     // Negative when a sorts before b: ASCII letters folded to upper case, every other UTF-16
     // code unit compared as it is, a prefix before the longer text.
     static int CompareText(const QString& a, const QString& b);
+    // How people read a size: "512 bytes", "12.3 kB", "4.0 MB" (powers of 1000).
+    static QString SizeText(std::int64_t size);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

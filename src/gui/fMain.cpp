@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -98,6 +99,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     SetTabOrder();
     ConnectEvents();
     CreateShortcuts();
+    CreateRecentEntries();
+    CreateColumnChoices();
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     FormCreate();
 }
@@ -139,6 +142,8 @@ void TMain::CreateActions() {
         CreateAction(QStringLiteral("aAbout"), tr("About Quindle"), true, &TMain::aAboutExecute);
     aAbout->setIcon(ThemeIcon("help-about", QStyle::SP_MessageBoxInformation));
     aClose = CreateAction(QStringLiteral("aClose"), tr("Close"), true, &TMain::aCloseExecute);
+    aSaveResultsAs = CreateAction(QStringLiteral("aSaveResultsAs"), tr("Save Results As…"), false,
+                                  &TMain::aSaveResultsAsExecute);
     aClose->setIcon(ThemeIcon("application-exit", QStyle::SP_DialogCloseButton));
 }
 
@@ -148,6 +153,7 @@ void TMain::CreateMenus() {
     file->addAction(aProperties);
     file->addAction(aOpenFileLocation);
     file->addAction(aCopyResultsToClipboard);
+    file->addAction(aSaveResultsAs);
     QAction* copyPreview = file->addAction(tr("Copy preview text to Clipboard"));
     BindItemToAction(copyPreview, aCopyToClipboard);
     file->addSeparator();
@@ -247,8 +253,9 @@ void TMain::CreateOptionsPage() {
     eSkipFolders->setPlaceholderText(QStringLiteral(".git;node_modules"));
     eSkipFolders->setToolTip(tr("Folder names separated by \";\". A folder whose name is one of "
                                 "them exactly is not searched."));
-    eSkipFolders->setGeometry(442, 26, 310, 21);
+    eSkipFolders->setGeometry(545, 5, 207, 21);
     skipLabel->setBuddy(eSkipFolders);
+    CreateFilterControls();
 
     PageControl1->addTab(tbOptions,
                          ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView),
@@ -345,6 +352,10 @@ void TMain::CreateStatusBar() {
     lUnreadable->setObjectName(QStringLiteral("lUnreadable"));
     lUnreadable->hide();
     StatusBar->addWidget(lUnreadable);
+    lFilters = new QLabel;
+    lFilters->setObjectName(QStringLiteral("lFilters"));
+    lFilters->hide();
+    StatusBar->addWidget(lFilters);
 
     // Designed on the window itself; PlaceProgressBar moves it into the status bar.
     ProgressBar = new QProgressBar(this);
@@ -378,6 +389,14 @@ void TMain::SetTabOrder() {
     setTabOrder(eResultCountLimit, cbTextFileSizeLimit);
     setTabOrder(cbTextFileSizeLimit, eTextHitLimit);
     setTabOrder(eTextHitLimit, eSkipFolders);
+    setTabOrder(eSkipFolders, cbModified);
+    setTabOrder(cbModified, deModifiedFrom);
+    setTabOrder(deModifiedFrom, deModifiedTo);
+    setTabOrder(deModifiedTo, eMinimumSize);
+    setTabOrder(eMinimumSize, cbMinimumSizeUnit);
+    setTabOrder(cbMinimumSizeUnit, eMaximumSize);
+    setTabOrder(eMaximumSize, cbMaximumSizeUnit);
+    setTabOrder(cbMaximumSizeUnit, cbIncludeHidden);
 }
 
 void TMain::CreateShortcuts() {

@@ -19,6 +19,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,8 @@ class QTimer;
 class QTreeView;
 class QWidget;
 class TPreviewDrawer;
+class TRecentEntries;
+struct TFilterChoices;
 namespace engine {
 class TSearchThread;
 }
@@ -73,6 +76,7 @@ public:
     void aCopyResultsToClipboardExecute();
     void aAboutExecute();
     void aCloseExecute();
+    void aSaveResultsAsExecute();
 
     void lvResultsColumnClick(int column);
     void lvResultsChange();
@@ -82,6 +86,9 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // A folder dragged from a file manager and dropped on the window becomes the target.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Components, named as the window's designer names them.
@@ -103,6 +110,15 @@ private:
     QGroupBox* gbResults;
     QLineEdit* eResultCountLimit;
     QLineEdit* eSkipFolders;
+    // The filters: applied by Apply like the limits, stored only once chosen.
+    QComboBox* cbModified;
+    QDateEdit* deModifiedFrom;
+    QDateEdit* deModifiedTo;
+    QLineEdit* eMinimumSize;
+    QComboBox* cbMinimumSizeUnit;
+    QLineEdit* eMaximumSize;
+    QComboBox* cbMaximumSizeUnit;
+    QCheckBox* cbIncludeHidden;
     QSplitter* Splitter1;
     QTreeView* lvResults;
     TResultsModel* Results;
@@ -115,10 +131,20 @@ private:
     QLabel* StatusPanel1;
     // Beside the status text after a search that could not open everything; hidden otherwise.
     QLabel* lUnreadable;
+    // Says what the stored filters leave out of every search; hidden while they leave out nothing.
+    QLabel* lFilters;
     QProgressBar* ProgressBar;
     QTimer* tNotificationTimer;
     QMenu* PopupMenuResults;
     QMenu* PopupMenuDetails;
+    // The results header's menu: which of the columns beyond the designed two are shown.
+    QMenu* PopupMenuColumns;
+    // The folders searched lately, from a small arrow inside the target field.
+    QMenu* RecentFoldersMenu;
+    QAction* aRecentFolders;
+    TRecentEntries* fRecentFileNames;
+    TRecentEntries* fRecentTexts;
+    TRecentEntries* fRecentFolders;
 
     QAction* aSearch;
     QAction* aStopSearch;
@@ -132,6 +158,9 @@ private:
     QAction* aCopyResultsToClipboard;
     QAction* aAbout;
     QAction* aClose;
+    QAction* aSaveResultsAs;
+    QAction* aSizeColumn;
+    QAction* aModifiedColumn;
 
     struct TQueuedMessage {
         platform::UINT Msg;
@@ -173,6 +202,18 @@ private:
     // Puts the caret in the name field, on the Search page, with its text selected.
     void FocusFileName();
     void CreateShortcuts();
+    void CreateRecentEntries();
+    void CreateFilterControls();
+    void LoadFilters();
+    TFilterChoices ChosenFilters() const;
+    // False, after saying why, when nothing could pass the filters.
+    bool CheckFilters(const TFilterChoices& filters);
+    void StoreFilters(const TFilterChoices& filters);
+    void ShowActiveFilters();
+    void CreateColumnChoices();
+    void ShowColumn(int column, bool shown);
+    void FillRecentFoldersMenu();
+    void RememberSearch(const QString& target);
 
     // Called on the worker's thread by the message layer.
     void ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam);

@@ -5,6 +5,7 @@
 #include "engine/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "gui/RecentEntries.h"
 #include "gui/WindowSettings.h"
 #include "settings/RegistryUtils.h"
 
@@ -122,6 +123,17 @@ void TMain::LoadSettings() {
         eSkipFolders->setText(QString::fromStdString(
             ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
                 .value_or(std::string())));
+        ShowColumn(TResultsModel::colSize, ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER,
+                                                                   SettingsKey, SizeColumnValue)
+                                                   .value_or(0) != 0);
+        ShowColumn(
+            TResultsModel::colModified,
+            ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, ModifiedColumnValue)
+                    .value_or(0) != 0);
+        fRecentFileNames->Load();
+        fRecentTexts->Load();
+        fRecentFolders->Load();
+        LoadFilters();
     } catch (...) {
         // A damaged setting must not keep the program from starting; the user can still search
         // once a folder is chosen.

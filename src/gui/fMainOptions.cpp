@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "gui/MessageBoxes.h"
+#include "gui/SearchFilters.h"
 #include "settings/RegistryUtils.h"
 
 #include <QComboBox>
@@ -44,6 +45,10 @@ void TMain::aApplyOptionsExecute() {
         ShowMessageBox(this, QMessageBox::Critical, tr("Please enter a value greater than 0"));
         return;
     }
+    const TFilterChoices filters = ChosenFilters();
+    if (!CheckFilters(filters)) {
+        return;
+    }
     WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextFileSizeLimitValue,
                     cbTextFileSizeLimit->currentIndex());
     WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue, *textHitLimit);
@@ -56,6 +61,8 @@ void TMain::aApplyOptionsExecute() {
         ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)) {
         WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue, skip);
     }
+    StoreFilters(filters);
+    ShowActiveFilters();
 }
 
 std::vector<std::string> SkipFolderNames(const QString& list) {

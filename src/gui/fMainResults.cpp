@@ -2,7 +2,9 @@
 
 #include "CommonConsts.h"
 #include "engine/Preview.h"
+#include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "gui/ResultsExport.h"
 #include "gui/about/About.h"
 #include "gui/hit/PreviewPane.h"
 #include "gui/hit/ShellActions.h"
@@ -10,10 +12,12 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeView>
@@ -112,4 +116,80 @@ void TMain::aCopyToClipboardExecute() {
 
 void TMain::aAboutExecute() {
     ShowAboutBox();
+}
+
+void TMain::CreateColumnChoices() {
+    QHeaderView* header = lvResults->header();
+    header->resizeSection(TResultsModel::colSize, 80);
+    header->resizeSection(TResultsModel::colModified, 130);
+    PopupMenuColumns = new QMenu(this);
+    PopupMenuColumns->setObjectName(QStringLiteral("PopupMenuColumns"));
+    const struct {
+        QAction*& Action;
+        const char* Name;
+        QString Caption;
+        int Column;
+        const char* Value;
+    } choices[] = {
+        {aSizeColumn, "aSizeColumn", tr("Size"), TResultsModel::colSize, SizeColumnValue},
+        {aModifiedColumn, "aModifiedColumn", tr("Modified"), TResultsModel::colModified,
+         ModifiedColumnValue}};
+    for (const auto& choice : choices) {
+        QAction* action = PopupMenuColumns->addAction(choice.Caption);
+        action->setObjectName(QLatin1String(choice.Name));
+        action->setCheckable(true);
+        choice.Action = action;
+        ShowColumn(choice.Column, false);
+        // Only the user's choice is stored; the start-up's restoring of it writes nothing.
+        connect(action, &QAction::triggered, this,
+                [this, action, column = choice.Column, value = choice.Value](bool shown) {
+                    Guarded(action, [this, column, value, shown] {
+                        ShowColumn(column, shown);
+                        WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, value,
+                                        shown ? 1 : 0);
+                    });
+                });
+    }
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        PopupMenuColumns->popup(header->mapToGlobal(pos));
+    });
+    const auto updateSave = [this] { aSaveResultsAs->setEnabled(Results->rowCount() > 0); };
+    connect(Results, &QAbstractItemModel::rowsInserted, this, updateSave);
+    connect(Results, &QAbstractItemModel::modelReset, this, updateSave);
+}
+
+void TMain::ShowColumn(int column, bool shown) {
+    lvResults->header()->setSectionHidden(column, !shown);
+    (column == TResultsModel::colSize ? aSizeColumn : aModifiedColumn)->setChecked(shown);
+}
+
+void TMain::aSaveResultsAsExecute() {
+    const QString textFilter = tr("Text files, one path per line (*.txt)");
+    const QString csvFilter = tr("CSV files (*.csv)");
+    QFileDialog dialog(this, tr("Save Results As"));
+    dialog.setObjectName(QStringLiteral("SaveResultsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({textFilter, csvFilter});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setDirectory(GetMyDocumentsFolder());
+    dialog.selectFile(tr("results.txt"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(filter == csvFilter ? QStringLiteral("csv")
+                                                    : QStringLiteral("txt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    // The name's ending decides where it names a format; the chosen filter otherwise.
+    const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ||
+                     (!path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) &&
+                      dialog.selectedNameFilter() == csvFilter);
+    const QString reason =
+        SaveFileWhole(path, csv ? ResultsAsCsv(*Results) : ResultsAsText(*Results));
+    if (!reason.isEmpty()) {
+        ShowMessageBox(this, QMessageBox::Critical,
+                       tr("The results could not be saved to %1: %2").arg(path, reason));
+    }
 }

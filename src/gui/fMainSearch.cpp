@@ -50,6 +50,7 @@ void TMain::EnableResultActions(bool value) {
 void TMain::EnableSearchControls(bool value) {
     aClearSearch->setEnabled(value);
     aSelectTarget->setEnabled(value);
+    aRecentFolders->setEnabled(value);
     for (QWidget* control : std::initializer_list<QWidget*>{eFileName, eText, eTargetDirectory,
                                                             cbCaseSensitive, cbSub}) {
         control->setEnabled(value);
@@ -78,6 +79,9 @@ void TMain::aSearchExecute() {
     extras.SkipFolders = SkipFolderNames(QString::fromStdString(
         ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
             .value_or(std::string())));
+    // Remembered once the settings the search needs have been read, so that a start that fails
+    // on a damaged setting stores nothing.
+    RememberSearch(target);
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
     fSearchThread = std::make_unique<engine::TSearchThread>(

@@ -386,9 +386,9 @@ void TestMainLifecycle::menusRunTheirActions() {
     }
     QCOMPARE(fileItems,
              (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard",
-                          "Copy preview text to Clipboard", "", "Close"}));
+                          "Save Results As…", "Copy preview text to Clipboard", "", "Close"}));
     // The item with a caption of its own follows its action and runs it.
-    QAction* copyPreview = menus[0]->menu()->actions().at(4);
+    QAction* copyPreview = menus[0]->menu()->actions().at(5);
     QVERIFY(!copyPreview->isEnabled());
     Widget<QAction>(window, "aCopyToClipboard")->setEnabled(true);
     QVERIFY(copyPreview->isEnabled());

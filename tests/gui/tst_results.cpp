@@ -62,6 +62,12 @@ std::u16string SortKey(const QString& text) {
 
 void ExpectedSort(std::vector<TResultRow>& rows, int column, bool descending) {
     std::stable_sort(rows.begin(), rows.end(), [&](const TResultRow& a, const TResultRow& b) {
+        if (column >= 2) {
+            // Sizes and times by value, an unknown one (the smallest number) first.
+            const std::int64_t va = column == 2 ? a.Size : a.ModifiedMs;
+            const std::int64_t vb = column == 2 ? b.Size : b.ModifiedMs;
+            return descending ? vb < va : va < vb;
+        }
         const std::u16string ka = SortKey(column == 0 ? a.Name : a.Directory);
         const std::u16string kb = SortKey(column == 0 ? b.Name : b.Directory);
         return descending ? kb < ka : ka < kb;
@@ -147,6 +153,10 @@ void TestResults::batchMergeEqualsStableSort_data() {
     QTest::newRow("names descending") << 0 << true;
     QTest::newRow("directories ascending") << 1 << false;
     QTest::newRow("directories descending") << 1 << true;
+    QTest::newRow("sizes ascending") << 2 << false;
+    QTest::newRow("sizes descending") << 2 << true;
+    QTest::newRow("times ascending") << 3 << false;
+    QTest::newRow("times descending") << 3 << true;
 }
 
 // Batches of every size, with many ties, merged one after another: the rows must stand as one
@@ -169,6 +179,10 @@ void TestResults::batchMergeEqualsStableSort() {
             const QString& name = parts[static_cast<int>(random() % parts.size())];
             batch.push_back(TResultRow::FromPath(
                 (u'/' + dir + u'/' + name + QString::number(arrived.size() % 3)).toUtf8()));
+            // Few values, so that many rows tie; some unknown, as for a file gone meanwhile.
+            const auto value = static_cast<std::int64_t>(random() % 5);
+            batch.back().Size = value == 4 ? TResultRow::UnknownSize : value * 1000;
+            batch.back().ModifiedMs = value == 0 ? TResultRow::UnknownTime : 3 - value;
             arrived.push_back(batch.back());
         }
         model.AppendRows(std::move(batch));

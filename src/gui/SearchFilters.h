@@ -1,0 +1,38 @@
+// The filter choices of the Options page as the settings keep them, and what they mean for a
+// search.
+#pragma once
+
+#include "engine/FileFilter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+struct TFilterChoices {
+    // The "Modified" list's choices, in its order; the index is what is stored.
+    enum TModified { mAnyTime, mLastDay, mLastWeek, mLastMonth, mLastYear, mBetween };
+
+    int Modified = mAnyTime;
+    QDate From; // the range of mBetween, both days included
+    QDate To;
+    QString MinimumSize; // "10 MB"; empty for no bound
+    QString MaximumSize;
+    bool IncludeHidden = true;
+
+    // The stored choices; an absent value is the choice that filters nothing. Throws
+    // ERegistryException for a value of the wrong type.
+    static TFilterChoices Stored();
+    // The filter of a search started at now.
+    engine::TFileFilter Filter(const QDateTime& now) const;
+    // What the filter leaves out, in words; empty when it leaves out nothing.
+    QString Description() const;
+};
+
+// The size units the Options page offers, powers of 1000 as the Size column counts.
+QStringList SizeUnits();
+// The bytes of a stored size ("10 MB"); nothing when it is empty or not a size.
+std::optional<std::int64_t> SizeBytes(const QString& text);

@@ -1,0 +1,385 @@
+// The size and date columns beside the designed two, and the hit list saved to a file.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/ResultsExport.h"
+#include "gui/fMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+TResultRow Row(const QByteArray& path, std::int64_t size, std::int64_t modifiedMs) {
+    TResultRow row = TResultRow::FromPath(path);
+    row.Size = size;
+    row.ModifiedMs = modifiedMs;
+    return row;
+}
+
+void Append(TMain& window, std::vector<TResultRow> rows) {
+    Widget<TResultsModel>(window, "Results")->AppendRows(std::move(rows));
+}
+
+QStringList Names(const TMain& window) {
+    QStringList names;
+    auto* results = Widget<TResultsModel>(window, "Results");
+    for (int row = 0; row < results->rowCount(); ++row) {
+        names << results->Row(row).Name;
+    }
+    return names;
+}
+
+void ClickHeader(TMain& window, int column) {
+    QHeaderView* header = Widget<QTreeView>(window, "lvResults")->header();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+QList<int> VisibleSections(const TMain& window) {
+    QHeaderView* header = Widget<QTreeView>(window, "lvResults")->header();
+    QList<int> sections;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            sections << i;
+        }
+    }
+    return sections;
+}
+
+// Answers the save dialog with the file name and the name filter at that index, confirms
+// replacing a file and gives the texts of the other boxes that open.
+QStringList SaveThroughDialog(TMain& window, const QString& folder, const QString& name,
+                              int filter) {
+    QTimer poll;
+    bool answered = false;
+    QStringList texts;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+            } else {
+                texts << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !answered) {
+            answered = true;
+            dialog->selectNameFilter(dialog->nameFilters().at(filter));
+            dialog->setDirectory(folder);
+            dialog->selectFile(name);
+            // Queued: a box the accept opens must find this poll free to answer it.
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                Qt::QueuedConnection);
+        }
+    });
+    poll.start(5);
+    Widget<QAction>(window, "aSaveResultsAs")->trigger();
+    [&] { QVERIFY(answered); }();
+    return texts;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestHitColumns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        fHome = std::make_unique<TSettingsHome>();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() { fHome.reset(); }
+    void columnsAreOffUntilChosenAndTheChoiceIsKept();
+    void hiddenColumnsDrawTheDesignedList();
+    void cellTexts_data();
+    void cellTexts();
+    void valueSorts_data();
+    void valueSorts();
+    void copyStaysPaths();
+    void savedCsvReadsBackWithHostileNames();
+    void savedTextKeepsExactBytes();
+    void failedSaveSaysWhyAndKeepsTheOldFile_data();
+    void failedSaveSaysWhyAndKeepsTheOldFile();
+
+private:
+    std::unique_ptr<TSettingsHome> fHome;
+};
+
+void TestHitColumns::columnsAreOffUntilChosenAndTheChoiceIsKept() {
+    {
+        TMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(VisibleSections(window), (QList<int>{0, 1}));
+        QHeaderView* header = Widget<QTreeView>(window, "lvResults")->header();
+        QCOMPARE(header->sectionSize(0), 200);
+        QCOMPARE(header->sectionSize(1), 280);
+        QCOMPARE(header->contextMenuPolicy(), Qt::CustomContextMenu);
+        QStringList items;
+        for (const QAction* item : Widget<QMenu>(window, "PopupMenuColumns")->actions()) {
+            items << item->text();
+            QVERIFY(item->isCheckable() && !item->isChecked());
+        }
+        QCOMPARE(items, (QStringList{"Size", "Modified"}));
+        window.close();
+        QVERIFY(!IsStored(SizeColumnValue));
+        QVERIFY(!IsStored(ModifiedColumnValue));
+    }
+    {
+        TMain window;
+        Widget<QAction>(window, "aModifiedColumn")->trigger();
+        QCOMPARE(VisibleSections(window), (QList<int>{0, 1, 3}));
+        QCOMPARE(StoredInteger(ModifiedColumnValue), std::optional<std::int32_t>(1));
+        QVERIFY(!IsStored(SizeColumnValue));
+    }
+    {
+        TMain window;
+        QCOMPARE(VisibleSections(window), (QList<int>{0, 1, 3}));
+        QVERIFY(Widget<QAction>(window, "aModifiedColumn")->isChecked());
+        Widget<QAction>(window, "aModifiedColumn")->trigger();
+        Widget<QAction>(window, "aSizeColumn")->trigger();
+        QCOMPARE(VisibleSections(window), (QList<int>{0, 1, 2}));
+    }
+    TMain window;
+    QCOMPARE(VisibleSections(window), (QList<int>{0, 1, 2}));
+    QCOMPARE(StoredInteger(ModifiedColumnValue), std::optional<std::int32_t>(0));
+}
+
+// The list with its extra columns hidden draws exactly as a list of the designed two columns.
+void TestHitColumns::hiddenColumnsDrawTheDesignedList() {
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Append(window, {Row("/home/u/a.txt", 10, 0), Row("/home/u/bb/c.log", 2000, 1000)});
+    auto* list = Widget<QTreeView>(window, "lvResults");
+    QStandardItemModel designed(0, 2);
+    designed.setHorizontalHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Directory")});
+    designed.appendRow({new QStandardItem(QStringLiteral("a.txt")),
+                        new QStandardItem(QStringLiteral("/home/u/"))});
+    designed.appendRow({new QStandardItem(QStringLiteral("c.log")),
+                        new QStandardItem(QStringLiteral("/home/u/bb/"))});
+    QTreeView reference;
+    reference.setModel(&designed);
+    reference.setRootIsDecorated(false);
+    reference.setUniformRowHeights(true);
+    reference.setAllColumnsShowFocus(true);
+    reference.header()->setStretchLastSection(false);
+    reference.header()->resizeSection(0, 200);
+    reference.header()->resizeSection(1, 280);
+    reference.setFont(list->font());
+    reference.setStyleSheet(list->styleSheet());
+    reference.resize(list->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCOMPARE(list->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+             reference.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestHitColumns::cellTexts_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("unknown") << qint64(-1) << ""
+                             << "";
+    QTest::newRow("empty file") << qint64(0) << "0 bytes"
+                                << "0 bytes";
+    QTest::newRow("bytes") << qint64(999) << "999 bytes"
+                           << "999 bytes";
+    QTest::newRow("kilobytes") << qint64(12345) << "12.3 kB"
+                               << "12,345 bytes";
+    QTest::newRow("megabytes") << qint64(4000000) << "4.0 MB"
+                               << "4,000,000 bytes";
+    QTest::newRow("beyond 4 GiB") << qint64(5000000000) << "5.0 GB"
+                                  << "5,000,000,000 bytes";
+}
+
+void TestHitColumns::cellTexts() {
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    TMain window;
+    const std::int64_t when = QDateTime(QDate(2024, 5, 1), QTime(9, 30)).toMSecsSinceEpoch();
+    Append(window, {Row("/d/f", size, size < 0 ? TResultRow::UnknownTime : when)});
+    auto* results = Widget<TResultsModel>(window, "Results");
+    QCOMPARE(results->index(0, 2).data().toString(), text);
+    QCOMPARE(results->index(0, 2).data(Qt::ToolTipRole).toString(), tip);
+    QCOMPARE(results->index(0, 3).data().toString(),
+             size < 0
+                 ? QString()
+                 : QLocale().toString(QDateTime::fromMSecsSinceEpoch(when), QLocale::ShortFormat));
+    QCOMPARE(results->index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("/d/f"));
+}
+
+void TestHitColumns::valueSorts_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("names");
+    // Arrival: a (10 bytes, t=3), b (unknown, t=1), c (10 bytes, unknown), d (2 bytes, t=3).
+    QTest::newRow("size ascends, ties in arrival order")
+        << QList<int>{2} << QStringList{"b", "d", "a", "c"};
+    QTest::newRow("size descends") << QList<int>{2, 2} << QStringList{"a", "c", "d", "b"};
+    QTest::newRow("modified ascends") << QList<int>{3} << QStringList{"c", "b", "a", "d"};
+    QTest::newRow("modified descends") << QList<int>{3, 3} << QStringList{"a", "d", "b", "c"};
+    QTest::newRow("size, then name keeps the designed rule")
+        << QList<int>{2, 0} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("name first click still descends")
+        << QList<int>{0} << QStringList{"d", "c", "b", "a"};
+}
+
+void TestHitColumns::valueSorts() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, names);
+    TMain window;
+    Widget<QAction>(window, "aSizeColumn")->trigger();
+    Widget<QAction>(window, "aModifiedColumn")->trigger();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Wide enough that every header section can be clicked.
+    Widget<QTreeView>(window, "lvResults")->setMinimumWidth(720);
+    Append(window, {Row("/x/a", 10, 3), Row("/x/b", -1, 1),
+                    Row("/x/c", 10, TResultRow::UnknownTime), Row("/x/d", 2, 3)});
+    for (const int column : clicks) {
+        ClickHeader(window, column);
+    }
+    QCOMPARE(Names(window), names);
+    // Rows arriving later take their place by the same rule.
+    Append(window, {Row("/x/e", 10, 3)});
+    const int e = static_cast<int>(Names(window).indexOf(QStringLiteral("e")));
+    const int a = static_cast<int>(Names(window).indexOf(QStringLiteral("a")));
+    if (clicks.constLast() != 0) {
+        QVERIFY2(e > a, "a later row that ties comes after the earlier one");
+    }
+}
+
+void TestHitColumns::copyStaysPaths() {
+    TMain window;
+    Widget<QAction>(window, "aSizeColumn")->trigger();
+    Widget<QAction>(window, "aModifiedColumn")->trigger();
+    Append(window, {Row("/x/a", 10, 3), Row("/y/b", 20, 4)});
+    SelectRow(window, 1);
+    Widget<QAction>(window, "aCopyResultsToClipboard")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/x/a\r\n/y/b\r\n"));
+}
+
+// Names with a line break, a comma, quotes and bytes that are not UTF-8, written as CSV and read
+// back by Python's csv module: every field comes back as the exact bytes.
+void TestHitColumns::savedCsvReadsBackWithHostileNames() {
+    TMain window;
+    QVERIFY(!Widget<QAction>(window, "aSaveResultsAs")->isEnabled());
+    const std::vector<QByteArray> paths{"/d/plain.txt",       "/d/line\nbreak",   "/d,comma/a, b",
+                                        "/d/\"quoted\" name", "/d/latin\xe9\xff", "/d/cr\rlf\r\n"};
+    std::vector<TResultRow> rows;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        rows.push_back(Row(paths[i], i == 1 ? -1 : static_cast<std::int64_t>(i) * 1000,
+                           i == 2 ? TResultRow::UnknownTime : 1714555800000));
+    }
+    Append(window, std::move(rows));
+    QVERIFY(Widget<QAction>(window, "aSaveResultsAs")->isEnabled());
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/hits.csv");
+    SaveThroughDialog(window, dir.path(), QStringLiteral("hits.csv"), 1);
+    const QString script = QStringLiteral(
+        "import csv, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8', errors='surrogateescape') as f:\n"
+        "    for row in csv.reader(f):\n"
+        "        print('|'.join(field.encode('utf-8', 'surrogateescape').hex() for field in "
+        "row))\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    QVERIFY(python.waitForFinished(Deadline));
+    QCOMPARE(python.exitCode(), 0);
+    QStringList expected{
+        QString::fromLatin1(QByteArray("Name").toHex() + '|' + QByteArray("Folder").toHex() + '|' +
+                            QByteArray("Size").toHex() + '|' + QByteArray("Modified").toHex())};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const qsizetype split = paths[i].lastIndexOf('/') + 1;
+        const QByteArray size = i == 1 ? QByteArray() : QByteArray::number(qint64(i) * 1000);
+        const QByteArray time = i == 2 ? QByteArray() : QByteArray("2024-05-01T09:30:00Z");
+        expected << QString::fromLatin1(paths[i].mid(split).toHex() + '|' +
+                                        paths[i].left(split).toHex() + '|' + size.toHex() + '|' +
+                                        time.toHex());
+    }
+    QCOMPARE(QString::fromLatin1(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             expected);
+}
+
+void TestHitColumns::savedTextKeepsExactBytes() {
+    TMain window;
+    Append(window, {Row("/d/a b", 1, 1), Row("/d/latin\xe9", 1, 1)});
+    QTemporaryDir dir;
+    SaveThroughDialog(window, dir.path(), QStringLiteral("hits"), 0);
+    QCOMPARE(ReadAll(dir.path() + QStringLiteral("/hits.txt")),
+             QByteArray("/d/a b\n/d/latin\xe9\n"));
+}
+
+void TestHitColumns::failedSaveSaysWhyAndKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder gone") << "gone/hits.txt"
+                                 << "No such file or directory";
+    QTest::newRow("disk full midway") << "hits.txt"
+                                      << "File too large";
+}
+
+void TestHitColumns::failedSaveSaysWhyAndKeepsTheOldFile() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    TMain window;
+    std::vector<TResultRow> rows;
+    for (int i = 0; i < 2000; ++i) {
+        rows.push_back(Row("/a/long/folder/name/file" + QByteArray::number(i), i, i));
+    }
+    Append(window, std::move(rows));
+    QTemporaryDir dir;
+    const QString path = dir.path() + u'/' + target;
+    QFile old(dir.path() + QStringLiteral("/hits.txt"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the earlier list\n");
+    old.close();
+    // A file size limit makes the write fail part of the way, as a full disk would.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const QStringList texts = SaveThroughDialog(window, dir.path(), target, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(QStringLiteral("The results could not be saved to ") + path),
+             qPrintable(texts[0]));
+    QVERIFY2(texts[0].contains(reason), qPrintable(texts[0]));
+    QCOMPARE(ReadAll(dir.path() + QStringLiteral("/hits.txt")), QByteArray("the earlier list\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"hits.txt"});
+}
+
+QUINDLE_GUI_TEST_MAIN(TestHitColumns)
+#include "tst_hit_columns.moc"

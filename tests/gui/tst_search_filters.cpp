@@ -1,0 +1,170 @@
+// The filters on the Options page: their checks on Apply, what is stored, and the notice that
+// says a filter leaves files out.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/fMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace CommonConsts;
+
+namespace {
+
+struct TChoice {
+    int Modified = 0;
+    QDate From;
+    QDate To;
+    QString Least;
+    int LeastUnit = 2;
+    QString Most;
+    int MostUnit = 2;
+    bool Hidden = true;
+};
+
+void Choose(TMain& window, const TChoice& choice) {
+    Widget<QComboBox>(window, "cbModified")->setCurrentIndex(choice.Modified);
+    if (choice.From.isValid()) {
+        Widget<QDateEdit>(window, "deModifiedFrom")->setDate(choice.From);
+        Widget<QDateEdit>(window, "deModifiedTo")->setDate(choice.To);
+    }
+    Widget<QLineEdit>(window, "eMinimumSize")->setText(choice.Least);
+    Widget<QComboBox>(window, "cbMinimumSizeUnit")->setCurrentIndex(choice.LeastUnit);
+    Widget<QLineEdit>(window, "eMaximumSize")->setText(choice.Most);
+    Widget<QComboBox>(window, "cbMaximumSizeUnit")->setCurrentIndex(choice.MostUnit);
+    Widget<QCheckBox>(window, "cbIncludeHidden")->setChecked(choice.Hidden);
+}
+
+QString Stored(const char* name) {
+    if (const auto number = StoredInteger(name)) {
+        return QString::number(*number);
+    }
+    if (!IsStored(name)) {
+        return QStringLiteral("-");
+    }
+    return QString::fromStdString(StoredString(name).value_or("?"));
+}
+
+QStringList StoredFilters() {
+    QStringList values;
+    for (const char* name : {ModifiedFilterValue, ModifiedFromValue, ModifiedToValue,
+                             MinimumSizeValue, MaximumSizeValue, IncludeHiddenValue}) {
+        values << Stored(name);
+    }
+    return values;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TChoice)
+
+class TestSearchFilters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        fHome = std::make_unique<TSettingsHome>();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() { fHome.reset(); }
+    void apply_data();
+    void apply();
+    void choicesSurviveARestartAndDefaultsHideTheNotice();
+
+private:
+    std::unique_ptr<TSettingsHome> fHome;
+};
+
+void TestSearchFilters::apply_data() {
+    QTest::addColumn<TChoice>("choice");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("stored"); // modified, from, to, least, most, hidden
+    QTest::addColumn<QString>("notice");
+    const QStringList none{"-", "-", "-", "-", "-", "-"};
+    QTest::newRow("nothing chosen stores nothing") << TChoice{} << "" << none << "";
+    QTest::newRow("last week") << TChoice{2} << "" << QStringList{"2", "-", "-", "-", "-", "-"}
+                               << "Filtered: modified within the last week";
+    QTest::newRow("between two dates")
+        << TChoice{5, QDate(2024, 5, 1), QDate(2024, 5, 31)} << ""
+        << QStringList{"5", "2024-05-01", "2024-05-31", "-", "-", "-"}
+        << "Filtered: modified from 5/1/24 to 5/31/24";
+    QTest::newRow("one day range") << TChoice{5, QDate(2024, 5, 1), QDate(2024, 5, 1)} << ""
+                                   << QStringList{"5", "2024-05-01", "2024-05-01", "-", "-", "-"}
+                                   << "Filtered: modified from 5/1/24 to 5/1/24";
+    QTest::newRow("from after to")
+        << TChoice{5, QDate(2024, 5, 2), QDate(2024, 5, 1)}
+        << "The \"Modified\" range is empty: its first day, 5/2/24, is after its last, 5/1/24."
+        << none << "";
+    QTest::newRow("sizes with units") << TChoice{0, {}, {}, "0010", 2, "1", 3} << ""
+                                      << QStringList{"-", "-", "-", "10 MB", "1 GB", "-"}
+                                      << "Filtered: at least 10 MB, at most 1 GB";
+    QTest::newRow("equal sizes") << TChoice{0, {}, {}, "1000", 0, "1", 1} << ""
+                                 << QStringList{"-", "-", "-", "1000 bytes", "1 kB", "-"}
+                                 << "Filtered: at least 1000 bytes, at most 1 kB";
+    QTest::newRow("least above most")
+        << TChoice{0, {}, {}, "1001", 0, "1", 1}
+        << "The \"Size\" range is empty: at least 1001 bytes is more than at most 1 kB." << none
+        << "";
+    QTest::newRow("largest size typed") << TChoice{0, {}, {}, "999999999", 3} << ""
+                                        << QStringList{"-", "-", "-", "999999999 GB", "-", "-"}
+                                        << "Filtered: at least 999999999 GB";
+    QTest::newRow("hidden left out")
+        << TChoice{0, {}, {}, {}, 2, {}, 2, false} << ""
+        << QStringList{"-", "-", "-", "-", "-", "0"} << "Filtered: no hidden files or folders";
+}
+
+void TestSearchFilters::apply() {
+    QFETCH(TChoice, choice);
+    QFETCH(QString, error);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, notice);
+    TMain window;
+    Choose(window, choice);
+    TModalAnswerer answerer;
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    QCOMPARE(answerer.Texts, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(StoredFilters(), stored);
+    // A refused Apply stores none of the page, the designed limits included.
+    QCOMPARE(IsStored(ResultCountLimitValue) || error.isEmpty(), true);
+    QCOMPARE(Widget<QLabel>(window, "lFilters")->isVisibleTo(&window), !notice.isEmpty());
+    if (!notice.isEmpty()) {
+        QCOMPARE(Widget<QLabel>(window, "lFilters")->text(), notice);
+    }
+}
+
+void TestSearchFilters::choicesSurviveARestartAndDefaultsHideTheNotice() {
+    {
+        TMain window;
+        Choose(window, TChoice{5, QDate(2024, 1, 2), QDate(2024, 3, 4), "5", 1, "", 2, false});
+        Widget<QAction>(window, "aApplyOptions")->trigger();
+    }
+    {
+        TMain window;
+        QCOMPARE(Widget<QComboBox>(window, "cbModified")->currentIndex(), 5);
+        QCOMPARE(Widget<QDateEdit>(window, "deModifiedFrom")->date(), QDate(2024, 1, 2));
+        QCOMPARE(Widget<QDateEdit>(window, "deModifiedTo")->date(), QDate(2024, 3, 4));
+        QVERIFY(Widget<QDateEdit>(window, "deModifiedTo")->isEnabled());
+        QCOMPARE(Widget<QLineEdit>(window, "eMinimumSize")->text(), QStringLiteral("5"));
+        QCOMPARE(Widget<QComboBox>(window, "cbMinimumSizeUnit")->currentText(),
+                 QStringLiteral("kB"));
+        QVERIFY(Widget<QLineEdit>(window, "eMaximumSize")->text().isEmpty());
+        QVERIFY(!Widget<QCheckBox>(window, "cbIncludeHidden")->isChecked());
+        QVERIFY(Widget<QLabel>(window, "lFilters")->isVisibleTo(&window));
+        // Back to what filters nothing: stored over the earlier choices, and the notice goes.
+        Choose(window, TChoice{});
+        Widget<QAction>(window, "aApplyOptions")->trigger();
+        QVERIFY(!Widget<QLabel>(window, "lFilters")->isVisibleTo(&window));
+    }
+    QCOMPARE(StoredFilters(), (QStringList{"0", "2024-01-02", "2024-03-04", "", "-", "1"}));
+    TMain window;
+    QVERIFY(!Widget<QLabel>(window, "lFilters")->isVisibleTo(&window));
+    QVERIFY(!Widget<QDateEdit>(window, "deModifiedFrom")->isEnabled());
+}
+
+QUINDLE_GUI_TEST_MAIN(TestSearchFilters)
+#include "tst_search_filters.moc"

@@ -1,0 +1,199 @@
+// What the window keeps of earlier searches: the recent entries of the search fields, the recent
+// folders, a folder dropped on the window; and a settings file that stays as it was until then.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/fMain.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCompleter>
+#include <QDir>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+bool Idle(const TMain& window) {
+    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search");
+}
+
+void Search(TMain& window, const QString& folder, const QString& name, const QString& text) {
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(folder);
+    Widget<QLineEdit>(window, "eFileName")->setText(name);
+    Widget<QLineEdit>(window, "eText")->setText(text);
+    Widget<QAction>(window, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+}
+
+QStringList Offered(const TMain& window, const char* edit) {
+    const QAbstractItemModel* model = Widget<QLineEdit>(window, edit)->completer()->model();
+    QStringList entries;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        entries << model->index(row, 0).data().toString();
+    }
+    return entries;
+}
+
+QStringList MenuItems(const TMain& window) {
+    QStringList items;
+    for (const QAction* item : Widget<QMenu>(window, "RecentFoldersMenu")->actions()) {
+        items << item->text();
+    }
+    return items;
+}
+
+// Drags the URLs over the window and drops them; true when the window took the drop.
+bool Drop(TMain& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestSearchHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fHome = std::make_unique<TSettingsHome>(); }
+    void cleanup() { fHome.reset(); }
+    void settingsStayAsTheyWereUntilUsed();
+    void recentEntriesSurviveARestart();
+    void downOpensTheRecentEntries();
+    void recentFoldersBecomeTheTarget();
+    void droppedFolderBecomesTheTarget();
+
+private:
+    std::unique_ptr<TSettingsHome> fHome;
+};
+
+// A start and a close store the designed values only, and a second start, an Apply and a close
+// leave the file byte for byte as it was: none of the new values is stored before the user uses
+// what it keeps.
+void TestSearchHistory::settingsStayAsTheyWereUntilUsed() {
+    QTemporaryDir dir;
+    const QString target = dir.path() + u'/';
+    fHome->WriteHive({QStringLiteral("\"Target Directory\"=\"%1\"").arg(target)});
+    const auto startAndClose = [] {
+        TMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Widget<QAction>(window, "aApplyOptions")->trigger();
+        window.close();
+    };
+    startAndClose();
+    const QByteArray before = fHome->HiveBytes();
+    for (const char* name : {"Recent", "Column", "Modified", "Size\"", "Hidden"}) {
+        QVERIFY2(!before.contains(name), name);
+    }
+    startAndClose();
+    QCOMPARE(fHome->HiveBytes(), before);
+    TMain window;
+    QVERIFY(!Widget<QAction>(window, "aRecentFolders")->isVisible());
+    Search(window, target, QString(), QString());
+    QCOMPARE(fHome->HiveBytes().count("Recent"), 1);
+    QVERIFY(IsStored(RecentFoldersValue));
+}
+
+void TestSearchHistory::recentEntriesSurviveARestart() {
+    QTemporaryDir dir;
+    const QString target = dir.path() + u'/';
+    {
+        TMain window;
+        for (int i = 0; i < 22; ++i) {
+            Search(window, target, QStringLiteral("name%1").arg(i), QString());
+        }
+        Search(window, target, QStringLiteral("name5"), QStringLiteral("text"));
+        Search(window, target, QString(), QStringLiteral("Text"));
+        Search(window, target, QString(), QStringLiteral("text"));
+    }
+    QStringList names{QStringLiteral("name5")};
+    for (int i = 21; names.size() < RecentEntryCount; --i) {
+        if (i != 5) {
+            names << QStringLiteral("name%1").arg(i);
+        }
+    }
+    TMain window;
+    QCOMPARE(Offered(window, "eFileName"), names);
+    QCOMPARE(Offered(window, "eText"), (QStringList{"text", "Text"}));
+    // The fields stay empty: the entries are offered, not filled in.
+    QVERIFY(Widget<QLineEdit>(window, "eFileName")->text().isEmpty());
+}
+
+void TestSearchHistory::downOpensTheRecentEntries() {
+    QTemporaryDir dir;
+    TMain window;
+    Search(window, dir.path() + u'/', QStringLiteral("alpha"), QString());
+    Search(window, dir.path() + u'/', QStringLiteral("beta"), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* edit = Widget<QLineEdit>(window, "eFileName");
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QAbstractItemView* popup = edit->completer()->popup();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), Deadline);
+    QCOMPARE(popup->model()->rowCount(), 2);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(edit->text(), QStringLiteral("alpha"));
+}
+
+void TestSearchHistory::recentFoldersBecomeTheTarget() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("one")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("two & more")));
+    const QString one = dir.path() + QStringLiteral("/one/");
+    const QString two = dir.path() + QStringLiteral("/two & more/");
+    {
+        TMain window;
+        Search(window, one, QString(), QString());
+        Search(window, two, QString(), QString());
+        Search(window, one, QString(), QString());
+    }
+    TMain window;
+    QVERIFY(Widget<QAction>(window, "aRecentFolders")->isVisible());
+    QCOMPARE(MenuItems(window),
+             (QStringList{one, QString(two).replace(u'&', QStringLiteral("&&"))}));
+    Widget<QMenu>(window, "RecentFoldersMenu")->actions().at(1)->trigger();
+    QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(), two);
+}
+
+void TestSearchHistory::droppedFolderBecomesTheTarget() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dropped")));
+    QFile file(dir.path() + QStringLiteral("/file.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    TMain window;
+    auto* target = Widget<QLineEdit>(window, "eTargetDirectory");
+    target->setText(QStringLiteral("/before/"));
+    const QUrl folder = QUrl::fromLocalFile(dir.path() + QStringLiteral("/dropped"));
+    QVERIFY(!Drop(window, {QUrl::fromLocalFile(file.fileName())}));
+    QVERIFY(!Drop(window, {folder, folder}));
+    QVERIFY(!Drop(window, {QUrl(QStringLiteral("https://example.org/dropped"))}));
+    QCOMPARE(target->text(), QStringLiteral("/before/"));
+    QVERIFY(Drop(window, {folder}));
+    QCOMPARE(target->text(), dir.path() + QStringLiteral("/dropped/"));
+}
+
+QUINDLE_GUI_TEST_MAIN(TestSearchHistory)
+#include "tst_search_history.moc"

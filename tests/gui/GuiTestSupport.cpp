@@ -14,6 +14,8 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <utility>
+
 TSettingsHome::TSettingsHome() {
     QDir(fDir.path()).mkpath(QStringLiteral("home"));
     QDir(fDir.path()).mkpath(QStringLiteral("config"));
@@ -79,7 +81,8 @@ bool IsStored(const char* name) {
     return StoredValue(name).has_value();
 }
 
-TModalAnswerer::TModalAnswerer() {
+TModalAnswerer::TModalAnswerer(TOnBox onBox, EAnswer answer)
+    : fOnBox(std::move(onBox)), fAnswer(answer) {
     connect(&fTimer, &QTimer::timeout, this, &TModalAnswerer::Poll);
     fTimer.start(5);
 }
@@ -89,8 +92,19 @@ void TModalAnswerer::Poll() {
     if (box == nullptr || !box->isVisible()) {
         return;
     }
+    // A box that is answered is asked again while it stays open, as a click can be lost.
+    if (fAnswer == EAnswer::Leave && box == fSeen) {
+        return;
+    }
+    fSeen = box;
     Texts.append(box->text());
     Icons.append(box->icon());
+    if (fOnBox) {
+        fOnBox(*box);
+    }
+    if (fAnswer == EAnswer::Leave) {
+        return;
+    }
     QAbstractButton* button = box->button(QMessageBox::Ok);
     if (button == nullptr) {
         button = box->button(QMessageBox::Close);

@@ -7,12 +7,14 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,14 +38,21 @@ std::optional<std::string> StoredString(const char* name);
 bool IsStored(const char* name);
 
 // Answers every modal message box that opens while it lives, recording its text and icon.
+// onBox, when given, runs first with the box, while the window is as the box found it. With
+// EAnswer::Leave the box is not answered but left to onBox, once per box.
 class TModalAnswerer : public QObject {
 public:
-    TModalAnswerer();
+    using TOnBox = std::function<void(QMessageBox& box)>;
+    enum class EAnswer { Ok, Leave };
+    explicit TModalAnswerer(TOnBox onBox = {}, EAnswer answer = EAnswer::Ok);
     QStringList Texts;
     QList<QMessageBox::Icon> Icons;
 
 private:
     void Poll();
+    TOnBox fOnBox;
+    EAnswer fAnswer;
+    QPointer<QMessageBox> fSeen;
     QTimer fTimer;
 };
 

@@ -68,28 +68,6 @@ int RunLoop(const std::function<void()>& work) {
     return TApplication::exec();
 }
 
-// Calls the action on the first modal box that opens, recording its text; leaves it open.
-class TModalWatcher : public QObject {
-public:
-    explicit TModalWatcher(std::function<void()> action) : fAction(std::move(action)) {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box != fSeen) {
-                fSeen = box;
-                Texts << box->text();
-                fAction();
-            }
-        });
-        fTimer.start(5);
-    }
-    QStringList Texts;
-
-private:
-    std::function<void()> fAction;
-    QMessageBox* fSeen = nullptr;
-    QTimer fTimer;
-};
-
 void RequestEnd() {
     emit TApplication::Instance()->endRequested();
 }
@@ -195,7 +173,7 @@ void TestMainEnding::endRequestClosesOpenModalBox() {
     home.WriteHive(StaleHive);
     TMain window;
     ShowWithTarget(window, QStringLiteral("/no/such/folder/"));
-    TModalWatcher watcher(RequestEnd);
+    TModalAnswerer watcher([](QMessageBox&) { RequestEnd(); }, TModalAnswerer::EAnswer::Leave);
     QCOMPARE(RunLoop([&window] { Action(window, "aSearch")->trigger(); }), 0);
     QCOMPARE(watcher.Texts, QStringList{QStringLiteral("Please select a valid target directory")});
     CheckSavedAsClosed(QStringLiteral("/no/such/folder/"));
@@ -227,7 +205,7 @@ void TestMainEnding::endRequestWhileFailedSaveBoxIsOpen() {
     hive.write("not a settings file\n");
     hive.close();
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
-    TModalWatcher watcher(RequestEnd);
+    TModalAnswerer watcher([](QMessageBox&) { RequestEnd(); }, TModalAnswerer::EAnswer::Leave);
     QCOMPARE(RunLoop([&window] { window.close(); }), 0);
     QCOMPARE(watcher.Texts.size(), 1);
     QVERIFY2(watcher.Texts[0].startsWith(AppExceptionPrefix), qPrintable(watcher.Texts[0]));
@@ -261,7 +239,7 @@ void TestMainEnding::endRequestWithUnwritableSettings() {
         QVERIFY(QFile::remove(home.HiveFile()));
         QVERIFY(QDir().mkdir(home.HiveFile()));
     }
-    TModalWatcher watcher([] { QApplication::activeModalWidget()->close(); });
+    TModalAnswerer watcher([](QMessageBox& box) { box.close(); }, TModalAnswerer::EAnswer::Leave);
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(RunLoop(RequestEnd), 1);

@@ -194,23 +194,17 @@ void TestMainSearch::completionRereadsTheLimitAndWaitsForTheWarning() {
     // The worker runs with the default 4096; completion compares the rows with the limit stored
     // by then.
     fHome->WriteHive({QStringLiteral("\"Result Count Limit\"=dword:00000005")});
-    QString warning;
     QString buttonAtWarning;
     bool inputsLockedAtWarning = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            warning = box->text();
-            buttonAtWarning = Widget<QPushButton>(window, "bSearch")->text();
-            inputsLockedAtWarning = !Widget<QLineEdit>(window, "eFileName")->isEnabled();
-            box->button(QMessageBox::Ok)->click();
-        }
+    TModalAnswerer answerer([&](QMessageBox&) {
+        buttonAtWarning = Widget<QPushButton>(window, "bSearch")->text();
+        inputsLockedAtWarning = !Widget<QLineEdit>(window, "eFileName")->isEnabled();
     });
-    poll.start(5);
     QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
     QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 5);
-    QVERIFY(warning.startsWith(QStringLiteral("The search returned more than 5 results.")));
+    QCOMPARE(answerer.Texts.size(), 1);
+    QVERIFY(
+        answerer.Texts[0].startsWith(QStringLiteral("The search returned more than 5 results.")));
     QCOMPARE(buttonAtWarning, QStringLiteral("Stop"));
     QVERIFY(inputsLockedAtWarning);
 }

@@ -374,20 +374,13 @@ void TestResults::hitLimitOfWrongTypeEndsPreviewAfterThePath() {
     home.WriteHive({QStringLiteral("\"Text Hit Limit\"=\"many\"")});
     QSignalSpy terminate(TApplication::Instance(), &TApplication::terminateRequested);
     QString paneAtBox;
-    QString boxText;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            paneAtBox = Widget<QTextEdit>(window, "rePreview")->toPlainText();
-            boxText = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    poll.start(5);
+    TModalAnswerer answerer(
+        [&](QMessageBox&) { paneAtBox = Widget<QTextEdit>(window, "rePreview")->toPlainText(); });
     SelectRow(window, 1);
-    QCOMPARE(boxText, QStringLiteral("The application has encountered an error and will now close. "
-                                     "Error message - Invalid data type for 'Text Hit Limit'"));
+    QCOMPARE(answerer.Texts,
+             QStringList{QStringLiteral("The application has encountered an error and will now "
+                                        "close. Error message - Invalid data type for 'Text Hit "
+                                        "Limit'")});
     QCOMPARE(paneAtBox, QStringLiteral("/second/two.txt\n\n"));
     QCOMPARE(terminate.size(), 1);
     QCoreApplication::processEvents();

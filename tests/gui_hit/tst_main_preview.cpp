@@ -190,25 +190,15 @@ void TestMainPreview::hitLimitWarningComesWithTheHitsShown() {
     WriteRegInteger(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
                     CommonConsts::TextHitLimitValue, 1);
 
-    QString warning;
     QStringList paneDuringWarning;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            return;
-        }
-        watcher.stop();
-        warning = box->text();
+    TModalAnswerer answerer([&](QMessageBox&) {
         paneDuringWarning = LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview"));
-        box->button(QMessageBox::Ok)->click();
     });
-    watcher.start(5);
     SelectRow(0);
     QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
 
-    QCOMPARE(warning, "The results returned more than 1 text hits. Only the first 1 will be "
-                      "displayed.");
+    QCOMPARE(answerer.Texts, QStringList{"The results returned more than 1 text hits. Only the "
+                                         "first 1 will be displayed."});
     QCOMPARE(paneDuringWarning, (QStringList{"", "", "Line 1:", "one needle", ""}));
     QCOMPARE(
         LinesAfterPath(Widget<QTextEdit>(*fMain, "rePreview")),

@@ -1,7 +1,7 @@
 #include "gui/RecentEntries.h"
 
 #include "CommonConsts.h"
-#include "settings/RegistryUtils.h"
+#include "gui/WindowSettings.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -30,9 +30,7 @@ TRecentEntries::TRecentEntries(QObject* parent, const char* valueName)
 void TRecentEntries::Load() {
     QStringList entries;
     for (const std::string& entry :
-         ReadRegStringListIfPresent(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
-                                    fValueName)
-             .value_or(std::vector<std::string>())) {
+         ReadStringListIfPresent(fValueName).value_or(std::vector<std::string>())) {
         // A file edited by hand may repeat an entry or hold more than the list keeps.
         const QString text = QString::fromStdString(entry);
         if (!entries.contains(text) && entries.size() < CommonConsts::RecentEntryCount) {
@@ -53,7 +51,7 @@ void TRecentEntries::Add(const QString& entry) {
     for (const QString& e : fEntries) {
         stored.push_back(e.toStdString());
     }
-    WriteRegStringList(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey, fValueName, stored);
+    WriteStringList(fValueName, stored);
     emit Changed();
 }
 

@@ -1,7 +1,7 @@
 #include "gui/SearchFilters.h"
 
 #include "CommonConsts.h"
-#include "settings/RegistryUtils.h"
+#include "gui/WindowSettings.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -11,7 +11,7 @@ using namespace CommonConsts;
 namespace {
 
 std::optional<std::string> StoredText(const char* name) {
-    return ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, name);
+    return ReadStringIfPresent(name);
 }
 
 std::int64_t StartOfDay(const QDate& day) {
@@ -48,9 +48,7 @@ std::optional<std::int64_t> SizeBytes(const QString& text) {
 
 TFilterChoices TFilterChoices::Stored() {
     TFilterChoices choices;
-    const auto integer = [](const char* name) {
-        return ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, name);
-    };
+    const auto integer = [](const char* name) { return ReadIntegerIfPresent(name); };
     choices.Modified = integer(ModifiedFilterValue).value_or(mAnyTime);
     if (choices.Modified < mAnyTime || choices.Modified > mBetween) {
         choices.Modified = mAnyTime;

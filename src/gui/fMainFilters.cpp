@@ -6,8 +6,8 @@
 #include "gui/DigitsEdit.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
+#include "gui/WindowSettings.h"
 #include "platform/registry/Registry.h"
-#include "settings/RegistryUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,20 +57,18 @@ bool Chosen(const char* name, bool filtersSomething) {
     if (filtersSomething) {
         return true;
     }
-    platform::TRegistry registry(platform::KEY_READ);
-    registry.SetRootKey(platform::HKEY_CURRENT_USER);
-    return registry.OpenKey(SettingsKey, false) && registry.ValueExists(name);
+    return IsSettingStored(name);
 }
 
 void StoreInteger(const char* name, int value, bool filtersSomething) {
     if (Chosen(name, filtersSomething)) {
-        WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, value);
+        WriteSettings({{name, value}});
     }
 }
 
 void StoreText(const char* name, const QString& value, bool filtersSomething) {
     if (Chosen(name, filtersSomething)) {
-        WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, name, value.toStdString());
+        WriteSettings({{name, value.toStdString()}});
     }
 }
 

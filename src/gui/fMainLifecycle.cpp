@@ -7,7 +7,6 @@
 #include "gui/MessageBoxes.h"
 #include "gui/RecentEntries.h"
 #include "gui/WindowSettings.h"
-#include "settings/RegistryUtils.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,10 +31,6 @@ namespace {
 
 constexpr int StateNormal = 0;
 constexpr int StateMaximized = 2;
-
-void WriteInteger(const char* name, std::int32_t value) {
-    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, name, value);
-}
 
 } // namespace
 
@@ -110,8 +105,7 @@ void TMain::LoadSettings() {
     try {
         const QString documents = GetMyDocumentsFolder();
         eTargetDirectory->setText(
-            QString::fromStdString(ReadRegString(platform::HKEY_CURRENT_USER, SettingsKey,
-                                                 TargetDirectoryValue, documents.toStdString())));
+            QString::fromStdString(ReadString(TargetDirectoryValue, documents.toStdString())));
         const std::int32_t sizeIndex =
             ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit);
         cbTextFileSizeLimit->setCurrentIndex(TextFileSizeLimitBytes(sizeIndex) != 0 ? sizeIndex
@@ -120,16 +114,11 @@ void TMain::LoadSettings() {
             QString::number(ReadInteger(TextHitLimitValue, DefaultTextHitLimit)));
         eResultCountLimit->setText(
             QString::number(ReadInteger(ResultCountLimitValue, DefaultResultCountLimit)));
-        eSkipFolders->setText(QString::fromStdString(
-            ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
-                .value_or(std::string())));
-        ShowColumn(TResultsModel::colSize, ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER,
-                                                                   SettingsKey, SizeColumnValue)
-                                                   .value_or(0) != 0);
-        ShowColumn(
-            TResultsModel::colModified,
-            ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, ModifiedColumnValue)
-                    .value_or(0) != 0);
+        eSkipFolders->setText(
+            QString::fromStdString(ReadStringIfPresent(SkipFoldersValue).value_or(std::string())));
+        ShowColumn(TResultsModel::colSize, ReadIntegerIfPresent(SizeColumnValue).value_or(0) != 0);
+        ShowColumn(TResultsModel::colModified,
+                   ReadIntegerIfPresent(ModifiedColumnValue).value_or(0) != 0);
         fRecentFileNames->Load();
         fRecentTexts->Load();
         fRecentFolders->Load();
@@ -161,18 +150,19 @@ void TMain::SetTargetDirectory(const QString& folder) {
 }
 
 void TMain::FormCloseQuery() {
-    WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, TargetDirectoryValue,
-                   eTargetDirectory->text().toStdString());
+    std::vector<TRegWrite> values{{TargetDirectoryValue, eTargetDirectory->text().toStdString()}};
     if (isMinimized()) {
-        return;
+        // The values of the last close remain.
+    } else if (isMaximized()) {
+        values.push_back({WindowStateValue, StateMaximized});
+    } else {
+        values.push_back({WindowStateValue, StateNormal});
+        values.push_back({WindowHeightValue, ClientHeight()});
+        values.push_back({WindowWidthValue, width()});
     }
-    if (isMaximized()) {
-        WriteInteger(WindowStateValue, StateMaximized);
-        return;
-    }
-    WriteInteger(WindowStateValue, StateNormal);
-    WriteInteger(WindowHeightValue, ClientHeight());
-    WriteInteger(WindowWidthValue, width());
+    // In one go: another window closed at the same moment must not leave its folder beside this
+    // one's size.
+    WriteSettings(values);
 }
 
 void TMain::SaveOnClose() {

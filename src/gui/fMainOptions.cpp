@@ -3,7 +3,7 @@
 #include "CommonConsts.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
-#include "settings/RegistryUtils.h"
+#include "gui/WindowSettings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -49,18 +49,16 @@ void TMain::aApplyOptionsExecute() {
     if (!CheckFilters(filters)) {
         return;
     }
-    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextFileSizeLimitValue,
-                    cbTextFileSizeLimit->currentIndex());
-    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue, *textHitLimit);
-    WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, ResultCountLimitValue,
-                    *resultCountLimit);
+    std::vector<TRegWrite> values{{TextFileSizeLimitValue, cbTextFileSizeLimit->currentIndex()},
+                                  {TextHitLimitValue, *textHitLimit},
+                                  {ResultCountLimitValue, *resultCountLimit}};
     // An empty list is stored only over an earlier one, so that a file of a user who never set
     // it stays as it was.
     const std::string skip = eSkipFolders->text().toStdString();
-    if (!skip.empty() ||
-        ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)) {
-        WriteRegString(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue, skip);
+    if (!skip.empty() || ReadStringIfPresent(SkipFoldersValue)) {
+        values.push_back({SkipFoldersValue, skip});
     }
+    WriteSettings(values);
     StoreFilters(filters);
     ShowActiveFilters();
 }

@@ -5,10 +5,10 @@
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ResultsExport.h"
+#include "gui/WindowSettings.h"
 #include "gui/about/About.h"
 #include "gui/hit/PreviewPane.h"
 #include "gui/hit/ShellActions.h"
-#include "settings/RegistryUtils.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -52,10 +52,7 @@ void TMain::lvResultsSelectItem(int row, bool selected) {
 void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSensitive) {
     PreviewDrawer->Draw(
         path, text, caseSensitive,
-        [] {
-            return ReadRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, TextHitLimitValue,
-                                  DefaultTextHitLimit);
-        },
+        [] { return ReadInteger(TextHitLimitValue, DefaultTextHitLimit); },
         [this](int limit) {
             ShowMessageBox(this, QMessageBox::Warning,
                            QString::fromStdU16String(engine::PreviewLimitWarning(limit)));
@@ -145,8 +142,7 @@ void TMain::CreateColumnChoices() {
                 [this, action, column = choice.Column, value = choice.Value](bool shown) {
                     Guarded(action, [this, column, value, shown] {
                         ShowColumn(column, shown);
-                        WriteRegInteger(platform::HKEY_CURRENT_USER, SettingsKey, value,
-                                        shown ? 1 : 0);
+                        WriteSettings({{value, shown ? 1 : 0}});
                     });
                 });
     }

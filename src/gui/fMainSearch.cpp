@@ -7,7 +7,6 @@
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "gui/WindowSettings.h"
-#include "settings/RegistryUtils.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -76,9 +75,8 @@ void TMain::aSearchExecute() {
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));
     const std::int32_t resultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     engine::TSearchExtras extras;
-    extras.SkipFolders = SkipFolderNames(QString::fromStdString(
-        ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, SkipFoldersValue)
-            .value_or(std::string())));
+    extras.SkipFolders = SkipFolderNames(
+        QString::fromStdString(ReadStringIfPresent(SkipFoldersValue).value_or(std::string())));
     // Remembered once the settings the search needs have been read, so that a start that fails
     // on a damaged setting stores nothing.
     RememberSearch(target);

@@ -2,6 +2,9 @@
 
 #include "platform/registry/Utf16.h"
 
+#include <type_traits>
+#include <utility>
+
 using platform::HKEY;
 using platform::HKEY_LOCAL_MACHINE;
 using platform::TRegistry;
@@ -135,5 +138,27 @@ void WriteRegInteger(HKEY RootKey, const std::string& KeyPath, const std::string
                      std::int32_t Value) {
     TRegistry registry;
     OpenForWrite(registry, RootKey, KeyPath).WriteInteger(ValueName, Value);
+    registry.CloseKey();
+}
+
+void WriteRegValues(HKEY RootKey, const std::string& KeyPath,
+                    const std::vector<TRegWrite>& Values) {
+    std::vector<std::pair<std::string, platform::RegValue>> values;
+    values.reserve(Values.size());
+    for (const TRegWrite& write : Values) {
+        values.emplace_back(
+            write.ValueName,
+            std::visit(
+                [](const auto& value) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::int32_t>) {
+                        return platform::IntegerValue(value);
+                    } else {
+                        return platform::StringValue(value);
+                    }
+                },
+                write.Value));
+    }
+    TRegistry registry;
+    OpenForWrite(registry, RootKey, KeyPath).WriteValues(values);
     registry.CloseKey();
 }

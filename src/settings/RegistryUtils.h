@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // Texts are UTF-8. A read of an absent value stores the default and returns it (except under
@@ -35,3 +36,16 @@ void WriteRegString(platform::HKEY RootKey, const std::string& KeyPath,
                     const std::string& ValueName, const std::string& Value);
 void WriteRegInteger(platform::HKEY RootKey, const std::string& KeyPath,
                      const std::string& ValueName, std::int32_t Value);
+
+// One value of WriteRegValues: an integer is stored as WriteRegInteger stores it, a text as
+// WriteRegString does.
+struct TRegWrite {
+    std::string ValueName;
+    std::variant<std::int32_t, std::string> Value;
+};
+
+// Stores the values in their order as one replacement of the file, under one lock: a reader or
+// another program's writes see all of them or none, so the record they make is never a mix of
+// two writers'. A failure stores none and names the first value.
+void WriteRegValues(platform::HKEY RootKey, const std::string& KeyPath,
+                    const std::vector<TRegWrite>& Values);

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace CommonConsts;
 
@@ -43,6 +47,8 @@ private slots:
     void restoresWindowState();
     void closeStoresState_data();
     void closeStoresState();
+    void closeReplacesTheFileOnce_data();
+    void closeReplacesTheFileOnce();
     void windowStateOfWrongTypeEndsStartup();
     void hitLimitOfWrongTypeEmptiesTargetSilently();
     void handlerErrorReachesAppException();
@@ -114,6 +120,8 @@ void TestMainLifecycle::restoresWindowState_data() {
         << QStringList{QStringLiteral("\"Window State\"=dword:00000001")} << false
         << QSize(859, 448);
 }
+        << false << QSize();
+}
 
 void TestMainLifecycle::restoresWindowState() {
     QFETCH(QStringList, hive);
@@ -159,6 +167,41 @@ void TestMainLifecycle::closeStoresState() {
     QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(storedState));
     QCOMPARE(StoredInteger(WindowHeightValue), std::optional<std::int32_t>(storedClient.height()));
     QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(storedClient.width()));
+}
+
+void TestMainLifecycle::closeReplacesTheFileOnce_data() {
+    closeStoresState_data();
+}
+
+// Two windows closed at once must never leave one's folder beside the other's size: the close
+// stores all its values in one replacement of the file, which another writer cannot split.
+void TestMainLifecycle::closeReplacesTheFileOnce() {
+    QFETCH(Qt::WindowState, state);
+    TSettingsHome home;
+    home.WriteHive({QStringLiteral("\"Window State\"=dword:00000000")});
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setWindowState(state);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(home.HiveFile()).path()),
+                              IN_MOVED_FROM | IN_MOVED_TO) >= 0);
+    Widget<QAction>(window, "aClose")->trigger();
+    QVERIFY(!window.isVisible());
+    int replacements = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size = 0; (size = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // Each temporary file's move away keeps the kernel from merging the moves onto it.
+            replacements += (event->mask & IN_MOVED_TO) != 0 && event->len > 0 &&
+                            qstrcmp(event->name, "registry.reg") == 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    QCOMPARE(replacements, 1);
 }
 
 void TestMainLifecycle::windowStateOfWrongTypeEndsStartup() {

@@ -195,6 +195,26 @@ TEST_P(Write, StoresTypedDataThatReadsBack) {
     EXPECT_EQ(StoredValue(SettingsKey, "Name"), GetParam().Stored);
     const TSetting other = std::holds_alternative<std::int32_t>(value) ? TSetting(5) : "other";
     EXPECT_EQ(ReadSetting(HKEY_CURRENT_USER, "Name", other), value);
+    // A value written together with others is stored as its own routine stores it.
+    WriteRegValues(HKEY_CURRENT_USER, SettingsKey, {{"First", 1}, {"Batch", value}});
+    EXPECT_EQ(StoredValue(SettingsKey, "Batch"), GetParam().Stored);
+}
+
+// Values written together are stored together or not at all: one that cannot be written keeps
+// the others out too, and the error names it.
+TEST(RegistryUtils, ValuesWrittenTogetherAreAllStoredOrNone) {
+    TTempConfig config;
+    WriteRegValues(HKEY_CURRENT_USER, SettingsKey,
+                   {{"Target Directory", "/a/"}, {"Window State", 0}, {"Window Width", 700}});
+    const std::string before = ReadBytes(config.UserFile());
+    EXPECT_EQ(ErrorOf([] {
+                  WriteRegValues(HKEY_CURRENT_USER, SettingsKey,
+                                 {{"Target Directory", "/b/"}, {"Bad\nName", 1}});
+              }),
+              "Failed to set data for 'Bad\nName'");
+    EXPECT_EQ(ReadBytes(config.UserFile()), before);
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", ""), "/a/");
+    EXPECT_EQ(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window Width", 0), 700);
 }
 
 INSTANTIATE_TEST_SUITE_P(

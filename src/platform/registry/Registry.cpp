@@ -143,29 +143,52 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 void TRegistry::WriteValue(const std::string& name, const RegValue& value) {
-    if (!fOpen || !fWritable || (fAccess & KEY_SET_VALUE) == 0 || !hive::IsValidName(name)) {
-        throw Error("Failed to set data for ", name);
+    WriteValues({{name, value}});
+}
+
+void TRegistry::WriteValues(const std::vector<std::pair<std::string, RegValue>>& values) {
+    if (values.empty()) {
+        return;
     }
-    const bool stored =
-        hive::Update(fFile, [&](hive::Hive& hive) { hive.Create(fKeyPath).Set(name, value); });
+    const std::string& first = values.front().first;
+    if (!fOpen || !fWritable || (fAccess & KEY_SET_VALUE) == 0) {
+        throw Error("Failed to set data for ", first);
+    }
+    for (const auto& [name, value] : values) {
+        if (!hive::IsValidName(name)) {
+            throw Error("Failed to set data for ", name);
+        }
+    }
+    const bool stored = hive::Update(fFile, [&](hive::Hive& hive) {
+        hive::Key& key = hive.Create(fKeyPath);
+        for (const auto& [name, value] : values) {
+            key.Set(name, value);
+        }
+    });
     if (!stored) {
-        throw Error("Failed to set data for ", name);
+        throw Error("Failed to set data for ", first);
     }
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    WriteValue(
-        name,
-        RegValue{REG_DWORD,
-                 {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                  static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}});
+    WriteValue(name, IntegerValue(value));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    WriteValue(name, StringValue(value));
+}
+
+RegValue IntegerValue(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return RegValue{REG_DWORD,
+                    {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                     static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)}};
+}
+
+RegValue StringValue(const std::string& value) {
     RegValue data{REG_SZ, utf16::FromUtf8(value)};
     data.Data.insert(data.Data.end(), {0, 0});
-    WriteValue(name, data);
+    return data;
 }
 
 } // namespace platform

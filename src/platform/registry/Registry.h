@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -81,6 +82,9 @@ public:
     void WriteValue(const std::string& name, const RegValue& value);
     void WriteInteger(const std::string& name, std::int32_t value);
     void WriteString(const std::string& name, const std::string& value);
+    // Sets every value, in order, in one replacement of the file under one lock: another
+    // program sees all of them or none. The error names the first value.
+    void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
 
 private:
     REGSAM fAccess;
@@ -90,6 +94,11 @@ private:
     bool fWritable = false; // the root can be written at all
     std::string fKeyPath;   // full path in the file, the root's name first
 };
+
+// The data of an integer as WriteInteger stores it (REG_DWORD), and of a text as WriteString
+// stores it (REG_SZ).
+RegValue IntegerValue(std::int32_t value);
+RegValue StringValue(const std::string& value);
 
 // The path of the file that holds a root; empty for a read-only root without one.
 std::string HiveFilePath(HKEY root);

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <string_view>
@@ -46,7 +49,37 @@ std::string FolderOf(const std::string& path) {
 // sooner, as it can do without the lock: every write replaces the file whole by a rename.
 constexpr auto WriteLockWaitLimit = std::chrono::seconds(4);
 constexpr auto ReadLockWaitLimit = std::chrono::milliseconds(250);
-constexpr auto LockRetryPause = std::chrono::milliseconds(10);
+
+// A blocking flock that can be given up: the kernel queues the waiters, where polling would let
+// a program that writes often starve the others. The wait runs on a thread of its own, which a
+// caller that stops waiting leaves behind; it closes the descriptor, and so ends the lock, as
+// soon as it has it.
+TFd WaitForLock(TFd fd, std::chrono::milliseconds waitLimit) {
+    struct TWait {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        TFd Fd;               // guarded by Mutex: the locked descriptor, for the caller
+        bool Locked = false;  // guarded by Mutex
+        bool Settled = false; // guarded by Mutex: the lock was had, failed or given up
+    };
+    const auto wait = std::make_shared<TWait>();
+    std::thread([wait, fd = std::move(fd)]() mutable {
+        int result = 0;
+        while ((result = flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const std::lock_guard guard(wait->Mutex);
+        if (result == 0 && !wait->Settled) {
+            wait->Fd.Reset(fd.Release());
+            wait->Locked = true;
+        }
+        wait->Settled = true;
+        wait->Done.notify_one();
+    }).detach();
+    std::unique_lock guard(wait->Mutex);
+    wait->Done.wait_for(guard, waitLimit, [&] { return wait->Settled; });
+    wait->Settled = true;
+    return wait->Locked ? std::move(wait->Fd) : TFd();
+}
 
 // Takes the lock file's exclusive lock, waiting for it up to waitLimit. An invalid descriptor
 // when there is no lock file to lock or the lock was not had in time; the lock ends when the
@@ -58,15 +91,13 @@ TFd Lock(const std::string& path, bool mayCreate, std::chrono::milliseconds wait
         raw = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     }
     TFd fd(raw);
-    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
     while (fd.Valid() && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
+        if (errno == EWOULDBLOCK) {
+            return WaitForLock(std::move(fd), waitLimit);
         }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        if (errno != EINTR) {
             return TFd();
         }
-        std::this_thread::sleep_for(LockRetryPause);
     }
     return fd;
 }

@@ -87,8 +87,15 @@ void TMain::SetClientSize(int width, int height) {
 void TMain::RestoreWindowState() {
     switch (ReadInteger(WindowStateValue, DefaultWindowState)) {
     case StateNormal: {
-        SetClientSize(width(), ReadInteger(WindowHeightValue, ClientHeight()));
-        SetClientSize(ReadInteger(WindowWidthValue, width()), ClientHeight());
+        // No larger than the screen, or than the designed size (the size now) on a smaller one:
+        // a damaged file could otherwise ask for gigabytes of window.
+        const QSize room = screen()->availableGeometry().size();
+        const int mostHeight =
+            std::max(room.height() - menuBar()->sizeHint().height(), ClientHeight());
+        const int mostWidth = std::max(room.width(), width());
+        SetClientSize(width(),
+                      std::min(ReadInteger(WindowHeightValue, ClientHeight()), mostHeight));
+        SetClientSize(std::min(ReadInteger(WindowWidthValue, width()), mostWidth), ClientHeight());
         setWindowState(Qt::WindowNoState);
         break;
     }

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -119,7 +120,12 @@ void TestMainLifecycle::restoresWindowState_data() {
     QTest::newRow("minimized is never restored")
         << QStringList{QStringLiteral("\"Window State\"=dword:00000001")} << false
         << QSize(859, 448);
-}
+    // An empty size stands for the screen's available area, or the designed size where that is
+    // larger.
+    QTest::newRow("size beyond the screen is cut to it")
+        << QStringList{QStringLiteral("\"Window State\"=dword:00000000"),
+                       QStringLiteral("\"Window Height\"=dword:00100000"),
+                       QStringLiteral("\"Window Width\"=dword:00100000")}
         << false << QSize();
 }
 
@@ -134,7 +140,12 @@ void TestMainLifecycle::restoresWindowState() {
     if (!maximized) {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(QSize(window.width(), ClientHeightOf(window)), clientSize);
+        const QSize available = window.screen()->availableGeometry().size();
+        QCOMPARE(QSize(window.width(), ClientHeightOf(window)),
+                 clientSize.isValid()
+                     ? clientSize
+                     : QSize(std::max(available.width(), 859),
+                             std::max(available.height() - window.menuBar()->height(), 448)));
     }
 }
 

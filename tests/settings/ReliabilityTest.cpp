@@ -171,6 +171,43 @@ TEST(Reliability, DamagedFileIsNeverOverwrittenAndEveryCallNamesItsLine) {
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
+// A settings file is a few hundred bytes: one far larger is damaged, not something to load whole
+// at every read. The largest file taken is read as usual.
+class OversizedSettingsFile : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(OversizedSettingsFile, OverTheLimitIsDamagedAndLeftAsItIs) {
+    TTempConfig config;
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\r\n"
+                       "\"Window State\"=dword:00000000\r\n;";
+    constexpr std::size_t limit = std::size_t{4} << 20;
+    const std::size_t size = GetParam();
+    text.append(size - text.size() - 2, 'x');
+    text += "\r\n";
+    WriteBytes(config.UserFile(), text);
+    if (size <= limit) {
+        EXPECT_EQ(ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1), 0);
+        return;
+    }
+    const std::string expected = "The settings file '" + config.UserFile() + "' cannot be read";
+    const std::vector<std::function<void()>> calls = {
+        [] { ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1); },
+        [] { WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2); }};
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const ERegistryException& error) {
+            EXPECT_TRUE(std::string_view(error.what()).starts_with(expected)) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(config.UserFile()), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizedSettingsFile,
+                         ::testing::Values(std::size_t{4} << 20, (std::size_t{4} << 20) + 1,
+                                           std::size_t{64} << 20));
+
 // Another program that keeps the lock (hung, or stopped in a debugger) delays a write only for a
 // while: it then fails as any write that cannot be made, and reads go on from the whole file
 // that every write leaves.

@@ -50,6 +50,9 @@ std::string FolderOf(const std::string& path) {
 constexpr auto WriteLockWaitLimit = std::chrono::seconds(4);
 constexpr auto ReadLockWaitLimit = std::chrono::milliseconds(250);
 
+// A settings file is a few hundred bytes; one larger than this is not read whole at every call.
+constexpr std::size_t MostFileBytes = std::size_t{4} << 20;
+
 // A blocking flock that can be given up: the kernel queues the waiters, where polling would let
 // a program that writes often starve the others. The wait runs on a thread of its own, which a
 // caller that stops waiting leaves behind; it closes the descriptor, and so ends the lock, as
@@ -102,10 +105,10 @@ TFd Lock(const std::string& path, bool mayCreate, std::chrono::milliseconds wait
     return fd;
 }
 
-enum class TReadResult { Read, Absent, Failed };
+enum class TReadResult { Read, Absent, Failed, TooLarge };
 
-// Reads a regular file whole. Nothing else is opened, so a FIFO or device put in its place
-// can neither block the program nor notice it.
+// Reads a regular file whole, up to MostFileBytes. Nothing else is opened, so a FIFO or device
+// put in its place can neither block the program nor notice it.
 TReadResult ReadFile(const std::string& path, std::string& bytes, mode_t& mode) {
     TReadableFile file;
     if (const int error = OpenForReading(AT_FDCWD, path.c_str(), file); error != 0) {
@@ -123,6 +126,10 @@ TReadResult ReadFile(const std::string& path, std::string& bytes, mode_t& mode) 
         }
         if (count > 0) {
             bytes.append(buffer, static_cast<std::size_t>(count));
+            // Counted as read, not taken from the status: the file may grow meanwhile.
+            if (bytes.size() > MostFileBytes) {
+                return TReadResult::TooLarge;
+            }
         } else if (errno != EINTR) {
             return TReadResult::Failed;
         }
@@ -225,6 +232,13 @@ bool Replace(const std::string& path, std::string_view text, mode_t mode) {
     return true;
 }
 
+// The error of a file too large to be a settings file, in the words of any damaged one.
+ERegistryException TooLargeError(const std::string& path) {
+    return ERegistryException("The settings file '" + path +
+                              "' cannot be read: it is larger than " +
+                              std::to_string(MostFileBytes >> 20) + " MiB");
+}
+
 } // namespace
 
 std::string UserFilePath() {
@@ -264,6 +278,8 @@ std::optional<Hive> Load(const std::string& path, bool mayCreateLock) {
         return Hive{};
     case TReadResult::Failed:
         return std::nullopt;
+    case TReadResult::TooLarge:
+        throw TooLargeError(path);
     case TReadResult::Read:
         break;
     }
@@ -286,6 +302,8 @@ bool Update(const std::string& path, const std::function<void(Hive&)>& edit) {
         break;
     case TReadResult::Failed:
         return false;
+    case TReadResult::TooLarge:
+        throw TooLargeError(path);
     case TReadResult::Read:
         hive = Parse(bytes, path);
         break;

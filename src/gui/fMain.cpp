@@ -250,7 +250,8 @@ void TMain::CreateOptionsPage() {
     QLabel* skipLabel = CreateLabel(tbOptions, tr("Skip folders named:"), 442, 8);
     eSkipFolders = new QLineEdit(tbOptions);
     eSkipFolders->setObjectName(QStringLiteral("eSkipFolders"));
-    eSkipFolders->setPlaceholderText(QStringLiteral(".git;node_modules"));
+    // Worded as an example: bare names there would read as a list already in force.
+    eSkipFolders->setPlaceholderText(tr("for example: .git;node_modules"));
     eSkipFolders->setToolTip(tr("Folder names separated by \";\". A folder whose name is one of "
                                 "them exactly is not searched."));
     eSkipFolders->setGeometry(545, 5, 207, 21);

@@ -294,6 +294,8 @@ void TestMainConveniences::skipListIsStoredOnlyOnceSetAndSkipsExactNames() {
         TMain window;
         auto* skip = Child<QLineEdit>(window, "eSkipFolders");
         QVERIFY(skip->text().isEmpty());
+        // An example, not a list that seems to be in force already.
+        QCOMPARE(skip->placeholderText(), QStringLiteral("for example: .git;node_modules"));
         // Left empty, Apply stores the designed three values and nothing more.
         Child<QAction>(window, "aApplyOptions")->trigger();
         QVERIFY(IsStored(TextHitLimitValue));

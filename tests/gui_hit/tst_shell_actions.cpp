@@ -404,7 +404,8 @@ void TestShellActions::propertiesFallBackToOurDialog() {
     QTRY_VERIFY_WITH_TIMEOUT((dialog = OpenPropertiesDialog()), kLaunchTimeoutMs);
     QCOMPARE(dialog->Value("Name:"), "five bytes.txt");
     QCOMPARE(dialog->Value("Folder:"), fFiles);
-    QVERIFY2(dialog->Value("Size:").startsWith("5 bytes"), qPrintable(dialog->Value("Size:")));
+    // A size under a kibibyte is its exact count, said once.
+    QCOMPARE(dialog->Value("Size:"), "5 bytes");
     QCOMPARE(dialog->Value("Permissions:"), "-rw-r----- (0640)");
     QVERIFY(!dialog->Value("Type:").isEmpty());
     for (const char* row : {"Modified:", "Accessed:", "Changed:", "Owner:", "Group:"}) {

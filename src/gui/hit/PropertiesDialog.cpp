@@ -26,8 +26,13 @@ QString Time(const timespec& time) {
     return QLocale().toString(when, QLocale::LongFormat);
 }
 
+// The exact count, and beside it the rounded size once that says something else (from 1 KiB).
 QString Size(qint64 bytes) {
     const QLocale locale;
+    constexpr qint64 kibibyte = 1024;
+    if (bytes < kibibyte) {
+        return QObject::tr("%1 bytes").arg(locale.toString(bytes));
+    }
     return QObject::tr("%1 bytes (%2)")
         .arg(locale.toString(bytes), locale.formattedDataSize(bytes));
 }

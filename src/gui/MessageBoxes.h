@@ -7,3 +7,6 @@
 class QWidget;
 
 void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text);
+// The same box with a second button beside OK; true when that button was pressed.
+bool ShowMessageBoxWithChoice(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                              const QString& choice);

@@ -128,6 +128,8 @@ void TMain::CreateActions() {
     aApplyOptions = CreateAction(QStringLiteral("aApplyOptions"), tr("Apply"), true,
                                  &TMain::aApplyOptionsExecute);
     aOpen = CreateAction(QStringLiteral("aOpen"), tr("Open"), false, &TMain::aOpenExecute);
+    aOpenWith = CreateAction(QStringLiteral("aOpenWith"), tr("Open With\u2026"), false,
+                             &TMain::aOpenWithExecute);
     aProperties = CreateAction(QStringLiteral("aProperties"), tr("Properties"), false,
                                &TMain::aPropertiesExecute);
     aOpenFileLocation = CreateAction(QStringLiteral("aOpenFileLocation"), tr("Open file location"),
@@ -163,7 +165,8 @@ void TMain::CreateMenus() {
 
     PopupMenuResults = new QMenu(this);
     PopupMenuResults->setObjectName(QStringLiteral("PopupMenuResults"));
-    PopupMenuResults->addActions({aOpen, aProperties, aOpenFileLocation, aCopyResultsToClipboard});
+    PopupMenuResults->addActions(
+        {aOpen, aOpenWith, aProperties, aOpenFileLocation, aCopyResultsToClipboard});
     PopupMenuDetails = new QMenu(this);
     PopupMenuDetails->setObjectName(QStringLiteral("PopupMenuDetails"));
     PopupMenuDetails->addActions({aOpen, aProperties, aOpenFileLocation, aCopyToClipboard});

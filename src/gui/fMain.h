@@ -70,6 +70,8 @@ public:
     void aSelectTargetExecute();
     void aApplyOptionsExecute();
     void aOpenExecute();
+    void aOpenWithExecute();
+    void OpenWith(const QByteArray& path);
     void aPropertiesExecute();
     void aOpenFileLocationExecute();
     void aCopyToClipboardExecute();
@@ -152,6 +154,7 @@ private:
     QAction* aSelectTarget;
     QAction* aApplyOptions;
     QAction* aOpen;
+    QAction* aOpenWith;
     QAction* aProperties;
     QAction* aOpenFileLocation;
     QAction* aCopyToClipboard;

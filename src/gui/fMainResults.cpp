@@ -89,10 +89,30 @@ void TMain::FocusFileName() {
 
 void TMain::aOpenExecute() {
     if (const int row = SelectedRow(); row >= 0) {
-        ShellActions::OpenFile(this, Results->Row(row).PathBytes(), [this](const QString& text) {
-            ShowMessageBox(this, QMessageBox::Critical, text);
+        const QByteArray path = Results->Row(row).PathBytes();
+        ShellActions::OpenFile(this, path, [this, path](const QString& text) {
+            // A file that is still there may open in another application than the one that
+            // failed (one that needs a terminal, say): the box leads on to the choice.
+            if (!ShellActions::CanBeExamined(path)) {
+                ShowMessageBox(this, QMessageBox::Critical, text);
+            } else if (ShowMessageBoxWithChoice(this, QMessageBox::Critical, text,
+                                                tr("Open With\u2026"))) {
+                OpenWith(path);
+            }
         });
     }
+}
+
+void TMain::aOpenWithExecute() {
+    if (const int row = SelectedRow(); row >= 0) {
+        OpenWith(Results->Row(row).PathBytes());
+    }
+}
+
+void TMain::OpenWith(const QByteArray& path) {
+    ShellActions::ChooseApplication(this, path, [this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Critical, text);
+    });
 }
 
 void TMain::aPropertiesExecute() {

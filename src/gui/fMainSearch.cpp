@@ -40,8 +40,8 @@ constexpr int ProgressMax = 100;
 } // namespace
 
 void TMain::EnableResultActions(bool value) {
-    for (QAction* action :
-         {aOpen, aProperties, aCopyToClipboard, aCopyResultsToClipboard, aOpenFileLocation}) {
+    for (QAction* action : {aOpen, aOpenWith, aProperties, aCopyToClipboard,
+                            aCopyResultsToClipboard, aOpenFileLocation}) {
         action->setEnabled(value);
     }
 }

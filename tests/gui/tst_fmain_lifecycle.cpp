@@ -499,9 +499,9 @@ void TestMainLifecycle::designedForm() {
         }
         return texts;
     };
-    QCOMPARE(
-        captions(Widget<QMenu>(window, "PopupMenuResults")->actions()),
-        (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard"}));
+    QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuResults")->actions()),
+             (QStringList{"Open", QStringLiteral("Open With\u2026"), "Properties",
+                          "Open file location", "Copy results to Clipboard"}));
     QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuDetails")->actions()),
              (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
     QCOMPARE(captions(window.menuBar()->actions().at(1)->menu()->actions()),

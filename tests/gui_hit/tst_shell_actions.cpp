@@ -163,6 +163,7 @@ private slots:
     void openLaunchesTheDefaultApplication_data();
     void openLaunchesTheDefaultApplication();
     void unassociatedTypeOpensTheChooser();
+    void openWithChoosesAnotherThanTheDefault();
     void chooserListsRecommendedFirst();
     void openOnAVanishedFileSaysWhy_data();
     void openOnAVanishedFileSaysWhy();
@@ -260,6 +261,20 @@ void TestShellActions::unassociatedTypeOpensTheChooser() {
     QVERIFY(WriteRawFile(path, QByteArray("\x00\x01\x02\xFF\xFE binary", 13)));
 
     ShellActions::OpenFile(nullptr, path, RecordFailure());
+    ChooseApplication("Other Viewer");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("other"))), path, kLaunchTimeoutMs);
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("default"))));
+    QVERIFY(fFailures.isEmpty());
+}
+
+// After a failed Open, or from the results' menu: another application than the default one.
+void TestShellActions::openWithChoosesAnotherThanTheDefault() {
+    const QByteArray path = FilePath("chosen.txt");
+    QVERIFY(WriteRawFile(path, "hello\n"));
+    ShellActions::ChooseApplication(nullptr, path, RecordFailure());
     ChooseApplication("Other Viewer");
     if (QTest::currentTestFailed()) {
         return;

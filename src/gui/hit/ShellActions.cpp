@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ShellActions {
@@ -94,7 +95,16 @@ void OpenFile(QWidget* parent, const QByteArray& path, const TOpenFailed& onFail
     case GioApps::TOpenResult::NoApplication:
         break;
     }
-    std::vector<GioApps::TApplication> applications = GioApps::ApplicationsFor(file);
+    ChooseApplication(parent, path, onFailed);
+}
+
+bool CanBeExamined(const QByteArray& path) {
+    struct stat info {};
+    return stat(path.constData(), &info) == 0;
+}
+
+void ChooseApplication(QWidget* parent, const QByteArray& path, const TOpenFailed& onFailed) {
+    std::vector<GioApps::TApplication> applications = GioApps::ApplicationsFor(path.toStdString());
     if (applications.empty()) {
         onFailed(OpenFailedText(path, QObject::tr("No application is installed that can open "
                                                   "files of this type.")

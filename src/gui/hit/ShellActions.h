@@ -20,6 +20,11 @@ using TOpenFailed = std::function<void(const QString& text)>;
 // A file that cannot be examined, an application that cannot start, or no application at all
 // to choose from goes to onFailed.
 void OpenFile(QWidget* parent, const QByteArray& path, const TOpenFailed& onFailed);
+// Our "Open With" chooser of every application that may open the file; none to choose from goes
+// to onFailed.
+void ChooseApplication(QWidget* parent, const QByteArray& path, const TOpenFailed& onFailed);
+// False for a file that is gone or a link that leads nowhere: no application can open it.
+bool CanBeExamined(const QByteArray& path);
 // The failure's text: the file's path, then the reason.
 QString OpenFailedText(const QByteArray& path, const std::string& reason);
 // The file manager's ShowItems; without a file manager service, the folder with its default

@@ -73,19 +73,27 @@ public:
         WriteFile(apps + "default-viewer.desktop",
                   DesktopEntry("Default Viewer", recorder, "default"));
         WriteFile(apps + "other-viewer.desktop", DesktopEntry("Other Viewer", recorder, "other"));
+        // For folders: a file manager, another search tool and this program itself, which is
+        // even the default, as it can become where nothing else was set.
         WriteFile(apps + "folder-browser.desktop",
-                  DesktopEntry("Folder Browser", recorder, "folder"));
+                  DesktopEntry("Folder Browser", recorder, "folder") +
+                      "Categories=System;FileManager;\n");
+        WriteFile(apps + "other-search.desktop", DesktopEntry("Other Search", recorder, "search") +
+                                                     "Categories=Utility;FileTools;\n");
+        WriteFile(apps + "quindle.desktop",
+                  DesktopEntry("Quindle", recorder, "quindle") + "Categories=Utility;FileTools;\n");
         // Started in a terminal, as a text editor may be: with no terminal it cannot start.
         WriteFile(apps + "terminal-viewer.desktop",
                   DesktopEntry("Terminal Viewer", recorder, "terminal") + "Terminal=true\n");
         WriteFile(apps + "mimeinfo.cache",
                   "[MIME Cache]\n"
                   "text/plain=default-viewer.desktop;other-viewer.desktop;\n"
-                  "inode/directory=folder-browser.desktop;\n"
+                  "inode/directory=quindle.desktop;other-search.desktop;"
+                  "folder-browser.desktop;\n"
                   "text/csv=terminal-viewer.desktop;\n");
         WriteFile(root + "/config/mimeapps.list", "[Default Applications]\n"
                                                   "text/plain=default-viewer.desktop\n"
-                                                  "inode/directory=folder-browser.desktop\n"
+                                                  "inode/directory=quindle.desktop\n"
                                                   "text/csv=terminal-viewer.desktop\n");
         qputenv("HOME", QFile::encodeName(root + "/home"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
@@ -220,7 +228,7 @@ void TestShellActions::cleanupTestCase() {
 
 void TestShellActions::init() {
     fFailures.clear();
-    for (const char* tag : {"default", "other", "folder", "terminal"}) {
+    for (const char* tag : {"default", "other", "folder", "terminal", "search", "quindle"}) {
         QFile::remove(QFile::decodeName(Marker(tag)));
     }
 }
@@ -292,7 +300,7 @@ void TestShellActions::chooserListsRecommendedFirst() {
         names << QString::fromStdString(app.Name) + (app.Recommended ? "+" : "");
     }
     QCOMPARE(names, (QStringList{"Default Viewer+", "Other Viewer+", "Folder Browser",
-                                 "Terminal Viewer"}));
+                                 "Other Search", "Quindle", "Terminal Viewer"}));
 }
 
 void TestShellActions::openOnAVanishedFileSaysWhy_data() {
@@ -398,8 +406,12 @@ void TestShellActions::showItemsFallsBackToTheFolder() {
     const QDBusConnection bus = sessionBus ? Bus("caller") : QDBusConnection("none");
     QCOMPARE(bus.isConnected(), sessionBus);
     ShellActions::ShowInFileManagerOn(bus, nullptr, path);
+    // The file manager, though neither the default nor the first for folders; never this
+    // program itself.
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(QFile::decodeName(Marker("folder"))),
                               QFile::encodeName(fFiles), kLaunchTimeoutMs);
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("quindle"))));
+    QVERIFY(!QFile::exists(QFile::decodeName(Marker("search"))));
     QDBusConnection::disconnectFromBus("caller");
 }
 
@@ -441,6 +453,8 @@ int main(int argc, char** argv) {
     THermeticDesktop desktop;
     gDesktop = &desktop;
     QApplication app(argc, argv);
+    // As the program names itself, so that it knows its own desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quindle"));
     TestShellActions test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -40,8 +40,11 @@ grep -qx 'Categories=Utility;FileTools;' "$root/usr/share/applications/quindle.d
     fail "desktop entry lacks its categories"
 missing=$(ldd "$root/usr/bin/quindle" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
-grep -qx 'MimeType=inode/directory;' "$root/usr/share/applications/quindle.desktop" ||
-    fail "desktop entry is not offered for folders"
+# Declared for folders, the entry could become the folder opener of a desktop where none is set
+# (nothing lets an entry ask to come after a file manager), and folders would then open Quindle.
+if grep -q 'inode/directory' "$root/usr/share/applications/quindle.desktop"; then
+    fail "desktop entry offers itself for folders"
+fi
 for size in 16 24 32 48 64 128 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/quindle.png" |
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace GioApps {
 
@@ -101,7 +102,43 @@ bool Contains(const std::vector<TApplication>& list, const std::string& id) {
                        [&](const TApplication& app) { return app.Id == id; });
 }
 
+bool IsFileManager(GAppInfo* app) {
+    const char* categories = G_IS_DESKTOP_APP_INFO(app)
+                                 ? g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(app))
+                                 : nullptr;
+    if (!categories) {
+        return false;
+    }
+    const std::string list = std::string(";") + categories + ";";
+    return list.find(";FileManager;") != std::string::npos;
+}
+
 } // namespace
+
+TOpenResult OpenFolder(const std::string& path, const std::string& ownId, std::string* error) {
+    constexpr const char* folderType = "inode/directory";
+    std::vector<TRef<GAppInfo>> candidates;
+    if (GAppInfo* fallback = g_app_info_get_default_for_type(folderType, FALSE)) {
+        candidates.emplace_back(fallback);
+    }
+    TAppList recommended(g_app_info_get_recommended_for_type(folderType));
+    for (GList* node = recommended.get(); node; node = node->next) {
+        candidates.emplace_back(G_APP_INFO(g_object_ref(node->data)));
+    }
+    std::erase_if(candidates, [&](const TRef<GAppInfo>& app) {
+        const char* id = g_app_info_get_id(app.get());
+        return id && ownId == id;
+    });
+    if (candidates.empty()) {
+        return TOpenResult::NoApplication;
+    }
+    const auto manager =
+        std::find_if(candidates.begin(), candidates.end(),
+                     [](const TRef<GAppInfo>& app) { return IsFileManager(app.get()); });
+    GAppInfo* chosen = manager != candidates.end() ? manager->get() : candidates.front().get();
+    TRef<GFile> folder(g_file_new_for_path(path.c_str()));
+    return LaunchOn(chosen, folder.get(), error) ? TOpenResult::Launched : TOpenResult::Failed;
+}
 
 TOpenResult OpenWithDefault(const std::string& path, std::string* error) {
     TRef<GFile> file(g_file_new_for_path(path.c_str()));

@@ -18,6 +18,13 @@ enum class TOpenResult {
 // error (when given) receives the reason, UTF-8.
 TOpenResult OpenWithDefault(const std::string& path, std::string* error = nullptr);
 
+// Opens the folder with the desktop's application for folders, preferring one whose entry says
+// it is a file manager and never the application with the desktop file id ownId (this program,
+// which is offered for folders too and would only open itself again). NoApplication when no
+// other application handles folders.
+TOpenResult OpenFolder(const std::string& path, const std::string& ownId,
+                       std::string* error = nullptr);
+
 struct TApplication {
     std::string Id;                     // desktop file id, for Launch
     std::string Name;                   // UTF-8

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -68,8 +69,10 @@ QString FileUri(const QByteArray& path) {
 }
 
 void ShowInFileManagerOn(const QDBusConnection& bus, QWidget*, const QByteArray& path) {
-    CallFileManager(bus, "ShowItems", path,
-                    [path] { GioApps::OpenWithDefault(ContainingFolder(path).toStdString()); });
+    CallFileManager(bus, "ShowItems", path, [path] {
+        GioApps::OpenFolder(ContainingFolder(path).toStdString(),
+                            QGuiApplication::desktopFileName().toStdString() + ".desktop");
+    });
 }
 
 void ShowPropertiesOn(const QDBusConnection& bus, QWidget* parent, const QByteArray& path) {

@@ -56,8 +56,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# GIO tells content types apart only with the MIME database.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info")
+# GIO tells content types apart only with the MIME database. Qt loads its platform plugins at run
+# time, so the libraries' own dependencies leave them out and Qt only recommends them: the
+# platform plugins (Wayland's too, for a session without an X server) and the SVG image and
+# icon plugins for the icons are declared here, so that an install without recommends starts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info, qt6-qpa-plugins, qt6-wayland, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The installed programs carry no debugging symbols; directories are made as Debian expects.
 set(CPACK_STRIP_FILES ON)

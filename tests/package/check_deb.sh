@@ -15,7 +15,8 @@ deb=$(ls "$work"/out/quindle_*.deb)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 info=$(dpkg-deb --info "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
-for want in libqt6widgets6 libqt6dbus6 libglib2.0-0 libc6 shared-mime-info; do
+for want in libqt6widgets6 libqt6dbus6 libglib2.0-0 libc6 shared-mime-info qt6-qpa-plugins \
+    qt6-wayland libqt6svg6; do
     grep -q "$want" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 
@@ -48,6 +49,26 @@ fi
 for size in 16 24 32 48 64 128 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/quindle.png" |
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"
+done
+
+# Every Qt plugin the window loads when it starts on X must come with a package that the package
+# depends on, directly or through their own Depends: recommendations are not installed with
+# --no-install-recommends, and a missing platform plugin keeps the window from starting.
+loaded=$(xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    HOME=$1 XDG_CONFIG_HOME=$1/config QT_QPA_PLATFORM=xcb "$2" & pid=$!
+    for _ in $(seq 600); do
+        xwininfo -root -tree 2>/dev/null | grep -q "\"Quindle\"" && break
+        sleep 0.1
+    done
+    grep -o "/[^ ]*/qt6/plugins/[^ ]*\.so" "/proc/$pid/maps" | sort -u
+    kill "$pid"; wait "$pid" || true' _ "$work/home" "$root/usr/bin/quindle")
+grep -q 'platforms/libqxcb.so' <<<"$loaded" || fail "the window did not start on X: $loaded"
+declared=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends" | tr -d ' ' | grep -v '^$')
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $declared 2>/dev/null | grep -v '^ ' | sed 's/:.*//' | sort -u)
+for plugin in $loaded; do
+    package=$(dpkg -S "$plugin" | cut -d: -f1)
+    grep -qx "$package" <<<"$closure" || fail "$plugin comes with $package, not a dependency"
 done
 
 desktop-file-validate "$root/usr/share/applications/quindle.desktop" ||

@@ -16,18 +16,17 @@ namespace {
 // while the threads wait for the disk; few enough that a search stopped early has not read much
 // more than it needed.
 constexpr std::uint64_t kAhead = 1024;
-// Listings in a row that waited before another thread joins.
-constexpr int kWaitsForThread = 3;
-// More than a few times what a listing from memory takes.
-constexpr std::int64_t kWaitNs = 50'000;
 
 } // namespace
 
-TFolderReadAhead::TFolderReadAhead(const std::string& start, const std::vector<std::string>& skip,
-                                   int threads)
-    : fSkip(skip), fMostThreads(static_cast<std::size_t>(std::max(threads, 0))) {
+// One thread keeps up with the walk while the folders are in memory, and more would only take
+// the processor from it; while listings wait for the disk, more threads keep more reads in
+// flight.
+TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options)
+    : fOptions(options),
+      fPolicy(1, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))) {
     fPending.push_back(start);
-    fThreads.reserve(fMostThreads);
+    fThreads.reserve(static_cast<std::size_t>(std::max(options.FolderReaders, 0)));
     std::lock_guard lock(fMutex);
     AddThread();
 }
@@ -46,7 +45,7 @@ TFolderReadAhead::~TFolderReadAhead() {
 
 // Called with the lock held.
 void TFolderReadAhead::AddThread() {
-    if (fThreads.size() >= fMostThreads || fQuit.load(std::memory_order_relaxed)) {
+    if (fThreads.size() >= fPolicy.Awake() || fQuit.load(std::memory_order_relaxed)) {
         return;
     }
     try {
@@ -54,7 +53,7 @@ void TFolderReadAhead::AddThread() {
     } catch (const std::exception&) {
         // No thread could start, for want of resources or memory: no more threads read ahead,
         // and the walk lists every folder itself anyway.
-        fMostThreads = fThreads.size();
+        fPolicy.Cap(fThreads.size());
     }
 }
 
@@ -74,7 +73,7 @@ void TFolderReadAhead::Entered() {
 void TFolderReadAhead::ReaderLoop() {
     platform::TDirEnum dir; // its listing buffer serves every folder this thread reads
     std::vector<std::string> subfolders;
-    int waits = 0; // listings in a row that waited
+    TWakePolicy::TStreak streak;
     std::unique_lock lock(fMutex);
     for (;;) {
         while (!fQuit.load(std::memory_order_relaxed) && (!fPending.empty() || fBusy > 0) &&
@@ -103,7 +102,6 @@ void TFolderReadAhead::ReaderLoop() {
         } catch (const std::bad_alloc&) {
             // The subfolders collected so far are read ahead.
         }
-        waits = waited ? waits + 1 : 0;
         lock.lock();
         --fBusy;
         try {
@@ -113,21 +111,13 @@ void TFolderReadAhead::ReaderLoop() {
         } catch (const std::bad_alloc&) {
             // These folders are not read ahead; the walk lists them itself.
         }
-        // One thread keeps up with the walk while the folders are in memory, and more would
-        // only take the processor from it; while listings wait for the disk, more threads keep
-        // more reads in flight. A wait now and then is the processor taken by another program.
-        if (waits >= kWaitsForThread && !fPending.empty()) {
-            waits = 0;
+        if (!fPending.empty() && fPolicy.TurnEnded(streak, waited)) {
             AddThread();
         }
         if (!subfolders.empty() || fBusy == 0) {
             fChanged.notify_all();
         }
     }
-}
-
-bool TFolderReadAhead::Skipped(std::string_view name) const {
-    return std::find(fSkip.begin(), fSkip.end(), name) != fSkip.end();
 }
 
 // Reads one folder to its end, as the walk will, and collects the subfolders to read next. What
@@ -137,24 +127,24 @@ bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
                             std::vector<std::string>& subfolders) {
     const platform::TWaitClock clock;
     if (dir.Open(AT_FDCWD, path.c_str()) != 0) {
-        return clock.Waited(kWaitNs);
+        return TWakePolicy::Waited(clock, 1);
     }
     bool first = false;
     {
         std::lock_guard lock(fMutex);
-        first = fSeen.insert(TFolderId{dir.Device(), dir.Inode()}).second;
+        first = fSeen.insert(dir.Id()).second;
     }
     // Every entry, as the walk's passes see them; a link is followed, as the walk follows it,
     // and its target is then in memory too.
     while (first && !fQuit.load(std::memory_order_relaxed) &&
            dir.FindNext(platform::faEveryEntry)) {
-        if ((dir.Attr() & platform::faDirectory) != 0 && !Skipped(dir.Name())) {
+        if ((dir.Attr() & platform::faDirectory) != 0 && !fOptions.Skips(dir.Name())) {
             subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
                                                     : path + '/' + dir.NameZ());
         }
     }
     dir.Close();
-    return clock.Waited(kWaitNs);
+    return TWakePolicy::Waited(clock, 1);
 }
 
 } // namespace engine

@@ -105,7 +105,7 @@ public:
             fPath.push_back('/');
         }
         if (fOptions.InDir && fOptions.FolderReaders > 0) {
-            fReadAhead.emplace(sPathName, fOptions.SkipFolders, fOptions.FolderReaders);
+            fReadAhead.emplace(sPathName, fOptions);
         }
         Visit(AT_FDCWD, sPathName.c_str());
         while (!fStack.empty()) {
@@ -120,7 +120,7 @@ public:
                 PopFrame();
                 continue;
             }
-            if ((top.Dir.Attr() & platform::faDirectory) == 0 || Skipped(top.Dir.Name())) {
+            if ((top.Dir.Attr() & platform::faDirectory) == 0 || fOptions.Skips(top.Dir.Name())) {
                 continue;
             }
             fPath.resize(top.PrefixLength);
@@ -189,11 +189,6 @@ private:
 
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
 
-    bool Skipped(std::string_view name) const {
-        const std::vector<std::string>& skip = fOptions.SkipFolders;
-        return !skip.empty() && std::find(skip.begin(), skip.end(), name) != skip.end();
-    }
-
     // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
@@ -205,7 +200,7 @@ private:
             fSink.Unreadable(std::move(path), std::strerror(error));
             return;
         }
-        if (!fEntered.insert(TFolderId{dir.Device(), dir.Inode()}).second) {
+        if (!fEntered.insert(dir.Id()).second) {
             return;
         }
         if (fReadAhead) {
@@ -255,7 +250,7 @@ private:
     const TNameFilter fFilter;
     std::string fPath; // the current folder's prefix, and the file being handed over
     std::vector<TFrame> fStack;
-    std::unordered_set<TFolderId, TFolderIdHash> fEntered; // every folder listed so far
+    platform::TFolderSet fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
     std::optional<TFolderReadAhead> fReadAhead; // while the walk runs, when it enters subfolders

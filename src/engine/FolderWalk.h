@@ -5,8 +5,10 @@
 #include "engine/Pattern.h"
 #include "engine/Sink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -24,6 +26,12 @@ struct TWalkOptions {
     std::vector<std::string> SkipFolders;
     // Threads listing folders ahead of the walk (see TFolderReadAhead); 0 for none.
     int FolderReaders = 0;
+
+    // Whether a subfolder of this name is passed over.
+    bool Skips(std::string_view name) const {
+        return !SkipFolders.empty() &&
+               std::find(SkipFolders.begin(), SkipFolders.end(), name) != SkipFolders.end();
+    }
 };
 
 // Walks start (bytes, with or without a trailing "/") until the walk ends or stopRequested is

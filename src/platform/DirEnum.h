@@ -10,8 +10,28 @@
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace platform {
+
+// A folder as the file system knows it, whatever name or link leads to it.
+struct TFolderId {
+    std::uint64_t Device;
+    std::uint64_t Inode;
+    bool operator==(const TFolderId&) const = default;
+};
+
+// noexcept, so that a set keeps no copy of each hash: 32 bytes a folder instead of 48.
+struct TFolderIdHash {
+    std::size_t operator()(const TFolderId& id) const noexcept {
+        // Inodes are spread by the table's prime bucket count; devices are few and only need
+        // to move inodes of different devices apart.
+        return static_cast<std::size_t>(id.Inode ^ (id.Device * 0x9E3779B97F4A7C15ULL));
+    }
+};
+
+// Folders met so far, each once.
+using TFolderSet = std::unordered_set<TFolderId, TFolderIdHash>;
 
 inline constexpr std::uint32_t faHidden = 0x02;
 inline constexpr std::uint32_t faSysFile = 0x04;
@@ -56,6 +76,7 @@ public:
     int Fd() const { return fFd.Get(); }
     std::uint64_t Device() const { return fDevice; }
     std::uint64_t Inode() const { return fInode; }
+    TFolderId Id() const { return {fDevice, fInode}; }
     // The folder's type and permission bits (st_mode) when it was opened.
     std::uint32_t Mode() const { return fMode; }
 

@@ -7,10 +7,10 @@
 
 namespace engine {
 
-EFileError FileError(std::string_view path, std::string_view reason) {
+EFileError FileError(std::string_view path, std::string_view reason, int error) {
     std::string message = "Cannot open file \"";
     message.append(path).append("\". ").append(reason);
-    return EFileError(message, std::string(reason));
+    return EFileError(message, std::string(reason), error);
 }
 
 TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label, bool listed) {
@@ -18,7 +18,7 @@ TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label,
     const int error = listed ? platform::OpenListedFile(dirFd, name, file)
                              : platform::OpenForReading(dirFd, name, file);
     if (error != 0) {
-        throw FileError(label, std::strerror(error));
+        throw FileError(label, std::strerror(error), error);
     }
     return TFileHandle(std::move(file.Fd), file.Kind, file.Info.st_size);
 }
@@ -37,7 +37,8 @@ std::size_t ReadSome(int fd, std::string_view label, char* buffer, std::size_t s
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            throw FileError(label, std::strerror(errno));
+            const int error = errno;
+            throw FileError(label, std::strerror(error), error);
         }
     }
 }

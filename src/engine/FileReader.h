@@ -14,7 +14,8 @@
 namespace engine {
 
 // "Cannot open file "<path>". <reason>"
-EFileError FileError(std::string_view path, std::string_view reason);
+// error: the errno value behind the reason, if any.
+EFileError FileError(std::string_view path, std::string_view reason, int error = 0);
 
 // A file opened for the text search: its descriptor is open only for a regular file.
 struct TFileHandle {

@@ -10,6 +10,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -193,7 +194,13 @@ private:
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
         platform::TDirEnum dir;
-        if (const int error = dir.Open(parentFd, name); error != 0) {
+        int error = dir.Open(parentFd, name);
+        if (error == EMFILE || error == ENFILE) {
+            // The readers hold what the process may open: once they are done it is free again.
+            fSink.Finish();
+            error = dir.Open(parentFd, name);
+        }
+        if (error != 0) {
             // The start folder as the user gave it; a subfolder without its trailing "/".
             std::string path =
                 fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1);

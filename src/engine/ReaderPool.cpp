@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <utility>
 
@@ -55,6 +56,9 @@ TReaderPool::TReaderPool(int readers, TRead read, const std::atomic<bool>& stopR
         return;
     }
     fSlots = std::vector<TSlot>(kWindowPerReader * static_cast<std::size_t>(readers));
+    for (platform::TFd& fd : fReserve) {
+        fd.Reset(::open("/", O_PATH | O_CLOEXEC));
+    }
     // Reserved first: a thread must never be started into a vector that may fail to grow.
     fReaders.reserve(static_cast<std::size_t>(readers));
     try {
@@ -101,7 +105,7 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
     TWakePolicy::TStreak streak;
     std::unique_lock lock(fMutex);
     for (;;) {
-        if (fTake == fPublished) {
+        if (fTake == fPublished || fPaused) {
             if (fQuit) {
                 return;
             }
@@ -144,6 +148,12 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
         const bool waited = TWakePolicy::Waited(clock, takenCount);
         lock.lock();
         --fRunning;
+        for (std::size_t i = 0; i < takenCount; ++i) {
+            if (fSlots[taken[i] % fSlots.size()].Verdict == EVerdict::OutOfDescriptors) {
+                fPolicy.Fewer();
+                break;
+            }
+        }
         fDone.fetch_add(takenCount, std::memory_order_release);
         fPolicy.TurnEnded(streak, waited);
         if (fWaitingFor == kAnyFile ||
@@ -276,6 +286,9 @@ void TReaderPool::CommitReady() {
             CutShort(false);
             return;
         }
+        if (slot.Verdict == EVerdict::OutOfDescriptors) {
+            ReadAgain(slot);
+        }
         const bool more = fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
         slot.Job.Folder.reset();
         fDecided -= slot.Decided ? 1 : 0;
@@ -283,6 +296,39 @@ void TReaderPool::CommitReady() {
         if (!more) {
             CutShort(true);
         }
+    }
+}
+
+// Reads a file again whose reader found no descriptor free, on the walk's thread with every
+// reader held and the reserve let go, so that a descriptor is free for it. Only a file still
+// without one is unreadable.
+void TReaderPool::ReadAgain(TSlot& slot) {
+    {
+        std::unique_lock lock(fMutex);
+        fPaused = true;
+        fWaitingFor = kAnyFile;
+        fProgress.wait(lock, [this] { return fRunning == 0; });
+        fWaitingFor = kNoFile;
+    }
+    for (platform::TFd& fd : fReserve) {
+        fd.Close();
+    }
+    slot.Reason.clear();
+    Test(0, slot);
+    if (slot.Verdict == EVerdict::OutOfDescriptors) {
+        slot.Verdict = EVerdict::Unreadable;
+    }
+    for (platform::TFd& fd : fReserve) {
+        fd.Reset(::open("/", O_PATH | O_CLOEXEC));
+    }
+    std::uint64_t wake = 0;
+    {
+        std::lock_guard lock(fMutex);
+        fPaused = false;
+        wake = ReadersWanted();
+    }
+    for (std::uint64_t i = 0; i < wake; ++i) {
+        fWork.notify_one();
     }
 }
 

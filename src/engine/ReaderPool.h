@@ -30,7 +30,14 @@
 
 namespace engine {
 
-enum class EVerdict { NoMatch, Match, Unreadable };
+enum class EVerdict {
+    NoMatch,
+    Match,
+    Unreadable,
+    // The process may open no more files for now (EMFILE, ENFILE): the readers hold them. The
+    // file is read again, with fewer files in flight.
+    OutOfDescriptors,
+};
 
 // Inside a catch block: why a file's test failed, for the record of unreadable files. Running out
 // of memory is told without allocating.
@@ -47,8 +54,10 @@ struct TJob {
 
 class TReaderPool {
 public:
-    // Tests one file on reader thread number reader; sets reason for an unreadable file. Any
-    // exception makes the file unreadable, with the exception's text as the reason.
+    // Tests one file on reader thread number reader (or, to read a file again after the
+    // descriptors ran out, on the walk's thread as reader 0 while no reader runs); sets reason for
+    // an unreadable file. Any exception makes the file unreadable, with the exception's text as
+    // the reason.
     using TRead = std::function<EVerdict(std::size_t reader, const TJob& job, std::string& reason)>;
     // Takes each verdict on the walk's thread, in the order the files were handed over; answers
     // whether further verdicts are wanted (false once the result limit is reached).
@@ -110,6 +119,7 @@ private:
     bool WaitForPlace();
     void CommitReady();
     void CutShort(bool tellDecided);
+    void ReadAgain(TSlot& slot);
 
     const TRead fRead;
     const std::atomic<bool>& fStopRequested; // set by the window
@@ -135,9 +145,13 @@ private:
     // wakes it.
     std::uint64_t fWaitingFor = kNoFile;
     bool fQuit = false;                  // guarded by fMutex: the readers are to end
+    bool fPaused = false;                // guarded by fMutex: the readers take no file
     std::atomic<bool> fCancel{false};    // set by the walk: running reads end at their next chunk
     std::atomic<std::uint64_t> fDone{0}; // written by the readers: verdicts given so far
     std::vector<std::thread> fReaders;
+    // Held from the start and let go only to read a file again once descriptors ran out, so
+    // that the walk can always open a file (two, for the careful open's location step).
+    std::array<platform::TFd, 2> fReserve;
 };
 
 } // namespace engine

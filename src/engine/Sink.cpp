@@ -5,6 +5,7 @@
 #include "engine/TextSearch.h"
 #include "platform/FileOpen.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -51,7 +52,8 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
     } catch (const EFileError& error) {
         // A file that cannot be opened or read is passed over, and the user told.
         reason = error.Reason().empty() ? error.what() : error.Reason();
-        return EVerdict::Unreadable;
+        return error.Error() == EMFILE || error.Error() == ENFILE ? EVerdict::OutOfDescriptors
+                                                                  : EVerdict::Unreadable;
     }
 }
 
@@ -108,7 +110,8 @@ public:
             fCut = true;
         } else if (verdict == EVerdict::Match) {
             fCut = !fReporter.Hit(path);
-        } else if (verdict == EVerdict::Unreadable) {
+        } else if (verdict != EVerdict::NoMatch) {
+            // Without readers nothing but the walk holds descriptors: none is to be had.
             fReporter.Unreadable(path, std::move(reason));
         }
     }

@@ -34,7 +34,8 @@ public:
     virtual void Unreadable(std::string path, std::string reason) = 0;
     // Between two entries of a listing: passes on what is ready, cheaply when nothing is.
     virtual void Poll() = 0;
-    // The walk has ended: passes on everything still pending (or drops it after a stop).
+    // Passes on everything still pending (or drops it after a stop): at the walk's end, and
+    // when the walk needs the descriptors that files in flight hold.
     virtual void Finish() = 0;
 
     // Whether any further file could be reported; once not, the walk tests no name.

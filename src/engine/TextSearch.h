@@ -18,14 +18,17 @@ namespace engine {
 class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    EFileError(const std::string& message, std::string reason)
-        : std::runtime_error(message), fReason(std::move(reason)) {}
+    EFileError(const std::string& message, std::string reason, int error = 0)
+        : std::runtime_error(message), fReason(std::move(reason)), fError(error) {}
 
     // The system's reason alone, for a report that names the file itself; empty when unknown.
     const std::string& Reason() const { return fReason; }
+    // The errno value behind it, 0 when there is none.
+    int Error() const { return fError; }
 
 private:
     std::string fReason;
+    int fError = 0;
 };
 
 // The text of a file's bytes: byte-order mark detection, strict UTF-8 after EF BB BF (any fault

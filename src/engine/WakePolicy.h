@@ -43,6 +43,10 @@ public:
         return true;
     }
 
+    // One thread fewer may be awake, but never none: the work held something all threads
+    // share (descriptors) that ran out.
+    void Fewer() { fAwake = std::max<std::uint64_t>(1, std::min(fAwake, fMost) - 1); }
+
     // No more than threads can ever be awake (fewer could be started).
     void Cap(std::uint64_t threads) {
         fMost = std::min(fMost, threads);

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 struct TOutcome {
     std::vector<std::string> Paths;
-    std::vector<std::string> Unreadable; // in the order the walk told them
+    std::vector<std::string> Unreadable; // path and reason, in the order the walk told them
     int Finals = 0;
     bool FinalWasLast = false;
     std::int32_t ResultCount = 0;
@@ -83,7 +83,7 @@ TOutcome SearchOnce(const TRequest& request) {
     extras.Readers = request.Readers;
     extras.OnUnreadable = [&](const engine::TUnreadable& entry) {
         std::lock_guard lock(m);
-        outcome.Unreadable.push_back(entry.Path);
+        outcome.Unreadable.push_back(entry.Path + ": " + entry.Reason);
     };
     engine::TSearchThread thread(true, recorder.Handle(), request.ResultLimit, 31457280,
                                  request.Folder, u"*.*", request.Text, true, request.CaseSensitive,
@@ -397,5 +397,59 @@ INSTANTIATE_TEST_SUITE_P(
                       TFixture{"LimitBeforeUnreadableFolders", 1, LimitBeforeUnreadableFolders},
                       TFixture{"LimitTwoBeforeUnreadableFolders", 2, LimitBeforeUnreadableFolders}),
     [](const ::testing::TestParamInfo<TFixture>& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// Readers share the descriptors the process may open with the walk and each other: when they
+// run out, fewer files are read at once and the file is read again, so every hit is still found.
+// Run in a child process, whose limit cannot be raised again.
+class DescriptorLimitTest : public ::testing::TestWithParam<int> {
+protected:
+    testing_support::TTempDir fDir{"quindle-descriptors"};
+    std::string fRoot = fDir.Root() + "/tree";
+};
+
+TEST_P(DescriptorLimitTest, ReadersFindWhatOneReaderFinds) {
+    for (int folder = 0; folder < 8; ++folder) {
+        for (int file = 0; file < 60; ++file) {
+            // Every fifth file large, so that readers hold their files a while.
+            const std::size_t filler = file % 5 == 0 ? 256 * 1024 : 10;
+            Write(fRoot + "/d" + std::to_string(folder) + "/f" + std::to_string(file),
+                  std::string(filler, 'y') + "\nneedle\n");
+        }
+    }
+    const rlim_t descriptors = static_cast<rlim_t>(GetParam());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto compare = [&] {
+        TRequest one;
+        one.Folder = fRoot;
+        const TOutcome expected = SearchOnce(one);
+        if (expected.Paths.size() != 480 || !expected.Unreadable.empty()) {
+            std::exit(4);
+        }
+        struct rlimit low;
+        low.rlim_cur = low.rlim_max = descriptors;
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) {
+            std::exit(5);
+        }
+        for (const int readers : {1, 2, 8, 16}) {
+            TRequest many = one;
+            many.Readers = readers;
+            const TOutcome outcome = SearchOnce(many);
+            if (!(outcome == expected)) {
+                std::cerr << readers
+                          << " readers: " << ::testing::PrintToString(outcome).substr(0, 2000)
+                          << "\n";
+                std::exit(10 + readers);
+            }
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(compare(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DescriptorLimits, DescriptorLimitTest, ::testing::Values(11, 12, 16, 24));
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,17 +19,18 @@ namespace {
 // The folder whose files are being handed over.
 class TFolder {
 public:
-    explicit TFolder(const platform::TDirEnum& dir) : fFd(dir.Fd()), fMode(dir.Mode()) {}
+    explicit TFolder(const platform::TDirEnum& dir)
+        : fFd(dir.Fd()), fMode(dir.Mode()), fOwner(dir.Owner()) {}
 
     int Fd() const { return fFd; }
 
     // Whether the files its listing gives as regular may be opened at once
-    // (platform::OpenListedFile): only its owner may change its entries, so that no one else can
-    // swap a file for a FIFO between the listing and the open, and it is not on a kernel file
-    // system. Asked when its first file is handed over.
+    // (platform::OpenListedFile): its listing is trusted, and it is not on a kernel file system.
+    // Asked when its first file is handed over.
     bool Private() {
         if (!fPrivate) {
-            fPrivate = (fMode & (S_IWGRP | S_IWOTH)) == 0 && !platform::OnKernelFileSystem(fFd);
+            fPrivate = platform::ListingIsTrusted(fMode, fOwner, ::geteuid()) &&
+                       !platform::OnKernelFileSystem(fFd);
         }
         return *fPrivate;
     }
@@ -41,6 +42,7 @@ public:
 private:
     int fFd;
     std::uint32_t fMode;
+    std::uint32_t fOwner;
     std::optional<bool> fPrivate;
 };
 

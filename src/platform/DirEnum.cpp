@@ -49,6 +49,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
     fDevice = st.st_dev;
     fInode = st.st_ino;
     fMode = st.st_mode;
+    fOwner = st.st_uid;
     if (!fBuffer) {
         fBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         fCapacity = kBufferSize;

@@ -79,6 +79,8 @@ public:
     TFolderId Id() const { return {fDevice, fInode}; }
     // The folder's type and permission bits (st_mode) when it was opened.
     std::uint32_t Mode() const { return fMode; }
+    // The folder's owner (st_uid) when it was opened.
+    std::uint32_t Owner() const { return fOwner; }
 
     // The current entry: its name, and its bits (faDirectory: a folder after following links;
     // faHidden: the name starts with "."). A link, or an entry whose type the listing does not
@@ -101,6 +103,7 @@ private:
     std::uint64_t fDevice = 0;
     std::uint64_t fInode = 0;
     std::uint32_t fMode = 0;
+    std::uint32_t fOwner = 0;
     std::unique_ptr<char[]> fBuffer;
     std::size_t fCapacity = 0;
     std::size_t fLength = 0;    // bytes of listing in fBuffer

@@ -52,6 +52,11 @@ int Reopen(int pathFd, int dirFd, const char* name, const struct stat& examined)
 
 } // namespace
 
+bool ListingIsTrusted(std::uint32_t mode, std::uint32_t owner, std::uint32_t user) {
+    // Root may change any folder anyway; anyone else's folder is theirs to change.
+    return (mode & (S_IWGRP | S_IWOTH)) == 0 && (owner == user || owner == 0);
+}
+
 bool OnKernelFileSystem(int fd) {
     struct statfs info {};
     if (fstatfs(fd, &info) != 0) {

@@ -9,6 +9,7 @@
 
 #include "platform/Fd.h"
 
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace platform {
@@ -37,9 +38,15 @@ int OpenForReading(int dirFd, const char* name, TReadableFile& file);
 // folder not on a kernel file system: opened at once, without the location step, which costs a
 // third of a small file's search. Should the name have become a link since, the careful way is
 // taken; a FIFO put in its place at that very moment would be opened (without waiting) and
-// closed unread, so callers keep this to folders whose entries only their owner may change.
+// closed unread, so callers keep this to folders whose listing they trust (ListingIsTrusted).
 // A device cannot be put there: making one takes privilege, and a link to one is refused.
 int OpenListedFile(int dirFd, const char* name, TReadableFile& file);
+
+// Whether the files a folder's listing gives as regular may be opened at once
+// (OpenListedFile) by user: only the folder's owner may change its entries, and that owner is
+// user or root, so that no one else can swap a file for a FIFO between the listing and the open.
+// mode and owner: the folder's st_mode and st_uid.
+bool ListingIsTrusted(std::uint32_t mode, std::uint32_t owner, std::uint32_t user);
 
 // Whether the file or folder fd is on a file system whose files the kernel makes up as they are
 // read (/proc, /sys, ...).

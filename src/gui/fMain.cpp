@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +67,33 @@ QLabel* CreateLabel(QWidget* parent, const QString& text, int left, int top) {
     label->adjustSize();
     return label;
 }
+
+// Keeps the results list at its width (the designed one, or the one the user dragged it to) when
+// the window is narrower than that allows: the preview gives way instead, down to a sliver, and
+// only then the list. A splitter alone would take the width from both panes alike.
+class TListWidthKeeper : public QObject {
+public:
+    TListWidthKeeper(QSplitter* splitter, int listWidth)
+        : QObject(splitter), fSplitter(splitter), fListWidth(listWidth) {
+        splitter->installEventFilter(this);
+        connect(splitter, &QSplitter::splitterMoved, this,
+                [this] { fListWidth = fSplitter->sizes().value(0, fListWidth); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == fSplitter && event->type() == QEvent::Resize) {
+            const int room = fSplitter->width() - fSplitter->handleWidth();
+            const int list = std::max(0, std::min(fListWidth, room - PreviewLeastWidth));
+            fSplitter->setSizes({list, room - list});
+        }
+        return false;
+    }
+
+private:
+    static constexpr int PreviewLeastWidth = 40;
+    QSplitter* fSplitter;
+    int fListWidth;
+};
 
 QPushButton* CreateButton(QWidget* parent, const QString& objectName, QAction* action,
                           const QRect& geometry) {
@@ -339,6 +369,9 @@ void TMain::CreateResultsAndPreview() {
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({ResultsWidth, DesignedClientWidth - ResultsWidth - 3});
+    // The preview's buttons are then cut at its right edge rather than squeezing the list.
+    pnlPreview->setMinimumWidth(1);
+    new TListWidthKeeper(Splitter1, ResultsWidth);
 }
 
 void TMain::CreateStatusBar() {

@@ -48,6 +48,8 @@ private slots:
     void restoresWindowState();
     void closeStoresState_data();
     void closeStoresState();
+    void narrowWindowKeepsTheListWidth_data();
+    void narrowWindowKeepsTheListWidth();
     void closeReplacesTheFileOnce_data();
     void closeReplacesTheFileOnce();
     void windowStateOfWrongTypeEndsStartup();
@@ -178,6 +180,26 @@ void TestMainLifecycle::closeStoresState() {
     QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(storedState));
     QCOMPARE(StoredInteger(WindowHeightValue), std::optional<std::int32_t>(storedClient.height()));
     QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(storedClient.width()));
+}
+
+void TestMainLifecycle::narrowWindowKeepsTheListWidth_data() {
+    QTest::addColumn<int>("clientWidth");
+    QTest::newRow("designed") << 859;
+    QTest::newRow("narrower") << 700;
+    QTest::newRow("the preview a sliver") << 560;
+}
+
+// The design gives the results list its width and the preview the rest.
+void TestMainLifecycle::narrowWindowKeepsTheListWidth() {
+    QFETCH(int, clientWidth);
+    TSettingsHome home;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(clientWidth, window.height());
+    QTRY_COMPARE(window.width(), clientWidth);
+    QTRY_COMPARE(Widget<QWidget>(window, "lvResults")->width(), 507);
+    QCOMPARE(Widget<QWidget>(window, "pnlPreview")->width(), clientWidth - 507 - 3);
 }
 
 void TestMainLifecycle::closeReplacesTheFileOnce_data() {

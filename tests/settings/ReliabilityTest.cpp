@@ -74,6 +74,18 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
+// Each call raises the registry error, its message beginning with expected.
+void ExpectEachFails(const std::vector<std::function<void()>>& calls, const std::string& expected) {
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const ERegistryException& error) {
+            EXPECT_TRUE(std::string_view(error.what()).starts_with(expected)) << error.what();
+        }
+    }
+}
+
 TEST(Reliability, TwoProcessesWritingAtOnceLoseNoValue) {
     TTempConfig config;
     constexpr int Count = 200;
@@ -158,14 +170,7 @@ TEST(Reliability, DamagedFileIsNeverOverwrittenAndEveryCallNamesItsLine) {
         [] { ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/d/"); },
         [] { WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2); },
         [] { WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Target Directory", "/t/"); }};
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const ERegistryException& error) {
-            EXPECT_TRUE(std::string_view(error.what()).starts_with(expected)) << error.what();
-        }
-    }
+    ExpectEachFails(calls, expected);
     EXPECT_EQ(ReadBytes(config.UserFile()), damaged);
     EXPECT_EQ(FolderEntries(config.ConfigFolder()),
               (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
@@ -193,14 +198,7 @@ TEST_P(OversizedSettingsFile, OverTheLimitIsDamagedAndLeftAsItIs) {
     const std::vector<std::function<void()>> calls = {
         [] { ReadRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", -1); },
         [] { WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Window State", 2); }};
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const ERegistryException& error) {
-            EXPECT_TRUE(std::string_view(error.what()).starts_with(expected)) << error.what();
-        }
-    }
+    ExpectEachFails(calls, expected);
     EXPECT_EQ(ReadBytes(config.UserFile()), text);
 }
 

@@ -44,6 +44,12 @@ inline constexpr const char* ModifiedToValue = "Modified To";
 inline constexpr const char* MinimumSizeValue = "Minimum Size";
 inline constexpr const char* MaximumSizeValue = "Maximum Size";
 inline constexpr const char* IncludeHiddenValue = "Include Hidden";
+// The preview's lines of context around each hit (0 to 20; 0 is the designed pane) and the
+// command that opens a file at a line, with %f and %l (empty: the designed Open). Both are
+// written only once the user sets them.
+inline constexpr const char* ContextLinesValue = "Lines of Context";
+inline constexpr const char* EditorCommandValue = "Editor Command";
+inline constexpr std::int32_t MaxContextLines = 20;
 
 inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 
@@ -94,7 +95,11 @@ public:
                  const TPreviewShape& shape, TPreview& preview)
         : fFinder(text, caseSensitive), fHitLimit(iHitLimit),
           fWindow(std::max<std::size_t>(shape.Window, 1)),
-          fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))), fPreview(preview) {}
+          fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))),
+          fBefore(std::max(shape.Before, 0)), fAfter(std::max(shape.After, 0)),
+          fTrimStart(fBefore == 0 && fAfter == 0), fLeading(fTrimStart), fPreview(preview) {
+        fPreview.WithContext = !fTrimStart;
+    }
 
     bool OnPiece(std::u16string_view piece, bool end) {
         if (end && fRaw == 0) {
@@ -115,26 +120,53 @@ private:
 
     // A match: false when it is the one beyond the limit.
     bool Counted() {
-        if (static_cast<int>(fPreview.Hits.size()) == fHitLimit) {
+        if (fMatches == fHitLimit) {
             fPreview.LimitExceeded = true;
             return false;
         }
+        ++fMatches;
         return true;
+    }
+
+    // A hit, after the lines before it that are not shown yet.
+    void AddHit(TPreviewHit hit) {
+        for (TPreviewHit& before : fRing) {
+            fPreview.Hits.push_back(std::move(before));
+        }
+        fRing.clear();
+        fPreview.Hits.push_back(std::move(hit));
+        fAfterLeft = fAfter;
+    }
+
+    bool ContextWanted() const { return fAfterLeft > 0 || fBefore > 0; }
+
+    // A line that does not hold the text, shown after the last hit or perhaps before the next.
+    void AddOther(TPreviewHit line) {
+        line.Context = true;
+        if (fAfterLeft > 0) {
+            --fAfterLeft;
+            fPreview.Hits.push_back(std::move(line));
+            return;
+        }
+        fRing.push_back(std::move(line));
+        if (static_cast<int>(fRing.size()) > fBefore) {
+            fRing.pop_front();
+        }
     }
 
     // The common case, a line that came in one piece.
     bool WholeLine(std::u16string_view line) {
         ++fLineNumber;
         const std::size_t e = fFinder.Find(line, false);
-        if (e == std::u16string_view::npos) {
+        if (e == std::u16string_view::npos && !ContextWanted()) {
             return true;
         }
-        if (!Counted()) {
+        if (e != std::u16string_view::npos && !Counted()) {
             return false;
         }
         std::size_t begin = 0;
         std::size_t end = line.size();
-        while (begin < end && Blank(line[begin])) {
+        while (fTrimStart && begin < end && Blank(line[begin])) {
             ++begin;
         }
         while (end > begin && Blank(line[end - 1])) {
@@ -145,12 +177,17 @@ private:
         if (trimmed.size() <= fWindow) {
             hit.Text = trimmed;
         } else {
-            const std::size_t start = WindowStart(e > begin ? e - begin : 0);
+            const std::size_t start =
+                e == std::u16string_view::npos ? 0 : WindowStart(e > begin ? e - begin : 0);
             hit.Text = trimmed.substr(std::min(start, trimmed.size()), fWindow);
             hit.CutBefore = start > 0;
             hit.CutAfter = start + fWindow < trimmed.size();
         }
-        fPreview.Hits.push_back(std::move(hit));
+        if (e == std::u16string_view::npos) {
+            AddOther(std::move(hit));
+        } else {
+            AddHit(std::move(hit));
+        }
         return true;
     }
 
@@ -242,21 +279,28 @@ private:
 
     void EndLine() {
         ++fLineNumber;
-        if (fMatched && fLength <= fWindow) {
+        if (fLength <= fWindow && (fMatched || ContextWanted())) {
             fHead.resize(fLength);
-            fPreview.Hits.push_back({fLineNumber, std::move(fHead)});
+            TPreviewHit line{fLineNumber, std::move(fHead)};
+            if (fMatched) {
+                AddHit(std::move(line));
+            } else {
+                AddOther(std::move(line));
+            }
         } else if (fMatched) {
             if (!fCutAfter) {
                 TrimEnd(fShown);
             }
-            fPreview.Hits.push_back({fLineNumber, std::move(fShown), fStart > 0, fCutAfter});
+            AddHit({fLineNumber, std::move(fShown), fStart > 0, fCutAfter});
+        } else if (ContextWanted()) {
+            AddOther({fLineNumber, std::move(fHead), false, true});
         }
         fFinder.NextLine();
         fRaw = 0;
         fPos = 0;
         fLength = 0;
         fLead = 0;
-        fLeading = true;
+        fLeading = fTrimStart;
         fMatched = false;
         fCutAfter = false;
         fStart = 0;
@@ -270,14 +314,20 @@ private:
     int fHitLimit;
     std::size_t fWindow;
     std::size_t fKeep; // units kept before a window's match
+    int fBefore;
+    int fAfter;
+    bool fTrimStart; // at the start too, as the designed pane does without context
+    bool fLeading;   // no unit that is not blank yet in the line being read, when trimming
     TPreview& fPreview;
     int fLineNumber = 0;
+    int fMatches = 0;
+    std::deque<TPreviewHit> fRing; // the last lines that may come before a hit, not yet shown
+    int fAfterLeft = 0;            // the lines still to show after the last hit
 
     // The line being read in pieces. Positions count the units of the line after its leading
     // blanks, except fRaw and fLead, which count all of them.
     std::size_t fRaw = 0;    // units so far
     std::size_t fLead = 0;   // leading blanks, once a unit that is not blank has come
-    bool fLeading = true;    // no such unit yet
     std::size_t fPos = 0;    // units after the leading blanks so far
     std::size_t fLength = 0; // of them, up to the last that is not blank
     bool fMatched = false;   // the line holds the text
@@ -342,6 +392,16 @@ std::u16string PreviewLineText(const TPreviewHit& hit) {
     return shown;
 }
 
+std::u16string PreviewNumberedLine(const TPreviewHit& hit) {
+    return Ascii(std::to_string(hit.LineNumber)) + (hit.Context ? u'-' : u':') +
+           PreviewLineText(hit);
+}
+
+int TPreview::MatchCount() const {
+    return static_cast<int>(std::count_if(Hits.begin(), Hits.end(),
+                                          [](const TPreviewHit& hit) { return !hit.Context; }));
+}
+
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,
                                          const TPreview& preview) {
     std::u16string shownPath;
@@ -349,12 +409,21 @@ std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16
     if (text.empty()) {
         return {shownPath, u"", u""};
     }
-    std::vector<std::u16string> lines{
-        shownPath, u"", PreviewSummary(static_cast<int>(preview.Hits.size()), text), u""};
+    std::vector<std::u16string> lines{shownPath, u"", PreviewSummary(preview.MatchCount(), text),
+                                      u""};
+    int last = 0;
     for (const TPreviewHit& hit : preview.Hits) {
-        lines.push_back(PreviewHitLabel(hit.LineNumber));
-        lines.push_back(PreviewLineText(hit));
-        lines.emplace_back();
+        if (!preview.WithContext) {
+            lines.push_back(PreviewHitLabel(hit.LineNumber));
+            lines.push_back(PreviewLineText(hit));
+            lines.emplace_back();
+            continue;
+        }
+        if (last > 0 && hit.LineNumber > last + 1) {
+            lines.emplace_back(kPreviewSeparator);
+        }
+        lines.push_back(PreviewNumberedLine(hit));
+        last = hit.LineNumber;
     }
     return lines;
 }

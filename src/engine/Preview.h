@@ -17,16 +17,22 @@ namespace engine {
 // of drawing it.
 inline constexpr std::size_t kPreviewLineWindow = std::size_t{64} * 1024;
 
+// A line shown: a hit, or with context a line around one.
 struct TPreviewHit {
     int LineNumber;         // one-based, counting every line the reader produced
-    std::u16string Text;    // trimmed of code units up to U+0020 at both ends, then windowed
+    std::u16string Text;    // trimmed of code units up to U+0020 (at the end only with context)
     bool CutBefore = false; // the line goes on before Text
     bool CutAfter = false;  // the line goes on after Text
+    bool Context = false;   // a line shown around a hit, not one that holds the text
 };
 
 struct TPreview {
-    std::vector<TPreviewHit> Hits; // the hits shown, in file order
+    std::vector<TPreviewHit> Hits; // the lines shown, in file order
     bool LimitExceeded = false;    // a matching line beyond the hit limit was met
+    bool WithContext = false;      // lines around the hits were asked for
+
+    // The lines shown that hold the text.
+    int MatchCount() const;
 };
 
 // How a shown line is cut from a long line. Let L be the line trimmed at both ends and e the end
@@ -34,8 +40,13 @@ struct TPreview {
 // When L is at most window units long it is shown whole. Otherwise the window starts at 0 when
 // e <= window, else at e - max(window / 2, min(text length, window)), and it ends window units
 // later or at L's end; a cut side is marked.
+// With context (Before or After greater than 0) up to Before lines before and After lines after
+// each hit are shown too, each shown once, windowed from their start; lines then keep their
+// leading blanks, which are their indentation.
 struct TPreviewShape {
     std::size_t Window = kPreviewLineWindow;
+    int Before = 0;
+    int After = 0;
 };
 
 // Reads the file's lines chunk by chunk and stops at the first match beyond iHitLimit (a limit of
@@ -57,7 +68,8 @@ TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseS
 inline constexpr std::size_t kPreviewChunk = std::size_t{256} * 1024;
 
 // The pane's lines: the path (decoded for display), empty, the summary, empty, then per hit
-// its label, its text and an empty line.
+// its label, its text and an empty line; with context, each line shown as PreviewNumberedLine,
+// and a separator between lines that are apart.
 std::vector<std::u16string> PreviewLines(const std::string& path, const std::u16string& text,
                                          const TPreview& preview);
 
@@ -66,6 +78,11 @@ inline constexpr std::u16string_view kPreviewCutMark = u"[\u2026]";
 
 // A hit's text as shown: with the cut mark on each side where the line goes on.
 std::u16string PreviewLineText(const TPreviewHit& hit);
+
+// With context, as grep shows it: the line number, ":" for a hit or "-" for a line around one,
+// then PreviewLineText; and the separator between runs of lines that are apart.
+std::u16string PreviewNumberedLine(const TPreviewHit& hit);
+inline constexpr std::u16string_view kPreviewSeparator = u"--";
 
 // "%d line(s) found containing: %s", "Line %d:" and the hit-limit warning, formatted.
 std::u16string PreviewSummary(int hitCount, const std::u16string& text);

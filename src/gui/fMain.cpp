@@ -1,6 +1,7 @@
 #include "gui/fMain.h"
 
 #include "ApplicationConsts.h"
+#include "CommonConsts.h"
 #include "engine/SearchThread.h"
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -127,6 +129,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
     CreateStatusBar();
     SetTabOrder();
+    CreatePreviewCommands();
     ConnectEvents();
     CreateShortcuts();
     CreateRecentEntries();
@@ -279,6 +282,24 @@ void TMain::CreateOptionsPage() {
     eResultCountLimit->setGeometry(51, 15, 48, 21);
     resultLabel->setBuddy(eResultCountLimit);
     CreateLabel(gbResults, tr("files"), 104, 18);
+
+    // The preview's settings, each beside the one it goes with.
+    QLabel* contextLabel = CreateLabel(gbTextToFind, tr("Lines of context"), 107, 71);
+    eContextLines = new QSpinBox(gbTextToFind);
+    eContextLines->setObjectName(QStringLiteral("eContextLines"));
+    eContextLines->setRange(0, CommonConsts::MaxContextLines);
+    eContextLines->setToolTip(tr("Lines shown before and after each hit in the preview"));
+    eContextLines->setGeometry(193, 68, 45, 21);
+    contextLabel->setBuddy(eContextLines);
+    QLabel* editorLabel = CreateLabel(gbResults, tr("Editor command:"), 11, 44);
+    eEditorCommand = new QLineEdit(gbResults);
+    eEditorCommand->setObjectName(QStringLiteral("eEditorCommand"));
+    eEditorCommand->setPlaceholderText(tr("for example: kate --line %l %f"));
+    eEditorCommand->setToolTip(
+        tr("Opens a hit at a line of its preview: %f stands for the file, %l for the line. "
+           "Empty: the file opens with its application."));
+    eEditorCommand->setGeometry(11, 62, 112, 21);
+    editorLabel->setBuddy(eEditorCommand);
 
     QLabel* skipLabel = CreateLabel(tbOptions, tr("Skip folders named:"), 442, 8);
     eSkipFolders = new QLineEdit(tbOptions);

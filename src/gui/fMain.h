@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
@@ -76,6 +77,7 @@ public:
     void aOpenFileLocationExecute();
     void aCopyToClipboardExecute();
     void aCopyResultsToClipboardExecute();
+    void aOpenAtLineExecute();
     void aAboutExecute();
     void aCloseExecute();
     void aSaveResultsAsExecute();
@@ -121,6 +123,8 @@ private:
     QLineEdit* eMaximumSize;
     QComboBox* cbMaximumSizeUnit;
     QCheckBox* cbIncludeHidden;
+    QSpinBox* eContextLines;
+    QLineEdit* eEditorCommand;
     QSplitter* Splitter1;
     QTreeView* lvResults;
     TResultsModel* Results;
@@ -135,6 +139,8 @@ private:
     QLabel* lUnreadable;
     // Says what the stored filters leave out of every search; hidden while they leave out nothing.
     QLabel* lFilters;
+    // Which hit of the preview is marked, once the user has moved to one; hidden otherwise.
+    QLabel* lHitPosition = nullptr;
     QProgressBar* ProgressBar;
     QTimer* tNotificationTimer;
     QMenu* PopupMenuResults;
@@ -159,6 +165,7 @@ private:
     QAction* aOpenFileLocation;
     QAction* aCopyToClipboard;
     QAction* aCopyResultsToClipboard;
+    QAction* aOpenAtLine = nullptr;
     QAction* aAbout;
     QAction* aClose;
     QAction* aSaveResultsAs;
@@ -217,6 +224,14 @@ private:
     void ShowColumn(int column, bool shown);
     void FillRecentFoldersMenu();
     void RememberSearch(const QString& target);
+    // The preview's own commands: moving from hit to hit and opening the file at a line
+    // (fMainPreview.cpp).
+    void CreatePreviewCommands();
+    void MoveToHit(int step);
+    void OpenAtLine(int line);
+    bool EditorCommandSet() const;
+    // The line of the file under a point of the preview (0 for none), for the pop-up menu.
+    int fMenuLine = 0;
 
     // Called on the worker's thread by the message layer.
     void ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
 
@@ -130,6 +131,12 @@ void TMain::LoadSettings() {
         fRecentTexts->Load();
         fRecentFolders->Load();
         LoadFilters();
+        eContextLines->setValue(
+            ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, ContextLinesValue)
+                .value_or(0));
+        eEditorCommand->setText(QString::fromStdString(
+            ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, EditorCommandValue)
+                .value_or(std::string())));
     } catch (...) {
         // A damaged setting must not keep the program from starting; the user can still search
         // once a folder is chosen.

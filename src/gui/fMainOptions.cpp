@@ -4,12 +4,14 @@
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
+#include "gui/hit/EditorCommand.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <optional>
@@ -49,6 +51,15 @@ void TMain::aApplyOptionsExecute() {
     if (!CheckFilters(filters)) {
         return;
     }
+    const std::string editor = eEditorCommand->text().trimmed().toStdString();
+    std::string problem = EditorCommand::Problem(editor);
+    if (problem.empty()) {
+        problem = EditorCommand::ProgramMissing(editor);
+    }
+    if (!problem.empty()) {
+        ShowMessageBox(this, QMessageBox::Critical, QString::fromStdString(problem));
+        return;
+    }
     std::vector<TRegWrite> values{{TextFileSizeLimitValue, cbTextFileSizeLimit->currentIndex()},
                                   {TextHitLimitValue, *textHitLimit},
                                   {ResultCountLimitValue, *resultCountLimit}};
@@ -57,6 +68,13 @@ void TMain::aApplyOptionsExecute() {
     const std::string skip = eSkipFolders->text().toStdString();
     if (!skip.empty() || ReadStringIfPresent(SkipFoldersValue)) {
         values.push_back({SkipFoldersValue, skip});
+    }
+    // The same for the preview's settings.
+    if (eContextLines->value() != 0 || ReadIntegerIfPresent(ContextLinesValue)) {
+        values.push_back({ContextLinesValue, eContextLines->value()});
+    }
+    if (!editor.empty() || ReadStringIfPresent(EditorCommandValue)) {
+        values.push_back({EditorCommandValue, editor});
     }
     WriteSettings(values);
     StoreFilters(filters);

@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 
+#include <algorithm>
+
 using namespace CommonConsts;
 
 void TMain::lvResultsColumnClick(int column) {
@@ -56,6 +58,12 @@ void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSe
         [this](int limit) {
             ShowMessageBox(this, QMessageBox::Warning,
                            QString::fromStdU16String(engine::PreviewLimitWarning(limit)));
+        },
+        [] {
+            return std::clamp(
+                ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, ContextLinesValue)
+                    .value_or(0),
+                0, MaxContextLines);
         });
 }
 

@@ -1,5 +1,6 @@
 // The command-line tool's interface, which scripts and benchmarks rely on.
 #include "support/BranchingLinks.h"
+#include "support/PreviewContextCases.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,35 @@ TEST_F(QuindleSearchTest, PreviewOfAHugeLineIsCut) {
     EXPECT_TRUE(shown.starts_with("[\u2026]x")) << shown.substr(0, 20);
     EXPECT_TRUE(shown.ends_with("y[\u2026]\n\n")) << shown.substr(shown.size() - 20);
     EXPECT_NE(shown.find("xneedley"), std::string::npos);
+}
+
+// The context a preview shows, printed: the same table as the preview builder's.
+TEST_F(QuindleSearchTest, PreviewPrintsTheContextAroundHits) {
+    const std::string file = (fRoot / "context.txt").string();
+    for (const testing_support::TContextCase& c : testing_support::kContextCases) {
+        std::ofstream(file, std::ios::binary) << c.Bytes;
+        std::vector<std::string> args{"--preview", file,          "--text",
+                                      "hit",       "--hit-limit", std::to_string(c.HitLimit)};
+        if (c.Before == c.After) {
+            args.insert(args.end(), {"-C", std::to_string(c.Before)});
+        } else {
+            args.insert(args.end(), {"-C", "5", "-B", std::to_string(c.Before), "--after-context",
+                                     std::to_string(c.After)});
+        }
+        const TResult r = Run(args);
+        std::string expected =
+            file + "\n\n" + std::to_string(c.Count) + " line(s) found containing: hit\n\n";
+        for (const std::string& line : c.Shown) {
+            expected += line + "\n";
+        }
+        EXPECT_EQ(r.Out, expected) << c.Name;
+        EXPECT_EQ(r.ExitCode, 0) << c.Name;
+        EXPECT_EQ(r.Err.empty(), !c.LimitExceeded) << c.Name;
+    }
+    for (const char* bad : {"-1", "x"}) {
+        EXPECT_EQ(Run({"--preview", file, "--text", "hit", "-A", bad}).ExitCode, 2) << bad;
+    }
+    EXPECT_EQ(Run({"-C", "1", Tree()}).ExitCode, 2);
 }
 
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {

@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -51,6 +54,13 @@ private slots:
     void newerSelectionCancelsTheOlderReading();
     void clearDuringTheReadingKeepsThePaneEmpty();
     void windowClosedDuringTheReading();
+    void linesOfContextAreAnOption();
+    void f3MovesFromHitToHitAndWraps_data();
+    void f3MovesFromHitToHitAndWraps();
+    void badEditorCommandIsRefusedOnApply_data();
+    void badEditorCommandIsRefusedOnApply();
+    void doubleClickOpensTheLineInTheEditor();
+    void editorThatCannotStartSaysWhy();
 
 private:
     void Search(const QString& text, bool caseSensitive, int rows = 1);
@@ -60,6 +70,7 @@ private:
 
     QTemporaryDir fFolder;
     QString fFile;
+    std::unique_ptr<TSettingsHome> fHome; // each test's own settings
     std::unique_ptr<TMain> fMain;
 };
 
@@ -70,6 +81,11 @@ void TestMainPreview::init() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("one needle\ntwo\nNeedle three\n");
     file.close();
+    // Each test finds the one notes file, whatever an earlier one left beside it.
+    for (const char* left : {"large file.txt", "editor arguments"}) {
+        QFile::remove(fFolder.filePath(left));
+    }
+    fHome = std::make_unique<TSettingsHome>();
     WriteRegInteger(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
                     CommonConsts::TextHitLimitValue, CommonConsts::DefaultTextHitLimit);
     fMain = std::make_unique<TMain>();
@@ -78,6 +94,7 @@ void TestMainPreview::init() {
 
 void TestMainPreview::cleanup() {
     fMain.reset();
+    fHome.reset();
 }
 
 void TestMainPreview::Search(const QString& text, bool caseSensitive, int rows) {
@@ -269,6 +286,172 @@ void TestMainPreview::windowClosedDuringTheReading() {
     QVERIFY(Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
     fMain.reset();
     QCoreApplication::processEvents();
+}
+
+// Stored only once set; the pane then numbers every line it shows and shows the lines around
+// each hit in a quieter colour.
+void TestMainPreview::linesOfContextAreAnOption() {
+    QVERIFY(!IsStored(CommonConsts::ContextLinesValue));
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    QVERIFY(!IsStored(CommonConsts::ContextLinesValue));
+    Widget<QSpinBox>(*fMain, "eContextLines")->setValue(1);
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    QCOMPARE(StoredInteger(CommonConsts::ContextLinesValue), std::optional<std::int32_t>(1));
+
+    Search("needle", false);
+    SelectRow(0);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    auto* pane = Widget<QTextEdit>(*fMain, "rePreview");
+    QCOMPARE(LinesAfterPath(pane), (QStringList{"", "2 line(s) found containing: needle", "",
+                                                "1:one needle", "2-two", "3:Needle three"}));
+    const auto format = [pane](int block) {
+        return pane->document()->findBlockByNumber(block).begin().fragment().charFormat();
+    };
+    QVERIFY(format(5).hasProperty(QTextFormat::ForegroundBrush));
+    QVERIFY(!format(4).hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(format(4).fontWeight(), int(QFont::Bold));
+
+    // Back to 0: the designed pane, and the value stays stored.
+    Widget<QSpinBox>(*fMain, "eContextLines")->setValue(0);
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    QCOMPARE(StoredInteger(CommonConsts::ContextLinesValue), std::optional<std::int32_t>(0));
+    SelectRow(0);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    QCOMPARE(LinesAfterPath(pane),
+             (QStringList{"", "2 line(s) found containing: needle", "", "Line 1:", "one needle", "",
+                          "Line 3:", "Needle three", ""}));
+}
+
+void TestMainPreview::f3MovesFromHitToHitAndWraps_data() {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QList<int>>("hitBlocks"); // the blocks of the first and second hit
+    QTest::newRow("designed pane") << 0 << QList<int>{5, 8};
+    QTest::newRow("with context") << 1 << QList<int>{4, 6};
+}
+
+void TestMainPreview::f3MovesFromHitToHitAndWraps() {
+    QFETCH(int, context);
+    QFETCH(QList<int>, hitBlocks);
+    WriteRegInteger(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
+                    CommonConsts::ContextLinesValue, context);
+    Search("needle", false);
+    SelectRow(0);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    fMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fMain.get()));
+    auto* pane = Widget<QTextEdit>(*fMain, "rePreview");
+    auto* position = Widget<QLabel>(*fMain, "lHitPosition");
+    QVERIFY(!position->isVisible());
+
+    // F3 from the results list; then Enter and Shift+Enter in the preview itself.
+    const struct {
+        QWidget* Target;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Hit;
+    } presses[] = {
+        {Widget<QTreeView>(*fMain, "lvResults"), Qt::Key_F3, Qt::NoModifier, 1},
+        {pane, Qt::Key_F3, Qt::NoModifier, 2},
+        {pane, Qt::Key_F3, Qt::NoModifier, 1},
+        {pane, Qt::Key_F3, Qt::ShiftModifier, 2},
+        {pane, Qt::Key_Return, Qt::NoModifier, 1},
+        {pane, Qt::Key_Return, Qt::ShiftModifier, 2},
+    };
+    for (const auto& press : presses) {
+        if (press.Target == pane) {
+            pane->setFocus();
+        }
+        QTest::keyClick(press.Target, press.Key, press.Modifiers);
+        QCOMPARE(position->text(), QString("Hit %1 of 2").arg(press.Hit));
+        QVERIFY(position->isVisible());
+        QCOMPARE(pane->textCursor().blockNumber(), hitBlocks[press.Hit - 1]);
+        QCOMPARE(pane->extraSelections().size(), 1);
+    }
+    // A new preview forgets the position.
+    SelectRow(0);
+    QVERIFY(!position->isVisible());
+    QVERIFY(pane->extraSelections().isEmpty());
+}
+
+void TestMainPreview::badEditorCommandIsRefusedOnApply_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file") << "kate --line %l"
+                             << "The editor command needs %f where the file's name goes, for "
+                                "example: kate --line %l %f";
+    QTest::newRow("open quote") << "kate '%f"
+                                << "The editor command has a quote that is not closed.";
+    QTest::newRow("no such program") << "quindle-no-such-editor %f"
+                                     << "The editor \"quindle-no-such-editor\" cannot be found.";
+}
+
+void TestMainPreview::badEditorCommandIsRefusedOnApply() {
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    Widget<QSpinBox>(*fMain, "eContextLines")->setValue(3);
+    Widget<QLineEdit>(*fMain, "eEditorCommand")->setText(command);
+    TModalAnswerer answerer;
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    QCOMPARE(answerer.Texts, QStringList{message});
+    QCOMPARE(answerer.Icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+    QVERIFY(!IsStored(CommonConsts::EditorCommandValue));
+    QVERIFY(!IsStored(CommonConsts::ContextLinesValue));
+}
+
+// The command runs without a shell: the file's name, spaces and all, is one argument.
+void TestMainPreview::doubleClickOpensTheLineInTheEditor() {
+    const QString out = fFolder.filePath("editor arguments");
+    Widget<QLineEdit>(*fMain, "eEditorCommand")
+        ->setText("sh -c 'printf \"%s|\" \"$@\" > \"$0\"' '" + out + "' +%l %f");
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    Search("needle", false);
+    SelectRow(0);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    auto* pane = Widget<QTextEdit>(*fMain, "rePreview");
+    const QTextBlock hit = pane->document()->findBlockByNumber(8); // "Needle three"
+    const QPoint at = pane->cursorRect(QTextCursor(hit)).center() + QPoint(4, 0);
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) && file.readAll() == "+3|" + fFile.toUtf8() + "|";
+        }(),
+        kSearchTimeoutMs);
+
+    // The pop-up menu gains the item after Open, enabled on a line of the file, not on the
+    // summary; it goes again with the command.
+    auto* menu = Widget<QMenu>(*fMain, "PopupMenuDetails");
+    auto* openAtLine = Widget<QAction>(*fMain, "aOpenAtLine");
+    for (const auto& [block, enabled] : {std::pair{2, false}, std::pair{4, true}}) {
+        const QPoint point =
+            pane->cursorRect(QTextCursor(pane->document()->findBlockByNumber(block))).center();
+        emit pane->customContextMenuRequested(point);
+        QCOMPARE(menu->actions().indexOf(openAtLine), 1);
+        QCOMPARE(openAtLine->isEnabled(), enabled);
+        menu->hide();
+    }
+    Widget<QLineEdit>(*fMain, "eEditorCommand")->clear();
+    Widget<QAction>(*fMain, "aApplyOptions")->trigger();
+    emit pane->customContextMenuRequested(QPoint(1, 1));
+    menu->hide();
+    QVERIFY(!menu->actions().contains(openAtLine));
+}
+
+void TestMainPreview::editorThatCannotStartSaysWhy() {
+    Search("needle", false);
+    SelectRow(0);
+    QTRY_VERIFY(!Widget<TPreviewDrawer>(*fMain, "PreviewDrawer")->Busy());
+    // Set behind the Options page's back, as another copy of the program could.
+    WriteRegString(platform::HKEY_CURRENT_USER, CommonConsts::SettingsKey,
+                   CommonConsts::EditorCommandValue, "quindle-no-such-editor %f");
+    auto* pane = Widget<QTextEdit>(*fMain, "rePreview");
+    emit pane->customContextMenuRequested(
+        pane->cursorRect(QTextCursor(pane->document()->findBlockByNumber(5))).center());
+    Widget<QMenu>(*fMain, "PopupMenuDetails")->hide();
+    TModalAnswerer answerer;
+    Widget<QAction>(*fMain, "aOpenAtLine")->trigger();
+    QCOMPARE(answerer.Texts, QStringList{"Cannot start the editor \"quindle-no-such-editor\". "
+                                         "No such file or directory"});
 }
 
 int main(int argc, char** argv) {

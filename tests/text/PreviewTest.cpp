@@ -1,7 +1,9 @@
 #include "engine/Preview.h"
 #include "Reference.h"
 #include "engine/TextSearch.h"
+#include "platform/Unicode.h"
 #include "support/BlockedFifoWriter.h"
+#include "support/PreviewContextCases.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,50 @@ TEST(PreviewWindow, PiecesGiveWhatWholeLinesGive) {
         }
         ASSERT_EQ(shown[0], shown[1]) << bytes << " window " << window;
     }
+}
+
+class PreviewContext : public testing::TestWithParam<testing_support::TContextCase> {};
+
+TEST_P(PreviewContext, ShowsTheLinesAroundEachHitOnce) {
+    const testing_support::TContextCase& c = GetParam();
+    TTempDir dir;
+    const engine::TPreview preview =
+        engine::BuildPreview(dir.Write("f", c.Bytes), u"hit", false, c.HitLimit, nullptr,
+                             {.Before = c.Before, .After = c.After});
+    std::vector<std::string> expected{
+        "/f", "", std::to_string(c.Count) + " line(s) found containing: hit", ""};
+    expected.insert(expected.end(), c.Shown.begin(), c.Shown.end());
+    std::vector<std::string> shown;
+    for (const std::u16string& line : engine::PreviewLines("/f", u"hit", preview)) {
+        shown.push_back(platform::unicode::Utf16ToUtf8(line));
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(preview.LimitExceeded, c.LimitExceeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewContext, testing::ValuesIn(testing_support::kContextCases),
+                         [](const testing::TestParamInfo<testing_support::TContextCase>& info) {
+                             return info.param.Name;
+                         });
+
+// A line around a hit is windowed from its start, like any line that is not a hit.
+TEST(PreviewContext, LongLinesAroundAHitAreCutAtTheirEnd) {
+    std::size_t at = 0;
+    const std::string bytes = "0123456789\nab x\n  0123456789";
+    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
+        const std::size_t got = std::min(size, bytes.size() - at);
+        bytes.copy(buffer, got, at);
+        at += got;
+        return got;
+    };
+    const engine::TPreview preview = engine::ScanPreview(read, u"x", false, 250, 4, nullptr,
+                                                         {.Window = 8, .Before = 1, .After = 1});
+    std::vector<std::u16string> shown;
+    for (const engine::TPreviewHit& hit : preview.Hits) {
+        shown.push_back(engine::PreviewNumberedLine(hit));
+    }
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"1-01234567[\u2026]", u"2:ab x",
+                                                  u"3-  012345[\u2026]"}));
 }
 
 TEST(PreviewLines, LayoutOfThePane) {

@@ -51,6 +51,10 @@ struct TOptions {
         CommonConsts::TextFileSizeLimitBytes(CommonConsts::DefaultTextFileSizeLimit);
     std::int32_t ResultLimit = CommonConsts::DefaultResultCountLimit;
     std::int32_t HitLimit = CommonConsts::DefaultTextHitLimit;
+    // Lines of context in a preview: -A and -B win over -C for their side, as in grep.
+    std::int32_t Context = 0;
+    std::optional<std::int32_t> Before;
+    std::optional<std::int32_t> After;
     char Terminator = '\n';
     bool Stats = false;
     std::int32_t Readers = 0;
@@ -213,6 +217,23 @@ constexpr TOptionRow kOptionRows[] = {
      }},
     {"hit-limit", 0, "N", TScope::Preview, "show at most N lines of a preview (default 250)",
      TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.HitLimit); }},
+    {"context", 'C', "N", TScope::Preview, "show N lines around each line of a preview",
+     TGroup::Main,
+     [](TOptions& o, const char* a) { return ParseInt(a, o.Context) && o.Context >= 0; }},
+    {"before-context", 'B', "N", TScope::Preview, "show N lines before each line of a preview",
+     TGroup::Main,
+     [](TOptions& o, const char* a) {
+         std::int32_t n = 0;
+         o.Before = n;
+         return ParseInt(a, *o.Before) && *o.Before >= 0;
+     }},
+    {"after-context", 'A', "N", TScope::Preview, "show N lines after each line of a preview",
+     TGroup::Main,
+     [](TOptions& o, const char* a) {
+         std::int32_t n = 0;
+         o.After = n;
+         return ParseInt(a, *o.After) && *o.After >= 0;
+     }},
     {"help", 'h', nullptr, TScope::Any, "print this help and exit", TGroup::Main,
      [](TOptions& o, const char*) {
          o.Help = true;
@@ -459,7 +480,9 @@ int RunPreview(const TOptions& options) {
     engine::TPreview preview;
     try {
         preview = engine::BuildPreview(*options.PreviewFile, text, options.CaseSensitive,
-                                       options.HitLimit);
+                                       options.HitLimit, nullptr,
+                                       {.Before = options.Before.value_or(options.Context),
+                                        .After = options.After.value_or(options.Context)});
     } catch (const engine::EFileError& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;

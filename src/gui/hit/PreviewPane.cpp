@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -73,10 +74,43 @@ struct THighlight {
     QTextCharFormat Format;
 };
 
+// The first block after the path, the summary and their empty lines: where the lines drawn from
+// the file start once the summary is in place.
+constexpr int kFirstDrawnBlock = 4;
+
+// What was drawn, block by block from the first drawn: the file's line each shows (0 for none)
+// and which blocks are hits.
+struct TDrawn {
+    std::vector<int> Lines;
+    std::vector<int> Hits;
+
+    void Add(int line, bool hit) {
+        if (hit) {
+            Hits.push_back(static_cast<int>(Lines.size()));
+        }
+        Lines.push_back(line);
+    }
+};
+
+// Shades the occurrences of the text in a hit's text, which starts at lineStart in document.
+void Highlight(QTextDocument* document, int lineStart, const std::u16string& text,
+               const THighlight& highlight) {
+    for (const auto& [from, to] : Occurrences(text, highlight.Text, highlight.CaseSensitive)) {
+        QTextCursor stretch(document);
+        stretch.setPosition(lineStart + static_cast<int>(from));
+        stretch.setPosition(lineStart + static_cast<int>(to), QTextCursor::KeepAnchor);
+        stretch.mergeCharFormat(highlight.Format);
+    }
+}
+
+int CutMarkLength(const engine::TPreviewHit& hit) {
+    return hit.CutBefore ? static_cast<int>(engine::kPreviewCutMark.size()) : 0;
+}
+
 // Each hit adds to the format and never takes a flag away, so after the first hit's text every
 // later addition, the labels included, is bold, italic and underlined.
 void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const engine::TPreviewHit& hit,
-               const THighlight& highlight) {
+               const THighlight& highlight, TDrawn& drawn) {
     format.setFontItalic(true);
     format.setFontUnderline(true);
     cursor.insertBlock(QTextBlockFormat(), format);
@@ -87,16 +121,44 @@ void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const engine::TPrev
     format.setFontWeight(QFont::Bold);
     cursor.insertBlock(QTextBlockFormat(), format);
     // A cut line starts with its mark, which is never part of a match.
-    const int lineStart =
-        cursor.position() + (hit.CutBefore ? static_cast<int>(engine::kPreviewCutMark.size()) : 0);
+    const int lineStart = cursor.position() + CutMarkLength(hit);
     cursor.insertText(FromU16(engine::PreviewLineText(hit)), format);
-    for (const auto& [from, to] : Occurrences(hit.Text, highlight.Text, highlight.CaseSensitive)) {
-        QTextCursor stretch(cursor.document());
-        stretch.setPosition(lineStart + static_cast<int>(from));
-        stretch.setPosition(lineStart + static_cast<int>(to), QTextCursor::KeepAnchor);
-        stretch.mergeCharFormat(highlight.Format);
-    }
+    Highlight(cursor.document(), lineStart, hit.Text, highlight);
     cursor.insertBlock(QTextBlockFormat(), format);
+    drawn.Add(hit.LineNumber, false);
+    drawn.Add(hit.LineNumber, true);
+    drawn.Add(0, false);
+}
+
+// With context: every line numbered, the hits bold, the lines around them and the separators
+// between runs in the style's quieter colour.
+void AppendNumbered(QTextCursor& cursor, const engine::TPreview& preview,
+                    const THighlight& highlight, const QColor& quiet, TDrawn& drawn) {
+    QTextCharFormat around;
+    around.setForeground(quiet);
+    QTextCharFormat hitFormat;
+    hitFormat.setFontWeight(QFont::Bold);
+    int last = 0;
+    for (const engine::TPreviewHit& line : preview.Hits) {
+        if (last > 0 && line.LineNumber > last + 1) {
+            cursor.insertBlock(QTextBlockFormat(), around);
+            cursor.insertText(FromU16(std::u16string(engine::kPreviewSeparator)), around);
+            drawn.Add(0, false);
+        }
+        last = line.LineNumber;
+        const QTextCharFormat& format = line.Context ? around : hitFormat;
+        cursor.insertBlock(QTextBlockFormat(), format);
+        const std::u16string shown = engine::PreviewNumberedLine(line);
+        const int lineStart =
+            cursor.position() +
+            static_cast<int>(shown.size() - engine::PreviewLineText(line).size()) +
+            CutMarkLength(line);
+        cursor.insertText(FromU16(shown), format);
+        if (!line.Context) {
+            Highlight(cursor.document(), lineStart, line.Text, highlight);
+        }
+        drawn.Add(line.LineNumber, !line.Context);
+    }
 }
 
 // The line with index 2, between the two empty lines drawn with the path.
@@ -117,6 +179,7 @@ struct TPreviewDrawer::TJob {
     std::u16string Text;
     bool CaseSensitive;
     int HitLimit;
+    int Context;
     std::atomic<bool> Cancel{false};
 };
 
@@ -142,7 +205,14 @@ QEvent::Type BuiltKind() {
 } // namespace
 
 TPreviewDrawer::TPreviewDrawer(QTextEdit* pane) : QObject(pane), fPane(pane) {
-    connect(pane->document(), &QTextDocument::contentsChanged, this, [this] { ++fChanges; });
+    connect(pane->document(), &QTextDocument::contentsChanged, this, [this] {
+        ++fChanges;
+        // A hit marked in a pane that someone else changed would mark whatever is there now.
+        if (fCurrentHit >= 0) {
+            fCurrentHit = -1;
+            fPane->setExtraSelections({});
+        }
+    });
 }
 
 TPreviewDrawer::~TPreviewDrawer() {
@@ -162,9 +232,15 @@ TPreviewDrawer::~TPreviewDrawer() {
 
 void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
                           const std::function<int()>& readHitLimit,
-                          std::function<void(int iHitLimit)> onLimitExceeded) {
+                          std::function<void(int iHitLimit)> onLimitExceeded,
+                          const std::function<int()>& readContext) {
     // Whatever is being read for an earlier selection is no longer wanted.
     fShown = 0;
+    fPath = path;
+    fBlockLines.clear();
+    fHitBlocks.clear();
+    fCurrentHit = -1;
+    fPane->setExtraSelections({});
     {
         const std::lock_guard lock(fMutex);
         fNext.reset();
@@ -193,6 +269,7 @@ void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool case
     job->Text = text.toStdU16String();
     job->CaseSensitive = caseSensitive;
     job->HitLimit = iHitLimit;
+    job->Context = readContext ? std::max(readContext(), 0) : 0;
     fShown = job->Id;
     fChangesAtDraw = fChanges;
     fText = text;
@@ -226,8 +303,9 @@ void TPreviewDrawer::Run() {
         }
         auto built = std::make_unique<TBuilt>(job->Id);
         try {
-            built->Preview = engine::BuildPreview(job->Path, job->Text, job->CaseSensitive,
-                                                  job->HitLimit, &job->Cancel);
+            built->Preview =
+                engine::BuildPreview(job->Path, job->Text, job->CaseSensitive, job->HitLimit,
+                                     &job->Cancel, {.Before = job->Context, .After = job->Context});
         } catch (const engine::EFileError& error) {
             built->Error = FromBytes(error.what());
         } catch (...) {
@@ -279,20 +357,25 @@ void TPreviewDrawer::Finish(TBuilt& built) {
     }
     const engine::TPreview& preview = built.Preview;
     const std::u16string wanted = fText.toStdU16String();
+    TDrawn drawn;
     {
         // One edit block: the document lays itself out once, not once per line.
         QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
-        QTextCharFormat format;
         const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane)};
-        for (const engine::TPreviewHit& hit : preview.Hits) {
-            AppendHit(cursor, format, hit, highlight);
+        if (preview.WithContext) {
+            AppendNumbered(cursor, preview, highlight,
+                           fPane->palette().color(QPalette::PlaceholderText), drawn);
+        } else {
+            QTextCharFormat format;
+            for (const engine::TPreviewHit& hit : preview.Hits) {
+                AppendHit(cursor, format, hit, highlight, drawn);
+            }
         }
         cursor.endEditBlock();
     }
-    const std::u16string summary =
-        engine::PreviewSummary(static_cast<int>(preview.Hits.size()), wanted);
+    const std::u16string summary = engine::PreviewSummary(preview.MatchCount(), wanted);
     if (preview.LimitExceeded && fOnLimitExceeded) {
         // The warning runs its own event loop, during which the pane may be cleared or refilled,
         // or even destroyed with its window, and this drawer with it.
@@ -305,4 +388,42 @@ void TPreviewDrawer::Finish(TBuilt& built) {
         }
     }
     FillThirdLine(document, FromU16(summary));
+    fBlockLines = std::move(drawn.Lines);
+    fHitBlocks = std::move(drawn.Hits);
+    fChangesDrawn = fChanges;
+}
+
+int TPreviewDrawer::HitCount() const {
+    return fChanges == fChangesDrawn ? static_cast<int>(fHitBlocks.size()) : 0;
+}
+
+void TPreviewDrawer::MoveToHit(int step) {
+    const int count = HitCount();
+    if (count == 0) {
+        return;
+    }
+    if (fCurrentHit < 0) {
+        fCurrentHit = step > 0 ? 0 : count - 1;
+    } else {
+        fCurrentHit = ((fCurrentHit + step) % count + count) % count;
+    }
+    const QTextBlock block = fPane->document()->findBlockByNumber(
+        kFirstDrawnBlock + fHitBlocks[static_cast<std::size_t>(fCurrentHit)]);
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(block);
+    QColor shade = fPane->palette().color(QPalette::Highlight);
+    shade.setAlpha(60);
+    mark.format.setBackground(shade);
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    fPane->setExtraSelections({mark});
+    fPane->setTextCursor(mark.cursor);
+    fPane->ensureCursorVisible();
+}
+
+int TPreviewDrawer::LineAt(int blockNumber) const {
+    const int index = blockNumber - kFirstDrawnBlock;
+    if (fChanges != fChangesDrawn || index < 0 || index >= static_cast<int>(fBlockLines.size())) {
+        return 0;
+    }
+    return fBlockLines[static_cast<std::size_t>(index)];
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QTextEdit;
 
@@ -34,12 +35,26 @@ public:
     // the hit limit was met, while the pane already holds the hits and before the summary is
     // inserted. A file that cannot be read shows the path, an empty line and the reason instead
     // of hits.
+    // readContext, asked after readHitLimit when there is a text, gives the lines of context:
+    // with more than 0 each shown line is numbered as grep numbers it, the lines around the hits
+    // in a quieter colour, with a separator between runs that are apart.
     void Draw(const QByteArray& path, const QString& text, bool caseSensitive,
               const std::function<int()>& readHitLimit,
-              std::function<void(int iHitLimit)> onLimitExceeded);
+              std::function<void(int iHitLimit)> onLimitExceeded,
+              const std::function<int()>& readContext = {});
 
     // True while a reading runs whose result is still to be drawn.
     bool Busy() const { return fShown != 0; }
+
+    // The hits drawn in the pane as it is now: how many, which is marked (1-based, 0 for none).
+    int HitCount() const;
+    int CurrentHit() const { return HitCount() > 0 ? fCurrentHit + 1 : 0; }
+    // Marks the next (step 1) or previous (-1) hit, from the last one round to the first and
+    // back, and scrolls it into view. Nothing happens without hits.
+    void MoveToHit(int step);
+    // The file's line shown in the pane's block (0 for a block that shows none), and the file.
+    int LineAt(int blockNumber) const;
+    const QByteArray& Path() const { return fPath; }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -52,6 +67,7 @@ private:
     void Finish(TBuilt& built);
 
     QTextEdit* fPane;
+    QByteArray fPath; // the file of the last Draw
     // Counts every change of the pane's text, so that a result that comes after the pane was
     // changed by someone else is left out.
     std::uint64_t fChanges = 0;
@@ -63,6 +79,13 @@ private:
     bool fCaseSensitive = false;
     int fHitLimit = 0;
     std::function<void(int)> fOnLimitExceeded;
+    // What the last drawing put in the pane, valid while the pane has not changed since
+    // (fChanges == fChangesDrawn): per block from the first after the summary's empty line, the
+    // file's line it shows (0 for none), and which of them are hits.
+    std::vector<int> fBlockLines;
+    std::vector<int> fHitBlocks;
+    std::uint64_t fChangesDrawn = 0;
+    int fCurrentHit = -1;
 
     std::mutex fMutex;
     std::condition_variable fWake;

@@ -189,6 +189,8 @@ void Write(const std::string& path, const std::string& content) {
 
 // Runs check in a child process as a user whom the permissions deny, which cannot be undone;
 // the child ends with check's status. The folders above root are opened to that user.
+// EXPECT_EXIT's own expansion nests deeper than the size check allows.
+// NOLINTNEXTLINE(readability-function-size)
 void AsUnprivilegedChild(const std::string& root, const std::function<int()>& check) {
     for (fs::path up = root; up.has_relative_path() && up.parent_path() != up;
          up = up.parent_path()) {

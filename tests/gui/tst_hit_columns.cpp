@@ -353,6 +353,7 @@ void TestHitColumns::failedSaveSaysWhyAndKeepsTheOldFile() {
     QFETCH(QString, reason);
     TMain window;
     std::vector<TResultRow> rows;
+    rows.reserve(2000);
     for (int i = 0; i < 2000; ++i) {
         rows.push_back(Row("/a/long/folder/name/file" + QByteArray::number(i), i, i));
     }

@@ -11,6 +11,8 @@ namespace CommonConsts {
 inline constexpr const char* SEARCH_COMPLETED = "SEARCH_COMPLETED";
 inline constexpr const char* SEARCH_ERROR = "SEARCH_ERROR";
 inline constexpr const char* SEARCH_RESULT = "SEARCH_RESULT";
+// Sent only when asked for, just before a SEARCH_RESULT: that hit's size and time.
+inline constexpr const char* SEARCH_RESULT_STATUS = "SEARCH_RESULT_STATUS";
 
 // The one key under HKEY_CURRENT_USER that holds every persisted value.
 inline constexpr const char* SettingsKey = "Software\\Tarnwick Technologies\\Quindle";

@@ -1,5 +1,8 @@
 #include "engine/FileFilter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -140,6 +143,15 @@ std::optional<std::int64_t> LocalDateTime(std::string_view text) {
 }
 
 } // namespace
+
+TFileStatus StatusAt(int folderFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(folderFd, name, &st, 0) != 0) {
+        return {};
+    }
+    return {static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * NsPerSecond + st.st_mtim.tv_nsec};
+}
 
 std::optional<std::string> TFileFilter::Contradiction() const {
     if (MinSize && MaxSize && *MinSize > *MaxSize) {

@@ -3,11 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
+
+// What the walk learned of a file's status: its size and the time its contents last changed,
+// each unknown when the file could not be looked at (it vanished, or a link leads nowhere).
+struct TFileStatus {
+    static constexpr std::int64_t UnknownSize = -1;
+    static constexpr std::int64_t UnknownTime = std::numeric_limits<std::int64_t>::min();
+    std::int64_t Size = UnknownSize;
+    std::int64_t ModifiedNs = UnknownTime; // nanoseconds since the epoch
+    bool Known() const { return Size != UnknownSize; }
+};
+
+// The status of name in the folder folderFd, following links; unknown when there is none.
+TFileStatus StatusAt(int folderFd, const char* name);
 
 struct TFileFilter {
     std::optional<std::int64_t> MinSize; // bytes, inclusive
@@ -21,6 +35,10 @@ struct TFileFilter {
     // True when a file's size or time decides: the walk then takes each file's status.
     bool NeedsStatus() const { return MinSize || MaxSize || ModifiedFrom || ModifiedBefore; }
     bool Active() const { return NeedsStatus() || !IncludeHidden; }
+    // A file of unknown status passes only a filter that needs none.
+    bool Passes(const TFileStatus& status) const {
+        return !NeedsStatus() || (status.Known() && Passes(status.Size, status.ModifiedNs));
+    }
     bool Passes(std::int64_t size, std::int64_t modifiedNs) const {
         return (!MinSize || size >= *MinSize) && (!MaxSize || size <= *MaxSize) &&
                (!ModifiedFrom || modifiedNs >= *ModifiedFrom) &&

@@ -121,7 +121,8 @@ public:
                 PopFrame();
                 continue;
             }
-            if ((top.Dir.Attr() & platform::faDirectory) == 0 || fOptions.Skips(top.Dir.Name())) {
+            if ((top.Dir.Attr() & platform::faDirectory) == 0 || fOptions.Skips(top.Dir.Name()) ||
+                Hidden(top.Dir.Name())) {
                 continue;
             }
             fPath.resize(top.PrefixLength);
@@ -190,6 +191,10 @@ private:
 
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
 
+    bool Hidden(std::string_view name) const {
+        return !fOptions.Filter.IncludeHidden && !name.empty() && name.front() == '.';
+    }
+
     // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
@@ -242,19 +247,29 @@ private:
 
     void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
         // Once the limit is reached no name is tested and no file is read.
-        if (!fSink.Wanted() || !fFilter.Matches(dir.Name()) ||
+        if (!fSink.Wanted() || Hidden(dir.Name()) || !fFilter.Matches(dir.Name()) ||
             (dir.Attr() & platform::faDirectory) != 0) {
             return;
         }
+        // Taken only when a filter or the caller asks for it, so that a plain name search looks
+        // at nothing beyond the listing.
+        TFileStatus status;
+        if (fTakeStatus) {
+            status = StatusAt(dir.Fd(), dir.NameZ());
+            if (!fOptions.Filter.Passes(status)) {
+                return;
+            }
+        }
         fPath.resize(prefixLength);
         fPath.append(dir.Name());
-        fSink.File(dir, fPath, prefixLength);
+        fSink.File(dir, fPath, prefixLength, status);
     }
 
     TSink& fSink;
     const std::atomic<bool>& fStopRequested; // set by the window to stop
     const TWalkOptions& fOptions;
     const TNameFilter fFilter;
+    const bool fTakeStatus = fOptions.WantStatus || fOptions.Filter.NeedsStatus();
     std::string fPath; // the current folder's prefix, and the file being handed over
     std::vector<TFrame> fStack;
     platform::TFolderSet fEntered; // every folder listed so far

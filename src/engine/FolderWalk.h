@@ -2,6 +2,7 @@
 // file whose name passes, and each folder it cannot open, to a sink, in walk order.
 #pragma once
 
+#include "engine/FileFilter.h"
 #include "engine/Pattern.h"
 #include "engine/Sink.h"
 
@@ -32,6 +33,11 @@ struct TWalkOptions {
         return !SkipFolders.empty() &&
                std::find(SkipFolders.begin(), SkipFolders.end(), name) != SkipFolders.end();
     }
+    // Files (and, for hidden names, folders) left out before any is read. A size or time bound
+    // costs one status per file whose name passed; a file that vanished before it is left out.
+    TFileFilter Filter;
+    // Whether each file handed over carries its status even when no filter needs it.
+    bool WantStatus = false;
 };
 
 // Walks start (bytes, with or without a trailing "/") until the walk ends or stopRequested is

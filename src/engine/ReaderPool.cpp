@@ -209,12 +209,13 @@ void TReaderPool::Decided(std::string path, EVerdict verdict, std::string reason
     // Told at once when nothing waits before it, or when nothing before it will be told any
     // more.
     if (fCut || fHead == fNext || !WaitForPlace()) {
-        fCommit(path, verdict, reason);
+        fCommit(path, TFileStatus{}, verdict, reason);
         return;
     }
     TSlot& slot = fSlots[fNext % fSlots.size()];
     slot.Job.Path = std::move(path);
     slot.Job.Folder.reset();
+    slot.Job.Status = TFileStatus{};
     slot.Verdict = verdict;
     slot.Reason = std::move(reason);
     slot.Decided = true;
@@ -289,7 +290,7 @@ void TReaderPool::CommitReady() {
         if (slot.Verdict == EVerdict::OutOfDescriptors) {
             ReadAgain(slot);
         }
-        const bool more = fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
+        const bool more = fCommit(slot.Job.Path, slot.Job.Status, slot.Verdict, slot.Reason);
         slot.Job.Folder.reset();
         fDecided -= slot.Decided ? 1 : 0;
         ++fHead;
@@ -352,7 +353,7 @@ void TReaderPool::CutShort(bool tellDecided) {
     for (; fHead < fNext; ++fHead) {
         TSlot& slot = fSlots[fHead % fSlots.size()];
         if (tellDecided && slot.Decided && !Stopped()) {
-            fCommit(slot.Job.Path, slot.Verdict, slot.Reason);
+            fCommit(slot.Job.Path, slot.Job.Status, slot.Verdict, slot.Reason);
         }
     }
     for (TSlot& slot : fSlots) {

@@ -13,6 +13,7 @@
 // mark, the walk owns it again from its commit.
 #pragma once
 
+#include "engine/FileFilter.h"
 #include "engine/WakePolicy.h"
 #include "platform/Fd.h"
 
@@ -50,6 +51,7 @@ struct TJob {
     int FolderFd = -1;                           // the folder to open the name in
     bool Listed = false;                         // opened at once (platform::OpenListedFile)
     std::shared_ptr<const platform::TFd> Folder; // keeps FolderFd open while the file waits
+    TFileStatus Status;                          // what the walk took, reported with a hit
 };
 
 class TReaderPool {
@@ -61,8 +63,8 @@ public:
     using TRead = std::function<EVerdict(std::size_t reader, const TJob& job, std::string& reason)>;
     // Takes each verdict on the walk's thread, in the order the files were handed over; answers
     // whether further verdicts are wanted (false once the result limit is reached).
-    using TCommit =
-        std::function<bool(const std::string& path, EVerdict verdict, const std::string& reason)>;
+    using TCommit = std::function<bool(const std::string& path, const TFileStatus& status,
+                                       EVerdict verdict, const std::string& reason)>;
 
     // Starts up to readers threads; Readers() tells how many started. stopRequested is the
     // search's stop flag, which the window may set at any moment.

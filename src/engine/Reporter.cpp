@@ -5,13 +5,20 @@
 namespace engine {
 
 TReporter::TReporter(platform::HWND window, platform::UINT resultMessage, std::int32_t limit,
-                     std::function<void(const TUnreadable&)> onUnreadable)
-    : fWindow(window), fResultMessage(resultMessage), fLimit(limit),
+                     std::function<void(const TUnreadable&)> onUnreadable,
+                     platform::UINT statusMessage)
+    : fWindow(window), fResultMessage(resultMessage), fStatusMessage(statusMessage), fLimit(limit),
       fOnUnreadable(std::move(onUnreadable)) {}
 
 // The count grows whether or not the window got the message. An atom whose message was not
 // delivered has no receiver to delete it, so it is deleted here instead of leaking.
-bool TReporter::Hit(const std::string& path) {
+bool TReporter::Hit(const std::string& path, const TFileStatus& status) {
+    // Before its hit, so that the receiver holds it when the row is made, whichever batch the
+    // two messages fall into.
+    if (fStatusMessage != 0) {
+        platform::PostMessage(fWindow, fStatusMessage, static_cast<platform::WPARAM>(status.Size),
+                              static_cast<platform::LPARAM>(status.ModifiedNs));
+    }
     const platform::ATOM atom = platform::GlobalAddAtom(path);
     bool posted = false;
     try {

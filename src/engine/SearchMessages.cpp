@@ -8,7 +8,8 @@ const TSearchMessages& SearchMessages() {
     static const TSearchMessages messages{
         platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED),
         platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR),
-        platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT)};
+        platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT),
+        platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT_STATUS)};
     return messages;
 }
 

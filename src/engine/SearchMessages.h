@@ -8,12 +8,16 @@
 
 namespace engine {
 
-// The three registered messages: the search ended, the search failed, one result (its path in
-// an atom in wParam).
+// The registered messages: the search ended, the search failed, one result (its path in an atom
+// in wParam), and the status of the result that follows.
 struct TSearchMessages {
     platform::UINT Completed;
     platform::UINT Error;
     platform::UINT Result;
+    // Only when the search is asked for it, just before a result: that file's size (wParam, all
+    // bits set when unknown) and modification time (lParam, nanoseconds since the epoch, the
+    // lowest number when unknown).
+    platform::UINT ResultStatus;
 };
 
 // Registered by name once per process, on first use.

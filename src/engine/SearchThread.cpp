@@ -32,7 +32,10 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
                              TSearchExtras extras)
     : TThread(bCreateSuspended),
       fReporter(iParentHandle, platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT),
-                iResultLimit, extras.OnUnreadable),
+                iResultLimit, extras.OnUnreadable,
+                extras.ReportStatus
+                    ? platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT_STATUS)
+                    : 0),
       fExtras(std::move(extras)) {
     WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
     WM_SEARCH_ERROR = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
@@ -104,6 +107,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.NamePattern = fExtras.NamePattern;
     options.InDir = bInDir;
     options.SkipFolders = fExtras.SkipFolders;
+    options.Filter = fExtras.Filter;
+    options.WantStatus = fExtras.ReportStatus;
     options.FolderReaders = readers == 1 || !sTextToSearch.empty() ? 0 : kFolderReaders;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
 }

@@ -33,6 +33,10 @@ struct TSearchExtras {
     // name fragment, which is then not "*.*".
     std::shared_ptr<const TNamePattern> NamePattern;
     std::shared_ptr<const TTextPattern> TextPattern;
+    // Files left out before any is read: by size, by time, or by a hidden name.
+    TFileFilter Filter;
+    // Whether each hit is preceded by SEARCH_RESULT_STATUS with its size and time.
+    bool ReportStatus = false;
 };
 
 // The readers a search uses unless told otherwise.

@@ -65,8 +65,9 @@ public:
     using TSink::TSink;
 
     void FolderStart(const platform::TDirEnum&) override {}
-    void File(const platform::TDirEnum&, const std::string& path, std::size_t) override {
-        fReporter.Hit(path);
+    void File(const platform::TDirEnum&, const std::string& path, std::size_t,
+              const TFileStatus& status) override {
+        fReporter.Hit(path, status);
     }
     void FolderDone() override {}
     void Unreadable(std::string path, std::string reason) override {
@@ -88,8 +89,8 @@ public:
     }
 
     void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
-    void File(const platform::TDirEnum& entry, const std::string& path,
-              std::size_t nameOffset) override {
+    void File(const platform::TDirEnum& entry, const std::string& path, std::size_t nameOffset,
+              const TFileStatus& status) override {
         if (fCut || !entry.IsRegularFile()) {
             return;
         }
@@ -111,7 +112,7 @@ public:
         if (Stopped()) {
             fCut = true;
         } else if (verdict == EVerdict::Match) {
-            fCut = !fReporter.Hit(path);
+            fCut = !fReporter.Hit(path, status);
         } else if (verdict != EVerdict::NoMatch) {
             // Without readers nothing but the walk holds descriptors: none is to be had.
             fReporter.Unreadable(path, std::move(reason));
@@ -158,9 +159,10 @@ public:
                                 fSizeLimit, job.Listed, reason);
             },
             stopRequested,
-            [this](const std::string& path, EVerdict verdict, const std::string& reason) {
+            [this](const std::string& path, const TFileStatus& status, EVerdict verdict,
+                   const std::string& reason) {
                 if (verdict == EVerdict::Match) {
-                    return fReporter.Hit(path);
+                    return fReporter.Hit(path, status);
                 }
                 if (verdict == EVerdict::Unreadable) {
                     fReporter.Unreadable(path, reason);
@@ -173,8 +175,8 @@ public:
     bool Started() const { return fPool->Readers() > 0; }
 
     void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
-    void File(const platform::TDirEnum& entry, const std::string& path,
-              std::size_t nameOffset) override {
+    void File(const platform::TDirEnum& entry, const std::string& path, std::size_t nameOffset,
+              const TFileStatus& status) override {
         if (fPool->Cut() || !entry.IsRegularFile()) {
             return;
         }
@@ -184,7 +186,7 @@ public:
             return;
         }
         fPool->Submit(TJob{path, nameOffset, shared ? fFolder->Shared->Get() : fFolder->Fd(),
-                           listed, fFolder->Shared});
+                           listed, fFolder->Shared, status});
         if (!shared) {
             // The walk's own descriptor is lent only while the walk waits for the file.
             fPool->Finish();

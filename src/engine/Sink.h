@@ -3,6 +3,7 @@
 // and hands it, in that same order, to the reporter.
 #pragma once
 
+#include "engine/FileFilter.h"
 #include "engine/Pattern.h"
 #include "engine/Reporter.h"
 #include "platform/DirEnum.h"
@@ -25,9 +26,9 @@ public:
     // The walk starts on the files of folder (its listing, open until FolderDone).
     virtual void FolderStart(const platform::TDirEnum& folder) = 0;
     // A file whose name passed, not a folder: entry is the listing at that file, path the file's
-    // full path, whose name starts at nameOffset.
+    // full path, whose name starts at nameOffset, and status what the walk took of its status.
     virtual void File(const platform::TDirEnum& entry, const std::string& path,
-                      std::size_t nameOffset) = 0;
+                      std::size_t nameOffset, const TFileStatus& status) = 0;
     // The folder's files have all been handed over.
     virtual void FolderDone() = 0;
     // Something the walk could not open or read, told in its place among the files.

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,9 @@ private:
     platform::UINT WM_SEARCH_COMPLETED = 0;
     platform::UINT WM_SEARCH_RESULT = 0;
     platform::UINT WM_SEARCH_ERROR = 0;
+    // Asked for while a size or date column is shown: each hit's status, just before the hit.
+    platform::UINT WM_SEARCH_RESULT_STATUS = 0;
+    std::optional<TQueuedMessage> fNextStatus; // the status for the next hit to arrive
     bool fDescending = false;
     int fSortedColumn = 0;
 

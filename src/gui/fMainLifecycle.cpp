@@ -61,6 +61,7 @@ void TMain::FormCreate() {
     WM_SEARCH_COMPLETED = messages.Completed;
     WM_SEARCH_RESULT = messages.Result;
     WM_SEARCH_ERROR = messages.Error;
+    WM_SEARCH_RESULT_STATUS = messages.ResultStatus;
     TApplication::Instance()->OnException = [this](QObject* Sender, const std::exception& E) {
         AppException(Sender, E);
     };

@@ -6,11 +6,13 @@
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +82,9 @@ void TMain::aSearchExecute() {
     // Remembered once the settings the search needs have been read, so that a start that fails
     // on a damaged setting stores nothing.
     RememberSearch(target);
+    extras.Filter = TFilterChoices::Stored().Filter(QDateTime::currentDateTime());
+    extras.ReportStatus = !lvResults->header()->isSectionHidden(TResultsModel::colSize) ||
+                          !lvResults->header()->isSectionHidden(TResultsModel::colModified);
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
     fSearchThread = std::make_unique<engine::TSearchThread>(
@@ -101,6 +106,7 @@ void TMain::aClearSearchExecute() {
     Results->SetSortNone();
     lvResults->header()->setSortIndicatorShown(false);
     fTextToSearch.clear();
+    fNextStatus.reset();
     Results->Clear();
     rePreview->clear();
     EnableResultActions(false);
@@ -177,7 +183,19 @@ void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultR
         // A result without a readable path yields no row.
         if (path) {
             batch.push_back(TResultRow::FromPath(QByteArray::fromStdString(*path)));
+            if (fNextStatus) {
+                const auto size = static_cast<std::int64_t>(fNextStatus->WParam);
+                const std::int64_t ns = fNextStatus->LParam;
+                batch.back().Size = size < 0 ? TResultRow::UnknownSize : size;
+                // Floored, so that a time before the epoch keeps its order.
+                batch.back().ModifiedMs = ns == engine::TFileStatus::UnknownTime
+                                              ? TResultRow::UnknownTime
+                                              : ns / 1000000 - (ns % 1000000 < 0 ? 1 : 0);
+            }
         }
+        fNextStatus.reset();
+    } else if (Message.Msg == WM_SEARCH_RESULT_STATUS) {
+        fNextStatus = Message;
     } else if (Message.Msg == WM_SEARCH_ERROR) {
         FlushRows(batch);
         SearchError();

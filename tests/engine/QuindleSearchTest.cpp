@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -386,6 +387,59 @@ TEST_F(QuindleSearchTest, HeadOneEndsTheSearchPromptly) {
     EXPECT_LT(took.count(), 20.0);
 }
 
+// Filters leave files out before any is read, and --long puts size and time before each path.
+TEST_F(QuindleSearchTest, FiltersAndLongOutput) {
+    std::ofstream(fRoot / "tree" / ".hidden.txt") << "needle\n";
+    fs::create_directories(fRoot / "tree" / ".git");
+    std::ofstream(fRoot / "tree" / ".git" / "config.txt") << "needle\n";
+    fs::create_symlink(fRoot / "tree" / "nowhere", fRoot / "tree" / "dangling.txt");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out;
+    } cases[] = {
+        {{"--name", "txt"}, "dangling.txt\n.hidden.txt\none.txt\n.git/config.txt\nsub/two.TXT\n"},
+        {{"--name", "txt", "--no-hidden"}, "dangling.txt\none.txt\nsub/two.TXT\n"},
+        {{"--size", "+10b"}, "one.txt\n"},
+        {{"--size", "-9b", "--no-hidden"}, "sub/two.TXT\n"},
+        {{"--size", "+1b", "--size", "-9b"}, ".hidden.txt\n.git/config.txt\nsub/two.TXT\n"},
+        {{"--changed-within", "1d", "--no-hidden"}, "one.txt\nsub/two.TXT\n"},
+        {{"--changed-before", "1d"}, ""},
+        {{"--changed-within", "@0", "--text", "needle", "--no-hidden"}, "one.txt\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.push_back("--readers=1");
+        const TResult r = Run(args, fRoot / "tree");
+        std::vector<std::string> got;
+        std::vector<std::string> expected;
+        for (auto* lines : {&got, &expected}) {
+            const std::string& text = lines == &got ? r.Out : c.Out;
+            for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos;
+                 at = end + 1) {
+                lines->push_back(text.substr(at, end - at));
+            }
+            std::sort(lines->begin(), lines->end());
+        }
+        EXPECT_EQ(got, expected) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(r.ExitCode, c.Out.empty() ? 1 : 0) << ::testing::PrintToString(c.Args);
+        // The dangling link is left out by a size or time bound before anything opens it.
+        EXPECT_EQ(r.Err, "") << ::testing::PrintToString(c.Args);
+    }
+    const TResult r =
+        Run({"--long", "--name", ".txt", "--no-hidden", "--no-subfolders"}, fRoot / "tree");
+    const std::regex line(R"( +(-|18) +(-|\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (dangling|one)\.txt)");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; (end = r.Out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        lines.push_back(r.Out.substr(at, end - at));
+        EXPECT_TRUE(std::regex_match(lines.back(), line)) << lines.back();
+    }
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines[0].substr(0, 33), std::string(11, ' ') + "- " + std::string(18, ' ') + "- ");
+    EXPECT_EQ(lines[1].substr(0, 13), std::string(10, ' ') + "18 ");
+}
+
 TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus", Tree()},
@@ -402,6 +456,13 @@ TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
         {"--preview", "file", "--text", "x", Tree()},
         {"--preview", "file", "--text", "x", "--name", "y"},
         {"--hit-limit", "3", Tree()},
+        {"--size", "10", Tree()},
+        {"--size", "+10X", Tree()},
+        {"--changed-within", "yesterday", Tree()},
+        {"--changed-before", "2024-02-30", Tree()},
+        {"--size", "+10M", "--size", "-1M", Tree()},
+        {"--changed-within", "2024-05-02", "--changed-before", "2024-05-01", Tree()},
+        {"--preview", "file", "--text", "x", "--long"},
     };
     for (const auto& args : bad) {
         const TResult r = Run(args);

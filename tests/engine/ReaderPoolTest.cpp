@@ -144,7 +144,8 @@ TOutcome RunPool(const TRun& run) {
                 return Read(i, reason);
             },
             stop,
-            [&](const std::string& path, EVerdict verdict, const std::string& reason) {
+            [&](const std::string& path, const engine::TFileStatus&, EVerdict verdict,
+                const std::string& reason) {
                 if (verdict != EVerdict::NoMatch) {
                     outcome.Entries.push_back({path, verdict, reason});
                 }

@@ -21,10 +21,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -48,6 +50,8 @@ struct TSearchArgs {
 // What one search sent, as the window would decode it.
 struct TRun {
     std::vector<std::string> Paths;
+    // Each hit's size and time, when the search was asked for them (in the order of Paths).
+    std::vector<engine::TFileStatus> Statuses;
     int Completions = 0;
     int Errors = 0;
     bool FinalWasLast = false; // nothing followed the final notification
@@ -86,6 +90,7 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
     thread->WaitFor();
     TRun run;
     run.Paths = recorder.Paths();
+    run.Statuses = recorder.Statuses();
     run.Completions = recorder.Count(engine::SearchMessages().Completed);
     run.Errors = recorder.Count(engine::SearchMessages().Error);
     run.FinalWasLast = recorder.FinalWasLast() && recorder.Finals() == 1;
@@ -370,6 +375,114 @@ TEST_F(SearchThreadTest, FailureEscapingTheWalkSendsOneErrorAndNothingElse) {
     EXPECT_EQ(run.Completions, 0);
     EXPECT_TRUE(run.FinalWasLast);
     EXPECT_FALSE(run.Completed);
+}
+
+// The filters through the whole search: a table of (filter, listed files) for a name search and
+// a text search alike. Sizes: small 10 bytes, big 5000, both hidden ones 10. Times: small in 2020,
+// every other file in 2024. A dangling link has no size or time.
+struct TFilterCase {
+    const char* Label;
+    engine::TFileFilter Filter;
+    std::vector<std::string> Listed; // by name; a text search also lists them, but for the link
+};
+
+void PrintTo(const TFilterCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+engine::TFileFilter Filter(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
+                           std::optional<std::int64_t> from, std::optional<std::int64_t> before,
+                           bool hidden = true) {
+    engine::TFileFilter filter;
+    filter.MinSize = min;
+    filter.MaxSize = max;
+    filter.ModifiedFrom = from;
+    filter.ModifiedBefore = before;
+    filter.IncludeHidden = hidden;
+    return filter;
+}
+
+constexpr std::int64_t kNs = 1000000000;
+constexpr std::int64_t k2020 = 1577836800 * kNs; // 2020-01-01 UTC
+constexpr std::int64_t k2024 = 1717200000 * kNs; // 2024-06-01 UTC
+
+class FilterTest : public SearchThreadTest, public ::testing::WithParamInterface<TFilterCase> {
+protected:
+    void SetUp() override {
+        for (const auto& [name, size, time] :
+             {std::tuple{"small.txt", 10, k2020}, std::tuple{"big.txt", 5000, k2024},
+              std::tuple{".hidden.txt", 10, k2024}, std::tuple{".hid/inner.txt", 10, k2024}}) {
+            Write(name, std::string(static_cast<std::size_t>(size), 'x'));
+            const timespec times[2] = {{time / kNs, 0}, {time / kNs, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (fRoot / name).c_str(), times, 0), 0);
+        }
+        fs::create_symlink(fRoot / "nowhere", fRoot / "dangling.txt");
+    }
+    static std::vector<std::string> Names(std::vector<std::string> paths, const fs::path& root) {
+        for (std::string& path : paths) {
+            path = fs::relative(path, root).string();
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+TEST_P(FilterTest, ListsWhatPassesInNameAndTextSearches) {
+    const TFilterCase& c = GetParam();
+    std::vector<std::string> listed = c.Listed;
+    std::sort(listed.begin(), listed.end());
+    for (const std::u16string text : {u"", u"x"}) {
+        TSearchArgs args = Args();
+        args.Text = text;
+        args.Extras.Filter = c.Filter;
+        args.Extras.Readers = 1;
+        const TRun run = Search(args);
+        std::vector<std::string> expected = listed;
+        if (!text.empty()) {
+            expected.erase(std::remove(expected.begin(), expected.end(), "dangling.txt"),
+                           expected.end());
+        }
+        EXPECT_EQ(Names(run.Paths, fRoot), expected) << (text.empty() ? "names" : "text");
+        EXPECT_EQ(run.UnreadableCount, 0);
+        EXPECT_TRUE(run.Statuses.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterTest,
+    ::testing::Values(
+        TFilterCase{
+            "None", {}, {"small.txt", "big.txt", ".hidden.txt", ".hid/inner.txt", "dangling.txt"}},
+        TFilterCase{"AtLeastOneMoreThanSmall", Filter(11, {}, {}, {}), {"big.txt"}},
+        TFilterCase{"AtMostSmallExactly",
+                    Filter({}, 10, {}, {}),
+                    {"small.txt", ".hidden.txt", ".hid/inner.txt"}},
+        TFilterCase{"AtMostOneLess", Filter({}, 9, {}, {}), {}},
+        TFilterCase{"ChangedFrom2024",
+                    Filter({}, {}, k2024, {}),
+                    {"big.txt", ".hidden.txt", ".hid/inner.txt"}},
+        TFilterCase{"ChangedBefore2024", Filter({}, {}, {}, k2024), {"small.txt"}},
+        TFilterCase{
+            "NoHidden", Filter({}, {}, {}, {}, false), {"small.txt", "big.txt", "dangling.txt"}},
+        TFilterCase{"BigAndNotHidden", Filter(100, {}, k2020 + 1, {}, false), {"big.txt"}}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// Asked for, each hit comes with its size and time; a link to nothing with neither, and still
+// listed.
+TEST_F(FilterTest, StatusOfEachHitPrecedesIt) {
+    TSearchArgs args = Args();
+    args.InDir = false;
+    args.FileName = u"a";
+    args.Extras.ReportStatus = true;
+    const TRun run = Search(args);
+    ASSERT_EQ(Names(run.Paths, fRoot), (std::vector<std::string>{"dangling.txt", "small.txt"}));
+    ASSERT_EQ(run.Statuses.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const bool link = fs::path(run.Paths[i]).filename() == "dangling.txt";
+        EXPECT_EQ(run.Statuses[i].Size, link ? -1 : 10);
+        EXPECT_EQ(run.Statuses[i].ModifiedNs, link ? engine::TFileStatus::UnknownTime : k2020);
+    }
+    EXPECT_TRUE(run.FinalWasLast);
 }
 
 struct TNameCase {

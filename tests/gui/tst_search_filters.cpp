@@ -9,8 +9,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <sys/stat.h>
 
 using namespace CommonConsts;
 
@@ -75,6 +81,7 @@ private slots:
     void apply_data();
     void apply();
     void choicesSurviveARestartAndDefaultsHideTheNotice();
+    void searchThroughTheWindow();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -164,6 +171,65 @@ void TestSearchFilters::choicesSurviveARestartAndDefaultsHideTheNotice() {
     TMain window;
     QVERIFY(!Widget<QLabel>(window, "lFilters")->isVisibleTo(&window));
     QVERIFY(!Widget<QDateEdit>(window, "deModifiedFrom")->isEnabled());
+}
+
+// The stored filters reach the search, and a shown column gets each hit's size and time; a link
+// that leads nowhere is still listed, with empty cells.
+void TestSearchFilters::searchThroughTheWindow() {
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, int size, const QDateTime& when) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.path() + u'/' + name).path());
+        QFile file(dir.path() + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        // Written out first, or the write at the close would set the time again.
+        file.flush();
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const QDateTime old(QDate(2020, 1, 1), QTime(12, 0));
+    const QDateTime recent = QDateTime::currentDateTime().addSecs(-3600);
+    write(QStringLiteral("small.txt"), 10, recent);
+    write(QStringLiteral("big.txt"), 5000, recent);
+    write(QStringLiteral("old.txt"), 5000, old);
+    write(QStringLiteral(".hidden/big.txt"), 5000, recent);
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/nowhere"),
+                        dir.path() + QStringLiteral("/dangling.txt")));
+    TMain window;
+    const auto search = [&]() -> QStringList {
+        Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path() + u'/');
+        Widget<QAction>(window, "aSearch")->trigger();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return Widget<QPushButton>(window, "bSearch")->text() ==
+                           QStringLiteral("Search");
+                },
+                20000)) {
+            return {QStringLiteral("the search did not end")};
+        }
+        QStringList rows;
+        auto* results = Widget<TResultsModel>(window, "Results");
+        for (int row = 0; row < results->rowCount(); ++row) {
+            rows << results->index(row, 0).data().toString() + u'|' +
+                        results->index(row, 2).data(Qt::ToolTipRole).toString() + u'|' +
+                        results->index(row, 3).data().toString();
+        }
+        rows.sort();
+        return rows;
+    };
+    const QString recentText = QLocale().toString(recent, QLocale::ShortFormat);
+    QCOMPARE(search(),
+             (QStringList{"big.txt||", "big.txt||", "dangling.txt||", "old.txt||", "small.txt||"}));
+    Widget<QAction>(window, "aSizeColumn")->trigger();
+    Choose(window, TChoice{2, {}, {}, "1", 1, {}, 2, false});
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    QCOMPARE(search(), (QStringList{"big.txt|5,000 bytes|" + recentText}));
+    Choose(window, TChoice{});
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    QCOMPARE(search(),
+             (QStringList{"big.txt|5,000 bytes|" + recentText, "big.txt|5,000 bytes|" + recentText,
+                          "dangling.txt||",
+                          "old.txt|5,000 bytes|" + QLocale().toString(old, QLocale::ShortFormat),
+                          "small.txt|10 bytes|" + recentText}));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestSearchFilters)

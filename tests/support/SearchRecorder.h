@@ -2,6 +2,7 @@
 // the window reads it. Each result's path is taken from its atom, which is released.
 #pragma once
 
+#include "engine/FileFilter.h"
 #include "engine/SearchMessages.h"
 #include "platform/Messages.h"
 
@@ -23,9 +24,10 @@ public:
 
     explicit TSearchRecorder(TOnMessage onMessage = {})
         : fOnMessage(std::move(onMessage)),
-          fHandle(
-              platform::RegisterReceiver([this](platform::UINT message, platform::WPARAM wParam,
-                                                platform::LPARAM) { Receive(message, wParam); })) {}
+          fHandle(platform::RegisterReceiver(
+              [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+                  Receive(message, wParam, lParam);
+              })) {}
     ~TSearchRecorder() { platform::UnregisterReceiver(fHandle); }
     TSearchRecorder(const TSearchRecorder&) = delete;
     TSearchRecorder& operator=(const TSearchRecorder&) = delete;
@@ -43,6 +45,11 @@ public:
     std::vector<std::string> Paths() const {
         const std::lock_guard lock(fMutex);
         return fPaths;
+    }
+    // The statuses that came before results, when the search was asked for them.
+    std::vector<engine::TFileStatus> Statuses() const {
+        const std::lock_guard lock(fMutex);
+        return fStatuses;
     }
     // How many times the message came.
     int Count(platform::UINT message) const {
@@ -64,10 +71,11 @@ public:
 
 private:
     bool LastIsFinal() const {
-        return !fMessages.empty() && fMessages.back() != engine::SearchMessages().Result;
+        return !fMessages.empty() && (fMessages.back() == engine::SearchMessages().Completed ||
+                                      fMessages.back() == engine::SearchMessages().Error);
     }
 
-    void Receive(platform::UINT message, platform::WPARAM wParam) {
+    void Receive(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
         if (fOnMessage) {
             fOnMessage(message);
         }
@@ -79,6 +87,9 @@ private:
         if (result) {
             fPaths.push_back(path.value_or("<no atom>"));
         }
+        if (message == engine::SearchMessages().ResultStatus) {
+            fStatuses.push_back({static_cast<std::int64_t>(wParam), lParam});
+        }
         fChanged.notify_all();
     }
 
@@ -87,6 +98,7 @@ private:
     std::condition_variable fChanged;
     std::vector<platform::UINT> fMessages;
     std::vector<std::string> fPaths;
+    std::vector<engine::TFileStatus> fStatuses;
     // Last, so that messages arrive only once everything above is ready.
     platform::HWND fHandle;
 };

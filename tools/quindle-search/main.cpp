@@ -1,5 +1,6 @@
 // quindle-search: runs one search, or builds one preview, and prints what the window would show.
 #include "CommonConsts.h"
+#include "engine/FileFilter.h"
 #include "engine/Pattern.h"
 #include "engine/Preview.h"
 #include "engine/SearchMessages.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -60,10 +62,39 @@ struct TOptions {
     std::int32_t Readers = 0;
     std::optional<std::int32_t> StopAfter;
     std::vector<std::string> SkipFolders;
+    engine::TFileFilter Filter;
+    bool Long = false;
     bool Messages = true;
     bool Help = false;
     bool Version = false;
 };
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Several bounds narrow one another, as in fd: the largest least size, the smallest most size.
+bool AddSizeBound(TOptions& options, const char* argument) {
+    const std::optional<engine::TSizeBound> bound = engine::ParseSizeBound(argument);
+    if (!bound) {
+        return false;
+    }
+    engine::TFileFilter& filter = options.Filter;
+    if (bound->Min) {
+        filter.MinSize = std::max(filter.MinSize.value_or(0), *bound->Min);
+    }
+    if (bound->Max) {
+        filter.MaxSize = filter.MaxSize ? std::min(*filter.MaxSize, *bound->Max) : *bound->Max;
+    }
+    return true;
+}
+
+bool SetTimeBound(std::optional<std::int64_t>& bound, const char* argument) {
+    bound = engine::ParseTimePoint(argument, NowNs());
+    return bound.has_value();
+}
 
 bool ParseInt(const char* argument, std::int32_t& value) {
     const std::string_view text = argument;
@@ -192,6 +223,32 @@ constexpr TOptionRow kOptionRows[] = {
      TGroup::Main,
      [](TOptions& o, const char* a) {
          o.SkipFolders.emplace_back(a);
+         return true;
+     }},
+    {"size", 0, "SIZE", TScope::Search,
+     "list only files of SIZE bytes: +10M at least, -500k at most, 4ki exactly; units b, k, m, "
+     "g, t (powers of 1000) and ki, mi, gi, ti (of 1024)",
+     TGroup::Main, [](TOptions& o, const char* a) { return AddSizeBound(o, a); }},
+    {"changed-within", 0, "TIME", TScope::Search,
+     "list only files changed within TIME (2weeks, 1d, 10h 30min) or since TIME (YYYY-MM-DD, "
+     "'YYYY-MM-DD HH:MM:SS', @seconds)",
+     TGroup::Main,
+     [](TOptions& o, const char* a) { return SetTimeBound(o.Filter.ModifiedFrom, a); }},
+    {"changed-before", 0, "TIME", TScope::Search,
+     "list only files changed before TIME, spelt as for --changed-within", TGroup::Main,
+     [](TOptions& o, const char* a) { return SetTimeBound(o.Filter.ModifiedBefore, a); }},
+    {"no-hidden", 0, nullptr, TScope::Search,
+     "leave out files and folders whose name starts with '.'", TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.Filter.IncludeHidden = false;
+         return true;
+     }},
+    {"long", 'l', nullptr, TScope::Search,
+     "print each file's size in bytes and the time it was changed before its path ('-' for a "
+     "file gone meanwhile)",
+     TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.Long = true;
          return true;
      }},
     // On by default, as in grep and ripgrep: a file that could not be read is a result the user
@@ -374,7 +431,12 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
             std::begin(kOptionRows), std::end(kOptionRows),
             [code](const TOptionRow& candidate) { return OptionCode(candidate) == code; });
         if (!row.Apply(options, optarg)) {
-            return UsageError(std::string("invalid number '") + optarg + "' for --" + row.Long);
+            const std::string_view name = row.Long;
+            const char* what = name == "size"                 ? "size"
+                               : name.starts_with("changed-") ? "time"
+                                                              : "number";
+            return UsageError(std::string("invalid ") + what + " '" + optarg + "' for --" +
+                              row.Long);
         }
         if (row.Scope == TScope::Search) {
             searchOption = &row;
@@ -384,6 +446,9 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
     }
     if (options.Help || options.Version) {
         return options;
+    }
+    if (const std::optional<std::string> contradiction = options.Filter.Contradiction()) {
+        return UsageError("no file can pass: " + *contradiction);
     }
     if (argc - optind > 1) {
         return UsageError(std::string("only one folder can be searched: '") + argv[optind + 1] +
@@ -470,6 +535,28 @@ private:
     int fErrno = 0;
 };
 
+// "  1234567 2024-05-01 09:30:00 " before a path, in local time; "-" for what is unknown.
+std::string LongPrefix(const engine::TFileStatus& status) {
+    char size[32] = "-";
+    if (status.Known()) {
+        std::snprintf(size, sizeof size, "%lld", static_cast<long long>(status.Size));
+    }
+    char when[32] = "-";
+    if (status.ModifiedNs != engine::TFileStatus::UnknownTime) {
+        const std::int64_t ns = status.ModifiedNs;
+        const auto seconds =
+            static_cast<std::time_t>(ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0));
+        std::tm local{};
+        if (localtime_r(&seconds, &local) == nullptr ||
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+            std::strcpy(when, "-");
+        }
+    }
+    char prefix[80];
+    std::snprintf(prefix, sizeof prefix, "%12s %19s ", size, when);
+    return prefix;
+}
+
 int WriteError(int error = errno) {
     std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(error));
     return 2;
@@ -505,6 +592,7 @@ int RunPreview(const TOptions& options) {
 struct TMessage {
     platform::UINT Message;
     platform::WPARAM WParam;
+    platform::LPARAM LParam;
 };
 
 // The receiver's side: the worker's thread only queues, the main thread takes.
@@ -642,8 +730,8 @@ int RunSearch(const TOptions& options) {
     const engine::TSearchMessages& messages = engine::SearchMessages();
     TMessageQueue queue;
     const platform::HWND window = platform::RegisterReceiver(
-        [&queue](platform::UINT message, platform::WPARAM wParam, platform::LPARAM) {
-            queue.Push({message, wParam});
+        [&queue](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+            queue.Push({message, wParam, lParam});
         });
 
     // Without a folder named, paths are printed relative to the current one, as fd and rg do.
@@ -652,6 +740,8 @@ int RunSearch(const TOptions& options) {
     engine::TSearchExtras extras;
     extras.Readers = options.Readers;
     extras.SkipFolders = options.SkipFolders;
+    extras.Filter = options.Filter;
+    extras.ReportStatus = options.Long;
     extras.NamePattern = std::get<TPatterns>(patterns).Name;
     extras.TextPattern = std::get<TPatterns>(patterns).Text;
     if (options.Messages) {
@@ -671,6 +761,7 @@ int RunSearch(const TOptions& options) {
     TOutput out(options.Terminator);
     long long found = 0;
     bool failed = false;
+    engine::TFileStatus status; // of the next hit, when --long asks for it
     constexpr auto kFlushEvery = std::chrono::milliseconds(100);
     auto flushBy = std::chrono::steady_clock::now() + kFlushEvery;
     for (;;) {
@@ -696,9 +787,18 @@ int RunSearch(const TOptions& options) {
         if (message->Message == messages.Result) {
             const std::optional<std::string> path = engine::TakeResultPath(message->WParam);
             if (path) {
-                out.Line(std::string_view(*path).substr(strip));
+                const std::string_view shown = std::string_view(*path).substr(strip);
+                if (options.Long) {
+                    out.Line(LongPrefix(status).append(shown));
+                } else {
+                    out.Line(shown);
+                }
                 ++found;
             }
+            status = {};
+        } else if (message->Message == messages.ResultStatus) {
+            status.Size = static_cast<std::int64_t>(message->WParam);
+            status.ModifiedNs = message->LParam;
         } else if (message->Message == messages.Error) {
             failed = true;
             break;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -119,8 +120,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(generation.elapsed()));
 
     // A limit above the file count, so that no warning box interrupts the run.
+    // "columns" as the second argument shows the size and date columns, whose values the search
+    // then reports with each hit.
+    const bool columns = argc > 2 && std::strcmp(argv[2], "columns") == 0;
     if (!home.WriteSettings("\"Result Count Limit\"=dword:" +
-                            QByteArray::number(files * 2, 16).rightJustified(8, '0') + "\n")) {
+                            QByteArray::number(files * 2, 16).rightJustified(8, '0') + "\n" +
+                            (columns ? "\"Size Column\"=dword:00000001\n"
+                                       "\"Modified Column\"=dword:00000001\n"
+                                     : ""))) {
         return 1;
     }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds a window benchmark as Release and runs it offscreen.
 #
-# Usage: bench/gui/run.sh [FILE-COUNT]     100 000 hits (or FILE-COUNT) from a generated tree: the
+# Usage: bench/gui/run.sh [FILE-COUNT [columns]]
+#                                          100 000 hits (or FILE-COUNT) from a generated tree: the
 #                                          worst GUI stall while they arrive and the time from the
 #                                          worker's completion to the last row listed, unsorted
-#                                          and sorted by Directory
+#                                          and sorted by Directory; with "columns", the size and
+#                                          date columns shown
 #        bench/gui/run.sh preview [RUNS]   a 50 MB hit with 400 hits, one with a single hit at
 #                                          its end and a 30 MB hit of one line, each selected RUNS
 #                                          (5) times, then a 200 MB file of one line previewed as

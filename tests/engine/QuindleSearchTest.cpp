@@ -53,6 +53,9 @@ protected:
     TResult Run(const std::vector<std::string>& args, const fs::path& cwd = {},
                 bool unprivileged = false) const {
         std::string command = "cd " + Quote((cwd.empty() ? fRoot : cwd).string()) + " && ";
+        if (fMemoryKiB > 0) {
+            command += "ulimit -v " + std::to_string(fMemoryKiB) + " && ";
+        }
         if (unprivileged && ::geteuid() == 0) {
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
@@ -72,6 +75,8 @@ protected:
     }
     std::string Tree() const { return (fRoot / "tree").string(); }
 
+    // The address space the tool may take, in KiB; 0 for no limit of the test's own.
+    long fMemoryKiB = 0;
     testing_support::TTempDir fDir{"quindle-cli"};
     fs::path fRoot{fDir.Root()};
     testing_support::TTempDir fOutputDir{"quindle-cli-out"};
@@ -473,5 +478,69 @@ TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
         EXPECT_NE(r.Err.find("Try 'quindle-search --help'"), std::string::npos) << r.Err;
     }
 }
+
+struct TMemoryCase {
+    long KiB;
+    int Readers;
+};
+
+class QuindleSearchMemoryTest : public QuindleSearchTest,
+                                public ::testing::WithParamInterface<TMemoryCase> {};
+
+// Running out of memory is a failure the user sees: every hit is listed or named on standard
+// error as unreadable, or the search ends with its error message; nothing is lost in silence and
+// the process does not abort. Files with a byte-order mark, whose strict reading takes the most
+// memory, beside small ones.
+TEST_P(QuindleSearchMemoryTest, NoHitLostInSilence) {
+    if (QUINDLE_SANITIZED) {
+        GTEST_SKIP() << "a sanitizer reserves more address space than the limits leave";
+    }
+    const fs::path tree = fRoot / "memory";
+    fs::create_directories(tree);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 16; ++i) {
+        std::ofstream(tree / ("big" + std::to_string(i)), std::ios::binary)
+            << "\xEF\xBB\xBF" << std::string(4'000'000, 'y') << "\nneedle\n";
+        expected.push_back("./big" + std::to_string(i));
+    }
+    for (int i = 0; i < 50; ++i) {
+        std::ofstream(tree / ("small" + std::to_string(i))) << "needle\n";
+        expected.push_back("./small" + std::to_string(i));
+    }
+    std::sort(expected.begin(), expected.end());
+    fMemoryKiB = GetParam().KiB;
+    // How far the readers got when memory ran out varies from run to run.
+    for (int round = 0; round < 3; ++round) {
+        const TResult r =
+            Run({"--text", "needle", "--readers", std::to_string(GetParam().Readers), "."}, tree);
+        ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 2) << r.ExitCode << "\n" << r.Err;
+        if (r.ExitCode == 2) {
+            EXPECT_NE(r.Err, "");
+            continue;
+        }
+        std::vector<std::string> told;
+        std::istringstream out(r.Out);
+        for (std::string line; std::getline(out, line);) {
+            told.push_back(line);
+        }
+        // "quindle-search: PATH: REASON"
+        std::istringstream err(r.Err);
+        for (std::string line; std::getline(err, line);) {
+            const std::size_t start = line.find(": ") + 2;
+            told.push_back(line.substr(start, line.find(": ", start) - start));
+        }
+        std::sort(told.begin(), told.end());
+        ASSERT_EQ(told, expected) << r.Err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, QuindleSearchMemoryTest,
+                         ::testing::Values(TMemoryCase{40'000, 32}, TMemoryCase{60'000, 32},
+                                           TMemoryCase{400'000, 1}, TMemoryCase{400'000, 8},
+                                           TMemoryCase{400'000, 32}, TMemoryCase{600'000, 32}),
+                         [](const ::testing::TestParamInfo<TMemoryCase>& info) {
+                             return std::to_string(info.param.KiB) + "KiBWith" +
+                                    std::to_string(info.param.Readers) + "Readers";
+                         });
 
 } // namespace

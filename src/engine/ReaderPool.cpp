@@ -47,8 +47,7 @@ TReaderPool::TReaderPool(int readers, TRead read, const std::atomic<bool>& stopR
                          TCommit commit)
     : fRead(std::move(read)), fStopRequested(stopRequested), fCommit(std::move(commit)),
       // While files come from memory the cores are the limit: one reader per core, beside which
-      // the walk still finds room (measured warm on 2 cores: 3 awake took 10 % longer, 4 awake
-      // 30 % longer); more would only take turns.
+      // the walk still finds room; more would only take turns (bench/README.md).
       fPolicy(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(platform::UsableCores()), 2,
                                         static_cast<std::uint64_t>(std::max(readers, 2))),
               static_cast<std::uint64_t>(std::max(readers, 0))) {

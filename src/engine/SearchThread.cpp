@@ -13,12 +13,10 @@ namespace engine {
 
 namespace {
 
-// The most threads listing folders ahead of the walk. Measured on a 2-core machine with the page
-// cache dropped, a name search of Linux's sources took 0.47 s with none, 0.20 s with 4, 0.16 s
-// with 8 and 12, and no less with 16 (fd: 0.39 s); the synthetic tree 0.14 s with none and
-// 0.06 s with 8. With a warm cache one thread suffices and no more are started. A text search
-// reads no folder ahead: its readers keep the disk busy anyway (the same times cold with and
-// without), and with a warm cache the listing twice only took the processor from them.
+// The most threads listing folders ahead of the walk: on a cold cache more listings in flight
+// help up to about eight (bench/README.md). With a warm cache one thread suffices and no more
+// are started. A text search reads no folder ahead: its readers keep the disk busy anyway, and
+// with a warm cache the listing twice only takes the processor from them.
 constexpr int kFolderReaders = 8;
 
 } // namespace
@@ -51,12 +49,10 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
     AfterConstruction();
 }
 
-// Measured on a 2-core machine with the page cache dropped before each run, Linux's sources and
-// the synthetic tree: 4 readers took 5.7 s on Linux's, 8 took 1.9 to 3.6 s on either tree, 12
-// and 16 1.5 to 3.0 s, 24 and 32 no less (ripgrep on 8 threads: 2.1 to 3.3 s). Reads in flight
-// keep the disk busy, so there are 16 whatever the cores, and 2 per core on larger machines.
-// With a warm cache the cores are the limit: one reader per core is awake at first, and more
-// wake only while reads wait for the disk. Readers with nothing to do sleep until the
+// Reads in flight keep the disk busy: on a cold cache the search gets faster up to about 16
+// readers whatever the cores (bench/README.md), so there are 16, and 2 per core on larger
+// machines. With a warm cache the cores are the limit: one reader per core is awake at first,
+// and more wake only while reads wait for the disk. Readers with nothing to do sleep until the
 // walk has files for them.
 int DefaultReaderCount() {
     const int cores = platform::UsableCores();

@@ -91,6 +91,9 @@ TReaderPool::~TReaderPool() {
 void TReaderPool::Test(std::size_t reader, TSlot& slot) {
     try {
         slot.Verdict = fRead(reader, slot.Job, slot.Reason);
+    } catch (const std::bad_alloc&) {
+        slot.Verdict = EVerdict::RanOut;
+        DescribeFailure(slot.Reason);
     } catch (...) {
         slot.Verdict = EVerdict::Unreadable;
         DescribeFailure(slot.Reason);
@@ -148,7 +151,7 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
         lock.lock();
         --fRunning;
         for (std::size_t i = 0; i < takenCount; ++i) {
-            if (fSlots[taken[i] % fSlots.size()].Verdict == EVerdict::OutOfDescriptors) {
+            if (fSlots[taken[i] % fSlots.size()].Verdict == EVerdict::RanOut) {
                 fPolicy.Fewer();
                 break;
             }
@@ -286,7 +289,7 @@ void TReaderPool::CommitReady() {
             CutShort(false);
             return;
         }
-        if (slot.Verdict == EVerdict::OutOfDescriptors) {
+        if (slot.Verdict == EVerdict::RanOut) {
             ReadAgain(slot);
         }
         const bool more = fCommit(slot.Job.Path, slot.Job.Status, slot.Verdict, slot.Reason);
@@ -299,9 +302,9 @@ void TReaderPool::CommitReady() {
     }
 }
 
-// Reads a file again whose reader found no descriptor free, on the walk's thread with every
-// reader held and the reserve let go, so that a descriptor is free for it. Only a file still
-// without one is unreadable.
+// Reads a file again whose reader found no descriptor or memory free, on the walk's thread with
+// every reader held and the reserve of descriptors let go, so that what the readers held is free
+// for it. Only a file that still fails is unreadable.
 void TReaderPool::ReadAgain(TSlot& slot) {
     {
         std::unique_lock lock(fMutex);
@@ -315,7 +318,7 @@ void TReaderPool::ReadAgain(TSlot& slot) {
     }
     slot.Reason.clear();
     Test(0, slot);
-    if (slot.Verdict == EVerdict::OutOfDescriptors) {
+    if (slot.Verdict == EVerdict::RanOut) {
         slot.Verdict = EVerdict::Unreadable;
     }
     for (platform::TFd& fd : fReserve) {

@@ -35,9 +35,9 @@ enum class EVerdict {
     NoMatch,
     Match,
     Unreadable,
-    // The process may open no more files for now (EMFILE, ENFILE): the readers hold them. The
-    // file is read again, with fewer files in flight.
-    OutOfDescriptors,
+    // The process ran out of what its readers share, descriptors (EMFILE, ENFILE) or memory:
+    // the file is read again, with fewer files in flight.
+    RanOut,
 };
 
 // Inside a catch block: why a file's test failed, for the record of unreadable files. Running out

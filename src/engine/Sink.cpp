@@ -54,7 +54,7 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
     } catch (const EFileError& error) {
         // A file that cannot be opened or read is passed over, and the user told.
         reason = error.Reason().empty() ? error.what() : error.Reason();
-        return error.Error() == EMFILE || error.Error() == ENFILE ? EVerdict::OutOfDescriptors
+        return error.Error() == EMFILE || error.Error() == ENFILE ? EVerdict::RanOut
                                                                   : EVerdict::Unreadable;
     }
 }

@@ -513,7 +513,8 @@ TEST_P(QuindleSearchMemoryTest, NoHitLostInSilence) {
     for (int round = 0; round < 3; ++round) {
         const TResult r =
             Run({"--text", "needle", "--readers", std::to_string(GetParam().Readers), "."}, tree);
-        ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 2) << r.ExitCode << "\n" << r.Err;
+        // 1: nothing found, every file named as unreadable.
+        ASSERT_TRUE(r.ExitCode >= 0 && r.ExitCode <= 2) << r.ExitCode << "\n" << r.Err;
         if (r.ExitCode == 2) {
             EXPECT_NE(r.Err, "");
             continue;

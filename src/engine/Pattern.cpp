@@ -298,11 +298,7 @@ bool TTextPattern::Matches(std::u16string_view line) const {
     if (fFoldLine) {
         thread_local std::u16string folded;
         folded.assign(line);
-        for (char16_t& c : folded) {
-            if (c >= u'a' && c <= u'z') {
-                c = static_cast<char16_t>(c - 0x20);
-            }
-        }
+        platform::unicode::UpperAsciiInPlace(folded.data(), folded.size());
         return fRegex->Find(folded, 0).has_value();
     }
     return fRegex->Find(line, 0).has_value();

@@ -121,11 +121,7 @@ bool TStreamScanner::ScanDecoded(const TPreparedText& text, std::size_t have, TM
         if (searching) {
             auto* units = fUnits.data();
             if (fold) {
-                for (std::size_t i = fresh; i < fUnits.size(); ++i) {
-                    if (units[i] >= u'a' && units[i] <= u'z') {
-                        units[i] = static_cast<char16_t>(units[i] - 0x20);
-                    }
-                }
+                platform::unicode::UpperAsciiInPlace(units + fresh, fUnits.size() - fresh);
             }
             const std::size_t nul = fUnits.find(u'\0', fresh);
             const std::size_t stop = nul == std::u16string::npos ? fUnits.size() : nul;

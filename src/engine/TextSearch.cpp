@@ -4,6 +4,7 @@
 #include "engine/LineReader.h"
 #include "engine/StreamScan.h"
 #include "engine/TextDecoder.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <utility>
@@ -35,11 +36,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 
 std::u16string UpperCaseAscii(std::u16string_view text) {
     std::u16string upper(text);
-    for (char16_t& c : upper) {
-        if (c >= u'a' && c <= u'z') {
-            c = static_cast<char16_t>(c - 0x20);
-        }
-    }
+    platform::unicode::UpperAsciiInPlace(upper.data(), upper.size());
     return upper;
 }
 

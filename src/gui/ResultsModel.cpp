@@ -1,6 +1,7 @@
 #include "gui/ResultsModel.h"
 
 #include "gui/hit/FileManagerBus.h"
+#include "platform/Unicode.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -22,9 +23,7 @@ TResultRow TResultRow::FromPath(const QByteArray& path) {
 TResultsModel::TResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TResultsModel::CompareText(const QString& a, const QString& b) {
-    const auto fold = [](char16_t c) -> char16_t {
-        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-    };
+    const auto fold = platform::unicode::UpperAscii<char16_t>;
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
         const char16_t ca = fold(a[i].unicode());

@@ -10,6 +10,19 @@
 
 namespace platform::unicode {
 
+// The program's only letter-case rule: a-z become A-Z, every other unit (or byte) stays. Names,
+// texts, registry keys and version keys all compare with it.
+template <typename TChar> constexpr TChar UpperAscii(TChar c) {
+    return c >= TChar('a') && c <= TChar('z') ? static_cast<TChar>(c - ('a' - 'A')) : c;
+}
+
+// UpperAscii on every unit of text, in place.
+inline void UpperAsciiInPlace(char16_t* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] = UpperAscii(text[i]);
+    }
+}
+
 // Lenient: each unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 

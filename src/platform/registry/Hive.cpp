@@ -1,28 +1,22 @@
 #include "platform/registry/Hive.h"
 
+#include "platform/Unicode.h"
 #include "platform/registry/Utf16.h"
 
 #include <algorithm>
 
 namespace platform::hive {
 
-namespace {
-
-char Fold(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Fold(x) == Fold(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return unicode::UpperAscii(x) == unicode::UpperAscii(y);
+           });
 }
 
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded) {
-        c = Fold(c);
+        c = unicode::UpperAscii(c);
     }
     return folded;
 }

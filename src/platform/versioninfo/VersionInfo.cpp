@@ -66,17 +66,14 @@ private:
     std::uint64_t fSize = 0;
 };
 
-char16_t FoldAscii(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
 bool KeyEquals(std::span<const std::uint8_t> Block, const NodeLayout& Node,
                const std::u16string& Name) {
     if (Node.KeyEnd - Node.KeyBegin != Name.size() * 2) {
         return false;
     }
     for (std::size_t i = 0; i < Name.size(); ++i) {
-        if (FoldAscii(ReadU16(Block, Node.KeyBegin + 2 * i)) != FoldAscii(Name[i])) {
+        if (unicode::UpperAscii(ReadU16(Block, Node.KeyBegin + 2 * i)) !=
+            unicode::UpperAscii(Name[i])) {
             return false;
         }
     }

@@ -247,6 +247,13 @@ private:
     // the settings file as it was.
     enum class TEnding { Running, Saved, Fatal };
     TEnding fEnding = TEnding::Running;
+    // Set by CenterOnScreen until the window manager's frame was known to the centring: before
+    // the window is framed only the inner window can be centred, and the title bar pushes the
+    // frame down.
+    bool fCenterFramePending = false;
+    // Centres again once the window is framed and in its normal state (a window that starts
+    // maximised has its frame only once restored).
+    void CenterFrameWhenKnown();
 
     std::unique_ptr<engine::TSearchThread> fSearchThread;
     QString fTextToSearch;

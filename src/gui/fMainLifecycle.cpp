@@ -158,6 +158,15 @@ void TMain::CenterOnScreen() {
     const QSize outer = frameGeometry().size();
     move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
          std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+    fCenterFramePending = outer == size();
+}
+
+void TMain::CenterFrameWhenKnown() {
+    if (fCenterFramePending && isVisible() && windowState() == Qt::WindowNoState &&
+        frameGeometry().size() != size()) {
+        CenterOnScreen();
+        fCenterFramePending = false;
+    }
 }
 
 void TMain::SetTargetDirectory(const QString& folder) {

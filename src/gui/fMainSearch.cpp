@@ -144,6 +144,16 @@ bool TMain::event(QEvent* e) {
         }
         return true;
     }
+    switch (e->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::WindowStateChange:
+        CenterFrameWhenKnown();
+        break;
+    default:
+        break;
+    }
     return QMainWindow::event(e);
 }
 

@@ -127,6 +127,30 @@ class Desktop:
         box = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
         return box.x + box.width // 2, box.y + box.height // 2
 
+    @staticmethod
+    def frame_of(pid):
+        """The outer rectangle (x, y, width, height) the window manager drew around pid's window."""
+        wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                             capture_output=True, text=True, check=True).stdout.split()[0]
+        info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True,
+                              check=True).stdout
+        field = {key.strip(): value.strip() for key, _, value in
+                 (line.partition(":") for line in info.splitlines())}
+        x, y = int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"])
+        width, height = int(field["Width"]), int(field["Height"])
+        extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"],
+                                 capture_output=True, text=True, check=True).stdout
+        if "=" not in extents:
+            return None
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    @staticmethod
+    def work_area():
+        out = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True,
+                             text=True, check=True).stdout
+        return tuple(int(v) for v in out.split("=")[1].split(",")[:4])
+
     def click(self, acc):
         x, y = self.centre(acc)
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],

@@ -71,6 +71,20 @@ def main():
                           {"XDG_CONFIG_HOME": config_home, "HOME": work})
         app = desk.application()
         window = desk.find_named(app, "Quindle", "frame")
+        # The outer frame, title bar included, sits in the middle of the free screen area.
+        ax, ay, aw, ah = desk.work_area()
+
+        def centred():
+            frame = desk.frame_of(proc.pid)
+            return frame if frame and all(
+                abs(2 * (start - area) + size - extent) <= 4
+                for start, size, area, extent in zip(frame[:2], frame[2:], (ax, ay), (aw, ah))
+            ) else None
+
+        try:
+            wait_for(centred, "the frame centred", seconds=10)
+        except Exception:
+            raise AssertionError(f"frame {desk.frame_of(proc.pid)} in {(ax, ay, aw, ah)}")
         desk.fill(desk.find_named(window, "File name or extension:", "text"), "txt")
         desk.fill(desk.find_named(window, "Text to find:", "text"), "needle")
         desk.key("Return")

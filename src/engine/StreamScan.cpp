@@ -265,7 +265,8 @@ bool TStreamScanner::ScanUtf8Pattern(const TPreparedText& text, std::size_t have
             }
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             const std::size_t unlooked = bytes.size() - fresh;
-            if (const void* zero = std::memchr(data + fresh, 0, unlooked)) {
+            const void* zero = unlooked == 0 ? nullptr : std::memchr(data + fresh, 0, unlooked);
+            if (zero != nullptr) {
                 complete = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - data);
                 ended = true;
             }

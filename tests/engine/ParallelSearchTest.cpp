@@ -414,6 +414,11 @@ protected:
 };
 
 TEST_P(DescriptorLimitTest, ReadersFindWhatOneReaderFinds) {
+    if (QUINDLE_SANITIZED && GetParam() < 24) {
+        // The sanitizers' checks open descriptors of their own (a pipe to probe memory), and
+        // fail as false reports when the limit leaves them none.
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     for (int folder = 0; folder < 8; ++folder) {
         for (int file = 0; file < 60; ++file) {
             // Every fifth file large, so that readers hold their files a while.

@@ -14,11 +14,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 using namespace CommonConsts;
@@ -311,10 +311,18 @@ void TestHitColumns::savedCsvReadsBackWithHostileNames() {
         "    for row in csv.reader(f):\n"
         "        print('|'.join(field.encode('utf-8', 'surrogateescape').hex() for field in "
         "row))\n");
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
-    QVERIFY(python.waitForFinished(Deadline));
-    QCOMPARE(python.exitCode(), 0);
+    // Through the shell rather than QProcess, whose clone() ThreadSanitizer's run-time cannot
+    // follow.
+    QFile scriptFile(dir.path() + QStringLiteral("/read.py"));
+    QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(script.toUtf8());
+    scriptFile.close();
+    const QString outPath = dir.path() + QStringLiteral("/rows.txt");
+    const QString command =
+        QStringLiteral("python3 '%1' '%2' >'%3'").arg(scriptFile.fileName(), path, outPath);
+    QCOMPARE(std::system(command.toLocal8Bit().constData()), 0);
+    QFile readBack(outPath);
+    QVERIFY(readBack.open(QIODevice::ReadOnly));
     QStringList expected{
         QString::fromLatin1(QByteArray("Name").toHex() + '|' + QByteArray("Folder").toHex() + '|' +
                             QByteArray("Size").toHex() + '|' + QByteArray("Modified").toHex())};
@@ -326,8 +334,7 @@ void TestHitColumns::savedCsvReadsBackWithHostileNames() {
                                         paths[i].left(split).toHex() + '|' + size.toHex() + '|' +
                                         time.toHex());
     }
-    QCOMPARE(QString::fromLatin1(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-             expected);
+    QCOMPARE(QString::fromLatin1(readBack.readAll()).split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
 void TestHitColumns::savedTextKeepsExactBytes() {

@@ -52,6 +52,10 @@ inline constexpr const char* IncludeHiddenValue = "Include Hidden";
 inline constexpr const char* ContextLinesValue = "Lines of Context";
 inline constexpr const char* EditorCommandValue = "Editor Command";
 inline constexpr std::int32_t MaxContextLines = 20;
+// How the name field and the text field are matched ("wildcards", "regular expression", "whole
+// word"); written only once the user picks a mode, so a file without them reads as before.
+inline constexpr const char* NameModeValue = "Name Mode";
+inline constexpr const char* TextModeValue = "Text Mode";
 
 inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;

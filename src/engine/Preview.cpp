@@ -2,6 +2,7 @@
 
 #include "engine/FileReader.h"
 #include "engine/LineReader.h"
+#include "engine/Pattern.h"
 #include "engine/TextSearch.h"
 #include "platform/Utf8.h"
 
@@ -91,9 +92,10 @@ private:
 // of units and its last units (where a window around a later match starts), never the line.
 class TPreviewScan {
 public:
-    TPreviewScan(const std::u16string& text, bool caseSensitive, int iHitLimit,
-                 const TPreviewShape& shape, TPreview& preview)
-        : fFinder(text, caseSensitive), fHitLimit(iHitLimit),
+    // pattern: matched instead of the text when not null; its lines come whole, to WholeLine.
+    TPreviewScan(const std::u16string& text, bool caseSensitive, const TTextPattern* pattern,
+                 int iHitLimit, const TPreviewShape& shape, TPreview& preview)
+        : fFinder(text, caseSensitive), fPattern(pattern), fHitLimit(iHitLimit),
           fWindow(std::max<std::size_t>(shape.Window, 1)),
           fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))),
           fBefore(std::max(shape.Before, 0)), fAfter(std::max(shape.After, 0)),
@@ -115,8 +117,12 @@ public:
     }
 
 private:
-    // Where the window around a match that ends at e (in the trimmed line) starts.
-    std::size_t WindowStart(std::size_t e) const { return e <= fWindow ? 0 : e - fKeep; }
+    // Where the window around a match that ends at e (in the trimmed line) starts, keep units
+    // before e being shown.
+    std::size_t WindowStart(std::size_t e, std::size_t keep) const {
+        return e <= fWindow ? 0 : e - keep;
+    }
+    std::size_t WindowStart(std::size_t e) const { return WindowStart(e, fKeep); }
 
     // A match: false when it is the one beyond the limit.
     bool Counted() {
@@ -154,10 +160,21 @@ private:
         }
     }
 
+public:
     // The common case, a line that came in one piece.
     bool WholeLine(std::u16string_view line) {
         ++fLineNumber;
-        const std::size_t e = fFinder.Find(line, false);
+        std::size_t e = std::u16string_view::npos;
+        std::size_t keep = fKeep;
+        if (fPattern) {
+            const std::vector<TSpan> spans = fPattern->Spans(line);
+            if (!spans.empty()) {
+                e = spans.front().End;
+                keep = std::max(fWindow / 2, std::min(e - spans.front().Start, fWindow));
+            }
+        } else {
+            e = fFinder.Find(line, false);
+        }
         if (e == std::u16string_view::npos && !ContextWanted()) {
             return true;
         }
@@ -178,7 +195,7 @@ private:
             hit.Text = trimmed;
         } else {
             const std::size_t start =
-                e == std::u16string_view::npos ? 0 : WindowStart(e > begin ? e - begin : 0);
+                e == std::u16string_view::npos ? 0 : WindowStart(e > begin ? e - begin : 0, keep);
             hit.Text = trimmed.substr(std::min(start, trimmed.size()), fWindow);
             hit.CutBefore = start > 0;
             hit.CutAfter = start + fWindow < trimmed.size();
@@ -191,6 +208,7 @@ private:
         return true;
     }
 
+private:
     // A piece of a line that came in several; more: the line goes on after it.
     bool Consume(std::u16string_view piece, bool more) {
         const std::size_t rawStart = fRaw;
@@ -311,6 +329,7 @@ private:
     }
 
     TPieceFinder fFinder;
+    const TTextPattern* fPattern;
     int fHitLimit;
     std::size_t fWindow;
     std::size_t fKeep; // units kept before a window's match
@@ -343,23 +362,31 @@ private:
 
 TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel,
-                     const TPreviewShape& shape) {
+                     const TPreviewShape& shape, const TTextPattern* pattern) {
     TPreview preview;
     if (text.empty()) {
         return preview;
     }
-    TPreviewScan scan(text, caseSensitive, iHitLimit, shape, preview);
-    const TOnLinePiece onPiece = [&scan](std::u16string_view piece, bool end) {
-        return scan.OnPiece(piece, end);
-    };
-    if (!ReadLinePieces(read, chunkSize, onPiece, cancel)) {
+    TPreviewScan scan(text, caseSensitive, pattern, iHitLimit, shape, preview);
+    // A pattern may look at all of a line, so its lines are read whole.
+    const bool complete =
+        pattern
+            ? ReadLines(
+                  read, chunkSize,
+                  [&scan](std::u16string_view line) { return scan.WholeLine(line); }, cancel)
+            : ReadLinePieces(
+                  read, chunkSize,
+                  [&scan](std::u16string_view piece, bool end) { return scan.OnPiece(piece, end); },
+                  cancel);
+    if (!complete) {
         return TPreview{};
     }
     return preview;
 }
 
 TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
-                      int iHitLimit, const std::atomic<bool>* cancel, const TPreviewShape& shape) {
+                      int iHitLimit, const std::atomic<bool>* cancel, const TPreviewShape& shape,
+                      const TTextPattern* pattern) {
     if (text.empty()) {
         return TPreview{};
     }
@@ -374,7 +401,8 @@ TPreview BuildPreview(const std::string& path, const std::u16string& text, bool 
     // Only the hits and a window of one line are held; running out of memory on them is that
     // file's failure, like a read error.
     try {
-        return ScanPreview(read, text, caseSensitive, iHitLimit, kPreviewChunk, cancel, shape);
+        return ScanPreview(read, text, caseSensitive, iHitLimit, kPreviewChunk, cancel, shape,
+                           pattern);
     } catch (const std::bad_alloc&) {
         throw FileError(path, std::strerror(ENOMEM));
     }

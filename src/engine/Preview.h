@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class TTextPattern;
+
 // The most code units of one line that a preview holds and shows. A longer line shows this much
 // of itself around its first match, so that one huge line costs neither the memory nor the time
 // of drawing it.
@@ -55,15 +57,17 @@ struct TPreviewShape {
 // Holds the hits, one chunk and a window of the line being read, never the whole file nor the
 // whole line; a match is found anywhere in a line of any length. Throws EFileError. A cancel
 // raised meanwhile ends the reading at its next chunk; the result then is only a part.
+// pattern: the text compiled in a mode other than Contains, or null; a pattern reads each line
+// whole, and a line on which it reaches its match limit throws EFileError.
 TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
                       int iHitLimit, const std::atomic<bool>* cancel = nullptr,
-                      const TPreviewShape& shape = {});
+                      const TPreviewShape& shape = {}, const TTextPattern* pattern = nullptr);
 
 // BuildPreview over the bytes that read gives, in chunks of chunkSize bytes (small chunks and
 // windows serve tests of the seams).
 TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseSensitive,
                      int iHitLimit, std::size_t chunkSize, const std::atomic<bool>* cancel,
-                     const TPreviewShape& shape = {});
+                     const TPreviewShape& shape = {}, const TTextPattern* pattern = nullptr);
 
 inline constexpr std::size_t kPreviewChunk = std::size_t{256} * 1024;
 

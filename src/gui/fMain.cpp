@@ -128,6 +128,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(Splitter1, 1);
     setCentralWidget(client);
     CreateStatusBar();
+    CreatePatternModes();
     SetTabOrder();
     CreatePreviewCommands();
     ConnectEvents();

@@ -1,6 +1,7 @@
 // The main window: the search inputs, the results list, the preview and the options page.
 #pragma once
 
+#include "engine/Pattern.h"
 #include "gui/ResultsModel.h"
 #include "platform/Messages.h"
 
@@ -24,6 +25,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TPatternModeButton;
 class QMenu;
 class QProgressBar;
 class QSpinBox;
@@ -187,6 +189,11 @@ private:
     void CreateOptionsPage();
     void CreateResultsAndPreview();
     void CreateStatusBar();
+    void CreatePatternModes();
+    // The name and text patterns of the modes chosen, or false after telling the user why a
+    // pattern is not valid.
+    bool CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
+                         std::shared_ptr<const engine::TTextPattern>& text);
     void SetTabOrder();
     void ConnectEvents();
 
@@ -257,6 +264,12 @@ private:
 
     std::unique_ptr<engine::TSearchThread> fSearchThread;
     QString fTextToSearch;
+    std::shared_ptr<const engine::TTextPattern> fTextPattern; // the search's, for its previews
+    // The search's name was a plain fragment holding * or ?, which may have been meant as
+    // wildcards.
+    bool fWildcardsHint = false;
+    TPatternModeButton* fNameMode = nullptr;
+    TPatternModeButton* fTextMode = nullptr;
     platform::UINT WM_SEARCH_COMPLETED = 0;
     platform::UINT WM_SEARCH_RESULT = 0;
     platform::UINT WM_SEARCH_ERROR = 0;

@@ -64,7 +64,8 @@ void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSe
                 ReadRegIntegerIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, ContextLinesValue)
                     .value_or(0),
                 0, MaxContextLines);
-        });
+        },
+        fTextPattern);
 }
 
 int TMain::SelectedRow() const {

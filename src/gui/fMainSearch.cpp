@@ -65,7 +65,15 @@ void TMain::aSearchExecute() {
         ShowMessageBox(this, QMessageBox::Critical, tr("Please select a valid target directory"));
         return;
     }
+    std::shared_ptr<const engine::TNamePattern> namePattern;
+    std::shared_ptr<const engine::TTextPattern> textPattern;
+    if (!CompilePatterns(namePattern, textPattern)) {
+        return;
+    }
     aClearSearchExecute();
+    fTextPattern = textPattern;
+    fWildcardsHint =
+        !namePattern && (eFileName->text().contains(u'*') || eFileName->text().contains(u'?'));
     tNotificationTimer->start();
     ProgressBar->setValue(0);
     EnableSearchControls(false);
@@ -85,6 +93,8 @@ void TMain::aSearchExecute() {
     extras.Filter = TFilterChoices::Stored().Filter(QDateTime::currentDateTime());
     extras.ReportStatus = !lvResults->header()->isSectionHidden(TResultsModel::colSize) ||
                           !lvResults->header()->isSectionHidden(TResultsModel::colModified);
+    extras.NamePattern = std::move(namePattern);
+    extras.TextPattern = std::move(textPattern);
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
     fSearchThread = std::make_unique<engine::TSearchThread>(
@@ -107,6 +117,7 @@ void TMain::aClearSearchExecute() {
     lvResults->header()->setSortIndicatorShown(false);
     fTextToSearch.clear();
     fNextStatus.reset();
+    fTextPattern.reset();
     Results->Clear();
     rePreview->clear();
     EnableResultActions(false);
@@ -222,6 +233,10 @@ void TMain::SearchCompleted() {
     ProgressBar->setValue(ProgressMax);
     const int count = Results->rowCount();
     StatusPanel1->setText(tr("Found %1 file(s).").arg(count));
+    if (count == 0 && fWildcardsHint) {
+        StatusPanel1->setText(tr("Found 0 file(s). * and ? match only themselves here: choose "
+                                 "Wildcards in the name field's menu to use them as wildcards."));
+    }
     ShowUnreadable();
     const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     if (limit == count) {

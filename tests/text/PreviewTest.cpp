@@ -1,5 +1,6 @@
 #include "engine/Preview.h"
 #include "Reference.h"
+#include "engine/Pattern.h"
 #include "engine/TextSearch.h"
 #include "platform/Unicode.h"
 #include "support/BlockedFifoWriter.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,29 +190,50 @@ TEST(PreviewWindow, PiecesGiveWhatWholeLinesGive) {
     }
 }
 
-class PreviewContext : public testing::TestWithParam<testing_support::TContextCase> {};
+// The text "hit" as it is, as a whole word, and as a regular expression that finds what it finds.
+struct TContextMode {
+    const char* Name;
+    engine::ETextMode Mode;
+    std::u16string Text;
+};
+
+class PreviewContext
+    : public testing::TestWithParam<std::tuple<testing_support::TContextCase, TContextMode>> {};
 
 TEST_P(PreviewContext, ShowsTheLinesAroundEachHitOnce) {
-    const testing_support::TContextCase& c = GetParam();
+    const auto& [c, mode] = GetParam();
+    std::unique_ptr<engine::TTextPattern> pattern;
+    if (mode.Mode != engine::ETextMode::Contains) {
+        pattern = std::make_unique<engine::TTextPattern>(mode.Text, mode.Mode, false);
+    }
     TTempDir dir;
     const engine::TPreview preview =
-        engine::BuildPreview(dir.Write("f", c.Bytes), u"hit", false, c.HitLimit, nullptr,
-                             {.Before = c.Before, .After = c.After});
-    std::vector<std::string> expected{
-        "/f", "", std::to_string(c.Count) + " line(s) found containing: hit", ""};
+        engine::BuildPreview(dir.Write("f", c.Bytes), mode.Text, false, c.HitLimit, nullptr,
+                             {.Before = c.Before, .After = c.After}, pattern.get());
+    std::vector<std::string> expected{"/f", "",
+                                      std::to_string(c.Count) + " line(s) found containing: " +
+                                          platform::unicode::Utf16ToUtf8(mode.Text),
+                                      ""};
     expected.insert(expected.end(), c.Shown.begin(), c.Shown.end());
     std::vector<std::string> shown;
-    for (const std::u16string& line : engine::PreviewLines("/f", u"hit", preview)) {
+    for (const std::u16string& line : engine::PreviewLines("/f", mode.Text, preview)) {
         shown.push_back(platform::unicode::Utf16ToUtf8(line));
     }
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(preview.LimitExceeded, c.LimitExceeded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreviewContext, testing::ValuesIn(testing_support::kContextCases),
-                         [](const testing::TestParamInfo<testing_support::TContextCase>& info) {
-                             return info.param.Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewContext,
+    testing::Combine(testing::ValuesIn(testing_support::kContextCases),
+                     testing::Values(TContextMode{"Contains", engine::ETextMode::Contains, u"hit"},
+                                     TContextMode{"WholeWord", engine::ETextMode::WholeWord,
+                                                  u"HIT"},
+                                     TContextMode{"Regex", engine::ETextMode::RegularExpression,
+                                                  u"\\bh[aeiou]t\\b"})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+    });
 
 // A line around a hit is windowed from its start, like any line that is not a hit.
 TEST(PreviewContext, LongLinesAroundAHitAreCutAtTheirEnd) {

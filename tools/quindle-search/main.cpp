@@ -469,8 +469,6 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
         return UsageError("a folder cannot be given with --preview");
     } else if (!options.Text) {
         return UsageError("--preview needs --text");
-    } else if (options.TextMode != engine::ETextMode::Contains) {
-        return UsageError("--preview shows plain texts only");
     }
     return options;
 }
@@ -562,14 +560,47 @@ int WriteError(int error = errno) {
     return 2;
 }
 
+// The patterns compiled, before anything is read; a bad one is a usage error.
+struct TPatterns {
+    std::shared_ptr<const engine::TNamePattern> Name;
+    std::shared_ptr<const engine::TTextPattern> Text;
+};
+
+std::variant<TPatterns, int> CompilePatterns(const TOptions& options) {
+    TPatterns patterns;
+    const char* source = nullptr;
+    try {
+        if (options.NameMode != engine::ENameMode::Contains) {
+            source = options.Name.c_str();
+            patterns.Name = std::make_shared<const engine::TNamePattern>(FromUtf8(options.Name),
+                                                                         options.NameMode);
+        }
+        if (options.Text && !options.Text->empty() &&
+            options.TextMode != engine::ETextMode::Contains) {
+            source = options.Text->c_str();
+            patterns.Text = std::make_shared<const engine::TTextPattern>(
+                FromUtf8(*options.Text), options.TextMode, options.CaseSensitive);
+        }
+    } catch (const engine::EPatternError& error) {
+        std::fprintf(stderr, "%s: invalid pattern '%s': %s\n", kProgram, source, error.what());
+        return 2;
+    }
+    return patterns;
+}
+
 int RunPreview(const TOptions& options) {
+    const std::variant<TPatterns, int> patterns = CompilePatterns(options);
+    if (const int* status = std::get_if<int>(&patterns)) {
+        return *status;
+    }
     const std::u16string text = FromUtf8(*options.Text);
     engine::TPreview preview;
     try {
         preview = engine::BuildPreview(*options.PreviewFile, text, options.CaseSensitive,
                                        options.HitLimit, nullptr,
                                        {.Before = options.Before.value_or(options.Context),
-                                        .After = options.After.value_or(options.Context)});
+                                        .After = options.After.value_or(options.Context)},
+                                       std::get<TPatterns>(patterns).Text.get());
     } catch (const engine::EFileError& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;
@@ -688,34 +719,6 @@ std::optional<std::string> FolderFault(const std::string& folder) {
     }
     ::close(fd);
     return std::nullopt;
-}
-
-// The patterns compiled, before anything is read; a bad one is a usage error.
-struct TPatterns {
-    std::shared_ptr<const engine::TNamePattern> Name;
-    std::shared_ptr<const engine::TTextPattern> Text;
-};
-
-std::variant<TPatterns, int> CompilePatterns(const TOptions& options) {
-    TPatterns patterns;
-    const char* source = nullptr;
-    try {
-        if (options.NameMode != engine::ENameMode::Contains) {
-            source = options.Name.c_str();
-            patterns.Name = std::make_shared<const engine::TNamePattern>(FromUtf8(options.Name),
-                                                                         options.NameMode);
-        }
-        if (options.Text && !options.Text->empty() &&
-            options.TextMode != engine::ETextMode::Contains) {
-            source = options.Text->c_str();
-            patterns.Text = std::make_shared<const engine::TTextPattern>(
-                FromUtf8(*options.Text), options.TextMode, options.CaseSensitive);
-        }
-    } catch (const engine::EPatternError& error) {
-        std::fprintf(stderr, "%s: invalid pattern '%s': %s\n", kProgram, source, error.what());
-        return 2;
-    }
-    return patterns;
 }
 
 int RunSearch(const TOptions& options) {

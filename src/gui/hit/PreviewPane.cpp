@@ -72,6 +72,7 @@ struct THighlight {
     std::u16string Text;
     bool CaseSensitive;
     QTextCharFormat Format;
+    const engine::TTextPattern* Pattern; // null for a plain text
 };
 
 // The first block after the path, the summary and their empty lines: where the lines drawn from
@@ -92,10 +93,27 @@ struct TDrawn {
     }
 };
 
-// Shades the occurrences of the text in a hit's text, which starts at lineStart in document.
+// What a pattern matched in a shown line, as start and end pairs; a line the pattern cannot
+// decide on shows no mark.
+std::vector<std::pair<std::size_t, std::size_t>>
+PatternStretches(const engine::TTextPattern& pattern, const std::u16string& line) {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    try {
+        for (const engine::TSpan& span : pattern.Spans(line)) {
+            stretches.emplace_back(span.Start, span.End);
+        }
+    } catch (const engine::EMatchLimit&) {
+        stretches.clear();
+    }
+    return stretches;
+}
+
+// Shades what the text or pattern matches in a hit's text, which starts at lineStart in document.
 void Highlight(QTextDocument* document, int lineStart, const std::u16string& text,
                const THighlight& highlight) {
-    for (const auto& [from, to] : Occurrences(text, highlight.Text, highlight.CaseSensitive)) {
+    for (const auto& [from, to] :
+         highlight.Pattern ? PatternStretches(*highlight.Pattern, text)
+                           : Occurrences(text, highlight.Text, highlight.CaseSensitive)) {
         QTextCursor stretch(document);
         stretch.setPosition(lineStart + static_cast<int>(from));
         stretch.setPosition(lineStart + static_cast<int>(to), QTextCursor::KeepAnchor);
@@ -178,6 +196,7 @@ struct TPreviewDrawer::TJob {
     std::string Path;
     std::u16string Text;
     bool CaseSensitive;
+    std::shared_ptr<const engine::TTextPattern> Pattern;
     int HitLimit;
     int Context;
     std::atomic<bool> Cancel{false};
@@ -233,7 +252,8 @@ TPreviewDrawer::~TPreviewDrawer() {
 void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool caseSensitive,
                           const std::function<int()>& readHitLimit,
                           std::function<void(int iHitLimit)> onLimitExceeded,
-                          const std::function<int()>& readContext) {
+                          const std::function<int()>& readContext,
+                          std::shared_ptr<const engine::TTextPattern> pattern) {
     // Whatever is being read for an earlier selection is no longer wanted.
     fShown = 0;
     fPath = path;
@@ -268,12 +288,14 @@ void TPreviewDrawer::Draw(const QByteArray& path, const QString& text, bool case
     job->Path = path.toStdString();
     job->Text = text.toStdU16String();
     job->CaseSensitive = caseSensitive;
+    job->Pattern = pattern;
     job->HitLimit = iHitLimit;
     job->Context = readContext ? std::max(readContext(), 0) : 0;
     fShown = job->Id;
     fChangesAtDraw = fChanges;
     fText = text;
     fCaseSensitive = caseSensitive;
+    fPattern = std::move(pattern);
     fHitLimit = iHitLimit;
     fOnLimitExceeded = std::move(onLimitExceeded);
     {
@@ -303,9 +325,9 @@ void TPreviewDrawer::Run() {
         }
         auto built = std::make_unique<TBuilt>(job->Id);
         try {
-            built->Preview =
-                engine::BuildPreview(job->Path, job->Text, job->CaseSensitive, job->HitLimit,
-                                     &job->Cancel, {.Before = job->Context, .After = job->Context});
+            built->Preview = engine::BuildPreview(
+                job->Path, job->Text, job->CaseSensitive, job->HitLimit, &job->Cancel,
+                {.Before = job->Context, .After = job->Context}, job->Pattern.get());
         } catch (const engine::EFileError& error) {
             built->Error = FromBytes(error.what());
         } catch (...) {
@@ -363,7 +385,7 @@ void TPreviewDrawer::Finish(TBuilt& built) {
         QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
-        const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane)};
+        const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane), fPattern.get()};
         if (preview.WithContext) {
             AppendNumbered(cursor, preview, highlight,
                            fPane->palette().color(QPalette::PlaceholderText), drawn);

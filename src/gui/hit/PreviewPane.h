@@ -1,6 +1,8 @@
 // Draws a file's preview into the preview pane, reading the file off the window's thread.
 #pragma once
 
+#include "engine/Pattern.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -35,13 +37,15 @@ public:
     // the hit limit was met, while the pane already holds the hits and before the summary is
     // inserted. A file that cannot be read shows the path, an empty line and the reason instead
     // of hits.
+    // pattern: the text compiled in a mode other than Contains, or null; its matches are marked.
     // readContext, asked after readHitLimit when there is a text, gives the lines of context:
     // with more than 0 each shown line is numbered as grep numbers it, the lines around the hits
     // in a quieter colour, with a separator between runs that are apart.
     void Draw(const QByteArray& path, const QString& text, bool caseSensitive,
               const std::function<int()>& readHitLimit,
               std::function<void(int iHitLimit)> onLimitExceeded,
-              const std::function<int()>& readContext = {});
+              const std::function<int()>& readContext = {},
+              std::shared_ptr<const engine::TTextPattern> pattern = nullptr);
 
     // True while a reading runs whose result is still to be drawn.
     bool Busy() const { return fShown != 0; }
@@ -77,6 +81,7 @@ private:
     std::uint64_t fLastJob = 0;
     QString fText;
     bool fCaseSensitive = false;
+    std::shared_ptr<const engine::TTextPattern> fPattern;
     int fHitLimit = 0;
     std::function<void(int)> fOnLimitExceeded;
     // What the last drawing put in the pane, valid while the pane has not changed since

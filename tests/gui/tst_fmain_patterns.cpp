@@ -1,0 +1,207 @@
+// The name and text fields' pattern modes in the real window: what each mode finds, a bad
+// pattern's box, the stored modes, the wildcard hint and the preview's marks.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/fMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+bool Idle(const TMain& window) {
+    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
+           Widget<QLineEdit>(window, "eFileName")->isEnabled();
+}
+
+QAction* Action(const TMain& window, const QString& name) {
+    return window.findChild<QAction*>(name);
+}
+
+QStringList Names(const TMain& window) {
+    QStringList names;
+    for (int row = 0; row < Widget<TResultsModel>(window, "Results")->rowCount(); ++row) {
+        names.append(Widget<TResultsModel>(window, "Results")->Row(row).Name);
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestMainPatterns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        fHome = std::make_unique<TSettingsHome>();
+        QVERIFY(fDir.isValid());
+        WriteFile(fDir.filePath(QStringLiteral("notes.txt")),
+                  "before\ncall fn_uart_init();\nafter\n");
+        WriteFile(fDir.filePath(QStringLiteral("notes.txt.bak")), "concatenate\n");
+        WriteFile(fDir.filePath(QStringLiteral("cat.md")), "the cat sat\n");
+    }
+    void cleanup() { fHome.reset(); }
+    void modes_data();
+    void modes();
+    void badPatternChangesNothing();
+    void modesAreStoredOnlyOnceChanged();
+    void plainStarsThatFindNothingHint();
+    void previewMarksWhatThePatternMatched_data();
+    void previewMarksWhatThePatternMatched();
+
+private:
+    void Search(TMain& window, int nameMode, const QString& name, int textMode,
+                const QString& text);
+
+    std::unique_ptr<TSettingsHome> fHome;
+    QTemporaryDir fDir;
+};
+
+void TestMainPatterns::Search(TMain& window, int nameMode, const QString& name, int textMode,
+                              const QString& text) {
+    Action(window, QStringLiteral("aNameMode%1").arg(nameMode))->trigger();
+    Action(window, QStringLiteral("aTextMode%1").arg(textMode))->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(fDir.path());
+    Widget<QLineEdit>(window, "eFileName")->setText(name);
+    Widget<QLineEdit>(window, "eText")->setText(text);
+    Widget<QAction>(window, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+}
+
+void TestMainPatterns::modes_data() {
+    QTest::addColumn<int>("nameMode"); // 0 contains, 1 wildcards, 2 regular expression
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("textMode"); // 0 contains, 1 whole word, 2 regular expression
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // names, sorted, joined by ","
+    QTest::newRow("contains, as designed") << 0 << "txt" << 0 << ""
+                                           << "notes.txt,notes.txt.bak";
+    QTest::newRow("contains: * is a character") << 0 << "*.txt" << 0 << ""
+                                                << "";
+    QTest::newRow("wildcards: the whole name") << 1 << "*.TXT" << 0 << ""
+                                               << "notes.txt";
+    QTest::newRow("wildcards, empty: every file") << 1 << "" << 0 << ""
+                                                  << "cat.md,notes.txt,notes.txt.bak";
+    QTest::newRow("name regular expression") << 2 << "^c|bak$" << 0 << ""
+                                             << "cat.md,notes.txt.bak";
+    QTest::newRow("text contains") << 0 << "" << 0 << "cat"
+                                   << "cat.md,notes.txt.bak";
+    QTest::newRow("whole word") << 0 << "" << 1 << "cat"
+                                << "cat.md";
+    QTest::newRow("text regular expression") << 0 << "" << 2 << "fn_[a-z]+_init"
+                                             << "notes.txt";
+    QTest::newRow("both") << 1 << "*.md" << 2 << "c.t"
+                          << "cat.md";
+}
+
+void TestMainPatterns::modes() {
+    QFETCH(int, nameMode);
+    QFETCH(QString, name);
+    QFETCH(int, textMode);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TModalAnswerer answerer;
+    TMain window;
+    Search(window, nameMode, name, textMode, text);
+    QCOMPARE(Names(window).join(u','), expected);
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+// A box names the fault and its place; the results, the status and the inputs stay as they are.
+void TestMainPatterns::badPatternChangesNothing() {
+    TModalAnswerer answerer;
+    TMain window;
+    Search(window, 0, QStringLiteral("txt"), 0, QString());
+    const QString status = Widget<QLabel>(window, "StatusPanel1")->text();
+    Search(window, 0, QStringLiteral("txt"), 2, QStringLiteral("fn_(init"));
+    Search(window, 1, QStringLiteral("a[z-a]"), 0, QString());
+    QCOMPARE(answerer.Texts,
+             QStringList({QStringLiteral("The text to find is not a valid regular expression: "
+                                         "missing closing parenthesis at character 9."),
+                          QStringLiteral("The file name is not a valid wildcard pattern: range "
+                                         "out of order in character class at character 2.")}));
+    QCOMPARE(Names(window).join(u','), QStringLiteral("notes.txt,notes.txt.bak"));
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), status);
+    QVERIFY(Idle(window));
+}
+
+void TestMainPatterns::modesAreStoredOnlyOnceChanged() {
+    {
+        TMain window;
+        Search(window, 0, QStringLiteral("txt"), 0, QStringLiteral("cat"));
+        QVERIFY(!IsStored(CommonConsts::NameModeValue));
+        QVERIFY(!IsStored(CommonConsts::TextModeValue));
+        Action(window, QStringLiteral("aNameMode1"))->trigger();
+        Action(window, QStringLiteral("aTextMode2"))->trigger();
+    }
+    QCOMPARE(StoredString(CommonConsts::NameModeValue), std::optional<std::string>("wildcards"));
+    QCOMPARE(StoredString(CommonConsts::TextModeValue),
+             std::optional<std::string>("regular expression"));
+    TMain window;
+    QVERIFY(Action(window, QStringLiteral("aNameMode1"))->isChecked());
+    QVERIFY(Action(window, QStringLiteral("aTextMode2"))->isChecked());
+}
+
+void TestMainPatterns::plainStarsThatFindNothingHint() {
+    TMain window;
+    Search(window, 0, QStringLiteral("*.txt"), 0, QString());
+    QVERIFY(Widget<QLabel>(window, "StatusPanel1")
+                ->text()
+                .startsWith(QStringLiteral("Found 0 file(s). * and ? match only themselves")));
+    Search(window, 0, QStringLiteral("zzz"), 0, QString());
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), QStringLiteral("Found 0 file(s)."));
+}
+
+// With lines of context or without, only the hit's match is marked.
+void TestMainPatterns::previewMarksWhatThePatternMatched_data() {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QStringList>("shown"); // the pane's lines after the summary's empty line
+    QTest::newRow("designed") << 0 << QStringList{"Line 2:", "call fn_uart_init();", ""};
+    QTest::newRow("lines of context")
+        << 1 << QStringList{"1-before", "2:call fn_uart_init();", "3-after"};
+}
+
+void TestMainPatterns::previewMarksWhatThePatternMatched() {
+    QFETCH(int, context);
+    QFETCH(QStringList, shown);
+    TMain window;
+    Widget<QSpinBox>(window, "eContextLines")->setValue(context);
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    Search(window, 0, QStringLiteral("notes.txt"), 2, QStringLiteral("fn_[a-z]+_init"));
+    QCOMPARE(Names(window).join(u','), QStringLiteral("notes.txt"));
+    SelectRow(window, 0);
+    QTextEdit* pane = Widget<QTextEdit>(window, "rePreview");
+    QCOMPARE(pane->toPlainText().split(u'\n').value(2),
+             QStringLiteral("1 line(s) found containing: fn_[a-z]+_init"));
+    QCOMPARE(pane->toPlainText().split(u'\n').mid(4), shown);
+    QString marked;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().background().style() != Qt::NoBrush) {
+                marked += it.fragment().text();
+            }
+        }
+    }
+    QCOMPARE(marked, QStringLiteral("fn_uart_init"));
+}
+
+QUINDLE_GUI_TEST_MAIN(TestMainPatterns)
+#include "tst_fmain_patterns.moc"

@@ -103,13 +103,8 @@ bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePie
     const std::size_t chunk = std::max<std::size_t>(chunkSize, 4);
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
     std::size_t have = 0;
-    bool end = false;
-    while (have < 3 && !end) {
-        const std::size_t got = read(buffer.get() + have, chunk - have);
-        end = got == 0;
-        have += got;
-    }
-    const TMark mark = DetectMark(std::string_view(buffer.get(), std::min<std::size_t>(have, 3)));
+    const TMark mark = ReadMark(read, buffer.get(), chunk, have);
+    bool end = have < 3;
     const bool strict = mark.Encoding == EEncoding::Utf8Strict;
     TTextDecoder decoder(mark.Encoding);
     TLineSplitter splitter;

@@ -86,10 +86,8 @@ bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
         fCapacity = need;
     }
     std::size_t have = 0;
-    while (have < 3 && !fEnd) {
-        have += ReadMore(have, fChunk - have);
-    }
-    const TMark mark = DetectMark(std::string_view(fBuffer.get(), std::min<std::size_t>(have, 3)));
+    const TMark mark = ReadMark([this](char* to, std::size_t size) { return ReadInto(to, size); },
+                                fBuffer.get(), fChunk, have);
     const bool utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
     if (text.fKind == TPreparedText::EKind::Pattern) {
         return utf8 && text.fUtf8 ? ScanUtf8Pattern(text, have, mark)

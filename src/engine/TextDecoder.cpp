@@ -2,19 +2,19 @@
 
 #include "platform/Unicode.h"
 
+#include <algorithm>
+
 namespace engine {
 
-TMark DetectMark(std::string_view head) {
-    if (head.starts_with("\xEF\xBB\xBF")) {
-        return {EEncoding::Utf8Strict, 3};
+TMark ReadMark(const TReadFn& read, char* buffer, std::size_t capacity, std::size_t& have) {
+    while (have < 3) {
+        const std::size_t got = read(buffer + have, capacity - have);
+        if (got == 0) {
+            break;
+        }
+        have += got;
     }
-    if (head.starts_with("\xFF\xFE")) {
-        return {EEncoding::Utf16Le, 2};
-    }
-    if (head.starts_with("\xFE\xFF")) {
-        return {EEncoding::Utf16Be, 2};
-    }
-    return {EEncoding::Utf8, 0};
+    return DetectMark(std::string_view(buffer, std::min<std::size_t>(have, 3)));
 }
 
 TTextDecoder::TTextDecoder(EEncoding encoding)

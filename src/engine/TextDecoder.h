@@ -2,6 +2,7 @@
 // chooses the encoding, and the pieces give exactly the units that decoding the whole would.
 #pragma once
 
+#include "platform/Unicode.h"
 #include "platform/Utf8.h"
 
 #include <cstddef>
@@ -14,21 +15,14 @@ namespace engine {
 // Reads up to size bytes into buffer; returns how many, 0 at the end. Throws on failure.
 using TReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
 
-enum class EEncoding {
-    Utf8,       // no mark: lenient, each maximal invalid subsequence becomes U+FFFD
-    Utf8Strict, // after EF BB BF: any fault empties the whole text
-    Utf16Le,    // after FF FE
-    Utf16Be,    // after FE FF
-};
+using platform::unicode::DetectMark;
+using platform::unicode::EEncoding;
+using platform::unicode::TMark;
 
-struct TMark {
-    EEncoding Encoding;
-    std::size_t Length; // the mark's bytes, which are not part of the text
-};
-
-// The mark at the start of head, which holds the file's first three bytes, or the whole file
-// when it is shorter.
-TMark DetectMark(std::string_view head);
+// Reads through read into buffer, which has room for capacity bytes (at least three) and holds
+// have bytes already, until it holds the three bytes a mark may take or the bytes end (have is
+// then under three); returns the mark.
+TMark ReadMark(const TReadFn& read, char* buffer, std::size_t capacity, std::size_t& have);
 
 class TTextDecoder {
 public:
@@ -40,8 +34,6 @@ public:
     // The bytes have ended: appends what a sequence left unfinished gives (an odd last byte of
     // UTF-16 is dropped). False as for Decode.
     bool Finish(std::u16string& out);
-
-    EEncoding Encoding() const { return fEncoding; }
 
 private:
     EEncoding fEncoding;

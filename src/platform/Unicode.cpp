@@ -39,6 +39,19 @@ std::optional<char32_t> NextCodePoint(std::u16string_view text, std::size_t& i) 
 
 } // namespace
 
+TMark DetectMark(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        return {EEncoding::Utf8Strict, 3};
+    }
+    if (head.starts_with("\xFF\xFE")) {
+        return {EEncoding::Utf16Le, 2};
+    }
+    if (head.starts_with("\xFE\xFF")) {
+        return {EEncoding::Utf16Be, 2};
+    }
+    return {EEncoding::Utf8, 0};
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {

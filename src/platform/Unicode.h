@@ -29,6 +29,23 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Strict: nothing when the text holds an unpaired surrogate.
 std::optional<std::string> Utf16ToUtf8Exact(std::u16string_view text);
 
+// What a byte-order mark at the start of some bytes says about the rest.
+enum class EEncoding {
+    Utf8,       // no mark: lenient, each maximal invalid subsequence becomes U+FFFD
+    Utf8Strict, // after EF BB BF: bytes that claim to be UTF-8 must be, or they are not text
+    Utf16Le,    // after FF FE
+    Utf16Be,    // after FE FF
+};
+
+struct TMark {
+    EEncoding Encoding;
+    std::size_t Length; // the mark's bytes, which are not part of the text
+};
+
+// The one place a byte-order mark is recognised, for file texts and the settings file alike:
+// head holds the first three bytes, or all of them when there are fewer.
+TMark DetectMark(std::string_view head);
+
 // Appends the code units of UTF-16 bytes, little- or big-endian; an odd last byte is not used.
 void AppendUtf16Units(std::string_view bytes, bool bigEndian, std::u16string& out);
 

@@ -1,5 +1,6 @@
 #include "platform/registry/HiveText.h"
 
+#include "platform/Unicode.h"
 #include "platform/registry/Utf16.h"
 
 #include <algorithm>
@@ -305,11 +306,13 @@ private:
 Hive Parse(std::string_view bytes, const std::string& fileName) {
     try {
         std::string converted;
-        if (bytes.starts_with("\xFF\xFE")) {
-            converted = FromUtf16File(bytes.substr(2));
+        // A regedit export is UTF-16LE or UTF-8; any other mark is left for the parser to refuse.
+        const unicode::TMark mark = unicode::DetectMark(bytes.substr(0, 3));
+        if (mark.Encoding == unicode::EEncoding::Utf16Le) {
+            converted = FromUtf16File(bytes.substr(mark.Length));
             bytes = converted;
-        } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-            bytes.remove_prefix(3);
+        } else if (mark.Encoding == unicode::EEncoding::Utf8Strict) {
+            bytes.remove_prefix(mark.Length);
         }
         return TParser(bytes).Run();
     } catch (const ParseError& error) {

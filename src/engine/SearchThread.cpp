@@ -1,7 +1,7 @@
 #include "engine/SearchThread.h"
 
-#include "CommonConsts.h"
 #include "engine/FolderWalk.h"
+#include "engine/SearchMessages.h"
 #include "engine/Sink.h"
 #include "platform/DirEnum.h"
 
@@ -29,14 +29,11 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
                              std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive,
                              TSearchExtras extras)
     : TThread(bCreateSuspended),
-      fReporter(iParentHandle, platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT),
-                iResultLimit, extras.OnUnreadable,
-                extras.ReportStatus
-                    ? platform::RegisterWindowMessage(CommonConsts::SEARCH_RESULT_STATUS)
-                    : 0),
+      fReporter(iParentHandle, SearchMessages().Result, iResultLimit, extras.OnUnreadable,
+                extras.ReportStatus ? SearchMessages().ResultStatus : 0),
       fExtras(std::move(extras)) {
-    WM_SEARCH_COMPLETED = platform::RegisterWindowMessage(CommonConsts::SEARCH_COMPLETED);
-    WM_SEARCH_ERROR = platform::RegisterWindowMessage(CommonConsts::SEARCH_ERROR);
+    WM_SEARCH_COMPLETED = SearchMessages().Completed;
+    WM_SEARCH_ERROR = SearchMessages().Error;
     FreeOnTerminate = false;
     fParentHandle = iParentHandle;
     fSearchTextFileLimit = iSearchTextFileLimit;

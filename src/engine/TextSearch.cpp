@@ -11,47 +11,10 @@
 
 namespace engine {
 
-std::u16string DecodeText(std::string_view bytes) {
-    const TMark mark = DetectMark(bytes.substr(0, 3));
-    TTextDecoder decoder(mark.Encoding);
-    std::u16string text;
-    if (!decoder.Decode(bytes.substr(mark.Length), text) || !decoder.Finish(text)) {
-        text.clear();
-    }
-    return text;
-}
-
-std::vector<std::u16string> SplitLines(std::u16string_view text) {
-    std::vector<std::u16string> lines;
-    const TOnLine add = [&lines](std::u16string_view line) {
-        lines.emplace_back(line);
-        return true;
-    };
-    TLineSplitter splitter;
-    if (splitter.Feed(text, add)) {
-        splitter.Finish(add);
-    }
-    return lines;
-}
-
 std::u16string UpperCaseAscii(std::u16string_view text) {
     std::u16string upper(text);
     platform::unicode::UpperAsciiInPlace(upper.data(), upper.size());
     return upper;
-}
-
-bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSensitive) {
-    if (text.empty() || line.empty()) {
-        return false;
-    }
-    if (caseSensitive) {
-        return line.find(text) != std::u16string_view::npos;
-    }
-    return UpperCaseAscii(line).find(UpperCaseAscii(text)) != std::u16string::npos;
-}
-
-bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive) {
-    return TTextMatcher(text, caseSensitive).FileContains(path);
 }
 
 struct TTextMatcher::TState {
@@ -100,10 +63,6 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     };
     const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size);
     return found && !stopped;
-}
-
-bool TTextMatcher::FileContains(const std::string& path) {
-    return FileContainsAt(AT_FDCWD, path.c_str(), INT64_MAX);
 }
 
 void TTextMatcher::SetStopCheck(std::function<bool()> stopRequested) {

@@ -31,29 +31,14 @@ private:
     int fError = 0;
 };
 
-// The text of a file's bytes: byte-order mark detection, strict UTF-8 after EF BB BF (any fault
-// empties the text), UTF-16 LE/BE after their marks (an odd last byte dropped), lenient UTF-8
-// otherwise (each maximal invalid subsequence becomes U+FFFD).
-std::u16string DecodeText(std::string_view bytes);
-
-// Splits at CR, LF and CR LF; the text ends at its first U+0000; a final break adds no line.
-std::vector<std::u16string> SplitLines(std::u16string_view text);
-
 // ASCII-only upper-casing: a-z become A-Z, every other code unit stays.
 std::u16string UpperCaseAscii(std::u16string_view text);
 
-// True when the line holds the text (an empty text occurs in no line).
-bool LineMatches(std::u16string_view line, std::u16string_view text, bool caseSensitive);
-
-// True when some line of the file holds the text; true without opening the file when the text
-// is empty. Throws EFileError when the file cannot be opened or read. The file is read chunk by
-// chunk (TTextMatcher), and only a regular file is read at all.
-bool FileContainsText(const std::string& path, const std::u16string& text, bool caseSensitive);
-
 class TTextPattern;
 
-// The walk's form of FileContainsText: the text is prepared once per search and one read buffer
-// is reused for every file. A matcher is used by one thread at a time; matchers share nothing
+// Whether some line of a file holds the text: the text is prepared once per search and one read
+// buffer is reused for every file. The file is read chunk by chunk, and only a regular file is
+// read at all. A matcher is used by one thread at a time; matchers share nothing
 // but a pattern, which is only read, so each thread may have its own.
 class TTextMatcher {
 public:
@@ -66,12 +51,11 @@ public:
     TTextMatcher(const TTextMatcher&) = delete;
     TTextMatcher& operator=(const TTextMatcher&) = delete;
 
-    // Opens name relative to the folder descriptor dirFd without blocking. A file that is not
-    // regular, or whose size is greater than sizeLimit, is passed over unread (false). Throws
-    // EFileError when the file cannot be opened or read. listed: as for OpenRegularFile.
+    // Opens name relative to the folder descriptor dirFd without blocking; an empty text is in
+    // every file, which is then not even opened. A file that is not regular, or whose size is
+    // greater than sizeLimit, is passed over unread (false). Throws EFileError when the file cannot
+    // be opened or read. listed: as for OpenRegularFile.
     bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed = false);
-    // The same for a full path, with no size limit.
-    bool FileContains(const std::string& path);
 
     // Asked before a file is opened and before each further chunk is read; once it answers true
     // the file is left where it is and the test answers false. A stopped search, or one that

@@ -62,7 +62,6 @@ public:
     // Appends the rows in one insertion; while sorted they are then merged into the order.
     void AppendRows(std::vector<TResultRow>&& rows);
 
-    TSortType SortType() const { return fSortType; }
     // Rows added from now on stay in arrival order; the present order is kept.
     void SetSortNone();
     // Sorts every row now and keeps later rows in this order.

@@ -8,6 +8,7 @@
 #include "platform/versioninfo/VersionInfo.h"
 #include "settings/RegistryUtils.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 #include "text/Reference.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,9 @@ TEST_P(Decoding, StreamingDecoderOneByteAtATime) {
 
 TEST_P(Decoding, FileText) {
     const TCase& c = GetParam();
-    EXPECT_EQ(engine::DecodeText(c.Bytes), c.Lenient);
+    EXPECT_EQ(testing_support::DecodeText(c.Bytes), c.Lenient);
     // After a UTF-8 mark any fault empties the whole text.
-    EXPECT_EQ(engine::DecodeText("\xEF\xBB\xBF" + c.Bytes), c.Valid ? c.Lenient : u"");
+    EXPECT_EQ(testing_support::DecodeText("\xEF\xBB\xBF" + c.Bytes), c.Valid ? c.Lenient : u"");
 }
 
 // The reading the engine's readers are compared with decodes on its own, by the same rules.
@@ -165,7 +166,7 @@ TEST(FileTextMarks, EachMarkChoosesItsDecoding) {
         {"\xFE\xFF\xD8\x3D", u"\xD83D"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::DecodeText(c.Bytes), c.Text);
+        EXPECT_EQ(testing_support::DecodeText(c.Bytes), c.Text);
         EXPECT_EQ(reference::Decode(c.Bytes), c.Text) << "the reference reading";
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/Preview.h"
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
+#include "support/TextReading.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool plain = text.empty() || reference::Contains(content, text, caseSensitive);
     engine::TTextMatcher matcher(text, caseSensitive, chunk);
-    const bool fast = matcher.FileContains(path);
-    const bool whole = engine::FileContainsText(path, text, caseSensitive);
+    const bool fast = testing_support::FileContains(matcher, path);
+    const bool whole = testing_support::FileContainsText(path, text, caseSensitive);
 
     const engine::TPreparedText prepared(text, caseSensitive);
     engine::TStreamScanner scanner(chunk);
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.clear();
     }
     if (lines != expectedLines ||
-        engine::SplitLines(engine::DecodeText(content)) != expectedLines) {
+        testing_support::SplitLines(testing_support::DecodeText(content)) != expectedLines) {
         std::fprintf(stderr, "difference in the lines (chunk %zu, seed %u)\n", chunk, pieceSeed);
         std::abort();
     }

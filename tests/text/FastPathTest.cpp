@@ -7,6 +7,7 @@
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(FastPath, AgreesWithDecodingSplittingAndMatching) {
             // Small chunks put every seam between reads somewhere inside a match.
             for (std::size_t chunk : {4, 5, 7, 33, 64, 256 * 1024}) {
                 engine::TTextMatcher matcher(c.Text, caseSensitive, chunk);
-                if (matcher.FileContains(path) != expected) {
+                if (testing_support::FileContains(matcher, path) != expected) {
                     ++failures;
                     ADD_FAILURE() << "bytes: " << Hex(c.Bytes) << "\ntext: " << Hex(c.Text)
                                   << "\ncase-sensitive: " << caseSensitive << " chunk: " << chunk
@@ -116,7 +117,7 @@ TEST(FastPath, PatternsAgreeWithMatchingEveryLine) {
                                 [&](const std::u16string& line) { return pattern->Matches(line); });
                 for (std::size_t chunk : {4, 7, 64, 256 * 1024}) {
                     engine::TTextMatcher matcher(text, caseSensitive, chunk, pattern);
-                    if (matcher.FileContains(path) != expected) {
+                    if (testing_support::FileContains(matcher, path) != expected) {
                         ++failures;
                         ADD_FAILURE()
                             << "bytes: " << Hex(c.Bytes) << "\npattern: " << Hex(text) << " mode "
@@ -169,9 +170,9 @@ TEST(FastPath, FindsTheTextAcrossTheDefaultSeam) {
         utf8 += std::string(20, 'y');
         const std::string path = dir.Write("utf8", utf8);
         engine::TTextMatcher caseless(u"nEEDLE\u00E9", false);
-        EXPECT_TRUE(caseless.FileContains(path)) << shift;
+        EXPECT_TRUE(testing_support::FileContains(caseless, path)) << shift;
         engine::TTextMatcher cased(u"nEEDLE\u00E9", true);
-        EXPECT_FALSE(cased.FileContains(path)) << shift;
+        EXPECT_FALSE(testing_support::FileContains(cased, path)) << shift;
 
         std::string utf16 = "\xFF\xFE";
         for (char ch : utf8) {
@@ -179,7 +180,7 @@ TEST(FastPath, FindsTheTextAcrossTheDefaultSeam) {
         }
         utf16.erase(utf16.find("\xA9\0"s), 2);
         const std::string path16 = dir.Write("utf16", utf16.substr(0, utf16.size() - shift % 2));
-        EXPECT_TRUE(caseless.FileContains(path16)) << shift;
+        EXPECT_TRUE(testing_support::FileContains(caseless, path16)) << shift;
     }
 }
 

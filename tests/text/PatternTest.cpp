@@ -3,6 +3,7 @@
 #include "engine/Pattern.h"
 #include "engine/TextSearch.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using engine::ENameMode;
 using engine::ETextMode;
 
 struct TTextRow {
-    std::optional<ETextMode> Mode; // none: Contains, through LineMatches
+    std::optional<ETextMode> Mode; // none: Contains, through the search's scan
     std::u16string Pattern;
     bool CaseSensitive;
     std::u16string Line;
@@ -65,7 +66,7 @@ TEST(Pattern, TextModes) {
     for (const TTextRow& row : rows) {
         bool matches = false;
         if (!row.Mode) {
-            matches = engine::LineMatches(row.Line, row.Pattern, row.CaseSensitive);
+            matches = testing_support::LineMatches(row.Line, row.Pattern, row.CaseSensitive);
         } else {
             const engine::TTextPattern pattern(row.Pattern, *row.Mode, row.CaseSensitive);
             matches = pattern.Matches(row.Line);
@@ -197,12 +198,12 @@ TEST(Pattern, ABacktrackingBombEndsAsAnUnreadableFile) {
             std::make_shared<const engine::TTextPattern>(text, ETextMode::RegularExpression, true);
         engine::TTextMatcher matcher(u"x", true, std::size_t{256} * 1024, pattern);
         try {
-            matcher.FileContains(dir.Path("bomb"));
+            testing_support::FileContains(matcher, dir.Path("bomb"));
             ADD_FAILURE() << "the bomb went off quietly";
         } catch (const engine::EFileError& error) {
             EXPECT_NE(error.Reason().find("match limit"), std::string::npos) << error.Reason();
         }
-        EXPECT_TRUE(matcher.FileContains(dir.Path("plain")));
+        EXPECT_TRUE(testing_support::FileContains(matcher, dir.Path("plain")));
     }
 }
 

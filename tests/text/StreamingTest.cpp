@@ -7,6 +7,7 @@
 #include "engine/TextDecoder.h"
 #include "engine/TextSearch.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,7 +77,7 @@ TEST(Streaming, DecoderInPiecesGivesTheWholeText) {
         }
         valid = valid && decoder.Finish(text);
         ASSERT_EQ(valid ? text : u"", reference::Decode(bytes)) << Hex(bytes);
-        EXPECT_EQ(engine::DecodeText(bytes), reference::Decode(bytes)) << Hex(bytes);
+        EXPECT_EQ(testing_support::DecodeText(bytes), reference::Decode(bytes)) << Hex(bytes);
     }
 }
 
@@ -85,7 +86,8 @@ TEST(Streaming, LinesInChunksAreTheWholeFilesLines) {
     for (int round = 0; round < 3000; ++round) {
         const TCase c = generator.Next();
         const std::vector<std::u16string> expected = reference::Lines(c.Bytes);
-        EXPECT_EQ(engine::SplitLines(reference::Decode(c.Bytes)), expected) << Hex(c.Bytes);
+        EXPECT_EQ(testing_support::SplitLines(reference::Decode(c.Bytes)), expected)
+            << Hex(c.Bytes);
         for (std::size_t chunk : {4, 7, 64}) {
             TPieceReader reader(c.Bytes, round);
             std::vector<std::u16string> lines;
@@ -202,8 +204,8 @@ TEST(Streaming, HugeFileIsReadOnlyAsFarAsTheTextGoes) {
     }
     const engine::TPreview preview = engine::BuildPreview(path, u"\uFFFD", true, 250);
     EXPECT_TRUE(preview.Hits.empty());
-    EXPECT_FALSE(engine::FileContainsText(path, u"\uFFFD", true));
-    EXPECT_TRUE(engine::FileContainsText(path, u"x", true));
+    EXPECT_FALSE(testing_support::FileContainsText(path, u"\uFFFD", true));
+    EXPECT_TRUE(testing_support::FileContainsText(path, u"x", true));
     EXPECT_EQ(Hits(engine::BuildPreview(path, u"x", true, 250)),
               (std::vector<std::pair<int, std::u16string>>{{1, u"x"}}));
 }

@@ -2,6 +2,7 @@
 #include "Reference.h"
 #include "engine/Preview.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ class DecodeAndSplit : public testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(DecodeAndSplit, GivesTheLines) {
     const TDecodeCase& c = GetParam();
-    EXPECT_EQ(engine::SplitLines(engine::DecodeText(c.Bytes)), c.Lines);
+    EXPECT_EQ(testing_support::SplitLines(testing_support::DecodeText(c.Bytes)), c.Lines);
     EXPECT_EQ(reference::Lines(c.Bytes), c.Lines) << "the reference reading";
 }
 
@@ -116,7 +117,7 @@ class LineMatch : public testing::TestWithParam<TMatchCase> {};
 
 TEST_P(LineMatch, FollowsTheRule) {
     const TMatchCase& c = GetParam();
-    EXPECT_EQ(engine::LineMatches(c.Line, c.Text, c.CaseSensitive), c.Expected);
+    EXPECT_EQ(testing_support::LineMatches(c.Line, c.Text, c.CaseSensitive), c.Expected);
     EXPECT_EQ(reference::LineHolds(c.Line, c.Text, c.CaseSensitive), c.Expected)
         << "the reference matcher";
 }
@@ -154,9 +155,9 @@ TEST_P(FileContains, BothPathsAgree) {
     const TFileCase& c = GetParam();
     TTempDir dir;
     const std::string path = dir.Write("f", c.Bytes);
-    EXPECT_EQ(engine::FileContainsText(path, c.Text, c.CaseSensitive), c.Expected);
+    EXPECT_EQ(testing_support::FileContainsText(path, c.Text, c.CaseSensitive), c.Expected);
     engine::TTextMatcher matcher(c.Text, c.CaseSensitive);
-    EXPECT_EQ(matcher.FileContains(path), c.Expected);
+    EXPECT_EQ(testing_support::FileContains(matcher, path), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TFileCase>& info) { return info.param.Name; });
 
 TEST(FileContainsText, EmptyTextDoesNotOpenTheFile) {
-    EXPECT_TRUE(engine::FileContainsText("/nonexistent/quindle/file", u"", false));
+    EXPECT_TRUE(testing_support::FileContainsText("/nonexistent/quindle/file", u"", false));
     engine::TTextMatcher matcher(u"", false);
-    EXPECT_TRUE(matcher.FileContains("/nonexistent/quindle/file"));
+    EXPECT_TRUE(testing_support::FileContains(matcher, "/nonexistent/quindle/file"));
 }
 
 TEST(FileContainsText, MissingFileFailsWithItsPathAndReason) {
@@ -204,13 +205,13 @@ TEST(FileContainsText, MissingFileFailsWithItsPathAndReason) {
     const std::string path = dir.Path("missing");
     const std::string expected = "Cannot open file \"" + path + "\". No such file or directory";
     try {
-        engine::FileContainsText(path, u"a", false);
+        testing_support::FileContainsText(path, u"a", false);
         FAIL() << "no failure";
     } catch (const engine::EFileError& e) {
         EXPECT_EQ(e.what(), expected);
     }
     engine::TTextMatcher matcher(u"a", false);
-    EXPECT_THROW(matcher.FileContains(path), engine::EFileError);
+    EXPECT_THROW(testing_support::FileContains(matcher, path), engine::EFileError);
 }
 
 // A FIFO with no writer would hold a blocking open or read for ever.
@@ -218,9 +219,9 @@ TEST(FileContainsText, FifoIsNeverRead) {
     TTempDir dir;
     const std::string path = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_FALSE(engine::FileContainsText(path, u"a", false));
+    EXPECT_FALSE(testing_support::FileContainsText(path, u"a", false));
     engine::TTextMatcher matcher(u"a", false);
-    EXPECT_FALSE(matcher.FileContains(path));
+    EXPECT_FALSE(testing_support::FileContains(matcher, path));
 }
 
 // A kernel file that reads as empty is not read whatever it holds and whatever the limit: some

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (fast != plain || whole != plain || pieces != plain) {
         std::fprintf(stderr,
-                     "difference: plain %d, matcher %d, engine::FileContainsText %d, pieces %d "
+                     "difference: plain %d, matcher %d, FileContainsText %d, pieces %d "
                      "(chunk %zu, size %s, seed %u)\n",
                      plain, fast, whole, pieces, chunk, sizeKnown ? "known" : "unknown", pieceSeed);
         std::abort();

@@ -9,7 +9,7 @@ set -euo pipefail
 # PCRE2 (its 16-bit library) matches the search's wildcards and regular expressions.
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
        libgtest-dev libgmock-dev fonts-liberation2 librsvg2-bin help2man libpcre2-dev)
-test=(xvfb xauth x11-utils xdotool xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
+test=(xvfb xauth x11-utils xdotool wmctrl xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
       imagemagick openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dpkg-dev file
       lintian desktop-file-utils appstream clang-tidy)
 bench=(libbenchmark-dev ripgrep fd-find hyperfine linux-source-6.1 xz-utils)

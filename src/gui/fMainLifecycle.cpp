@@ -162,8 +162,15 @@ void TMain::CenterOnScreen() {
 }
 
 void TMain::CenterFrameWhenKnown() {
-    if (fCenterFramePending && isVisible() && windowState() == Qt::WindowNoState &&
-        frameGeometry().size() != size()) {
+    if (!fCenterFramePending || !isVisible() || windowState() != Qt::WindowNoState) {
+        return;
+    }
+    // On a restore from maximised the state changes before the window has its normal size back:
+    // a frame that still covers the whole free area is the maximised one, and the centring waits
+    // for the next size.
+    const QSize outer = frameGeometry().size();
+    const QRect area = screen()->availableGeometry();
+    if (outer != size() && (outer.width() < area.width() || outer.height() < area.height())) {
         CenterOnScreen();
         fCenterFramePending = false;
     }

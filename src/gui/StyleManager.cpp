@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <array>
+#include <optional>
 
 // The style sheets live in this library's resources, which a static link would otherwise drop.
 static void InitStyleResources() {
@@ -22,6 +24,13 @@ constexpr std::array<TStyleEntry, 2> Styles{{
     {"Plain", ""},
     {"Smokey Quartz Kamri", ":/styles/SmokeyQuartzKamri.qss"},
 }};
+
+// The look the desktop's style stands in for while it is used.
+struct TReplacedLook {
+    QString StyleSheet;
+    QFont Font;
+};
+std::optional<TReplacedLook> ReplacedLook;
 
 } // namespace
 
@@ -49,4 +58,22 @@ bool TStyleManager::TrySetStyle(const QString& styleName, bool showErrorDialog) 
         box.exec();
     }
     return false;
+}
+
+void TStyleManager::UseDesktopStyle(bool use) {
+    if (use == ReplacedLook.has_value()) {
+        return;
+    }
+    if (use) {
+        ReplacedLook = TReplacedLook{qApp->styleSheet(), QApplication::font()};
+        // Without a style sheet the widgets are drawn by the platform's style with the
+        // platform's palette, which the program never sets. The font goes first: set after the
+        // sheet is dropped, it would not reach the widgets the sheet had polished.
+        QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+        qApp->setStyleSheet(QString());
+    } else {
+        QApplication::setFont(ReplacedLook->Font);
+        qApp->setStyleSheet(ReplacedLook->StyleSheet);
+        ReplacedLook.reset();
+    }
 }

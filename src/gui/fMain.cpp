@@ -135,6 +135,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     CreateShortcuts();
     CreateRecentEntries();
     CreateColumnChoices();
+    CreateStyleChoice();
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     FormCreate();
 }
@@ -195,6 +196,7 @@ void TMain::CreateMenus() {
     file->addSeparator();
     file->addAction(aClose);
     QMenu* info = menuBar()->addMenu(tr("&Info"));
+    info->setObjectName(QStringLiteral("InfoMenu"));
     info->addAction(aAbout);
 
     PopupMenuResults = new QMenu(this);

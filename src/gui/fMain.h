@@ -174,6 +174,7 @@ private:
     QAction* aSaveResultsAs;
     QAction* aSizeColumn;
     QAction* aModifiedColumn;
+    QAction* aDesktopStyle;
 
     struct TQueuedMessage {
         platform::UINT Msg;
@@ -230,6 +231,9 @@ private:
     void ShowActiveFilters();
     void CreateColumnChoices();
     void ShowColumn(int column, bool shown);
+    // The desktop's look or the designed one, for the whole program and the preview's own font.
+    void CreateStyleChoice();
+    void UseDesktopStyle(bool use);
     void FillRecentFoldersMenu();
     void RememberSearch(const QString& target);
     // The preview's own commands: moving from hit to hit and opening the file at a line

@@ -138,6 +138,7 @@ void TMain::LoadSettings() {
         eEditorCommand->setText(QString::fromStdString(
             ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, EditorCommandValue)
                 .value_or(std::string())));
+        UseDesktopStyle(ReadIntegerIfPresent(DesktopStyleValue).value_or(0) != 0);
     } catch (...) {
         // A damaged setting must not keep the program from starting; the user can still search
         // once a folder is chosen.

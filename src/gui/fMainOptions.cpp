@@ -1,8 +1,10 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
+#include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
+#include "gui/StyleManager.h"
 #include "gui/WindowSettings.h"
 #include "gui/hit/EditorCommand.h"
 
@@ -11,7 +13,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSpinBox>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +84,30 @@ void TMain::aApplyOptionsExecute() {
     WriteSettings(values);
     StoreFilters(filters);
     ShowActiveFilters();
+}
+
+// In the Info menu, below About: the Options page has no room left, and an item there moves none
+// of the designed controls. It takes effect at once and is stored only once chosen.
+void TMain::CreateStyleChoice() {
+    aDesktopStyle = new QAction(tr("Use the desktop's style"), this);
+    aDesktopStyle->setObjectName(QStringLiteral("aDesktopStyle"));
+    aDesktopStyle->setCheckable(true);
+    QMenu* info = menuBar()->findChild<QMenu*>(QStringLiteral("InfoMenu"));
+    info->addSeparator();
+    info->addAction(aDesktopStyle);
+    connect(aDesktopStyle, &QAction::triggered, this, [this](bool use) {
+        Guarded(aDesktopStyle, [this, use] {
+            UseDesktopStyle(use);
+            WriteSettings({{DesktopStyleValue, use ? 1 : 0}});
+        });
+    });
+}
+
+void TMain::UseDesktopStyle(bool use) {
+    aDesktopStyle->setChecked(use);
+    TStyleManager::UseDesktopStyle(use);
+    // The preview's designed face is its own; with the desktop's style it takes the desktop's.
+    rePreview->setFont(use ? QFont() : DesignedFont(QStringLiteral("Arial")));
 }
 
 std::vector<std::string> SkipFolderNames(const QString& list) {

@@ -1,14 +1,22 @@
 // The window's look: the designed style's check boxes, and the desktop's own style on request.
 #include "GuiTestSupport.h"
 
+#include "CommonConsts.h"
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QColor>
+#include <QFontDatabase>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <map>
@@ -46,6 +54,13 @@ int MarkPixels(const std::map<QRgb, int>& colours) {
     return mark;
 }
 
+// The colour the edit draws in its middle, where an empty edit shows its background.
+QRgb EditBackground(QLineEdit* edit) {
+    return edit->grab().toImage().pixel(edit->width() / 2, edit->height() / 2);
+}
+
+const char* DesktopStyleValue = CommonConsts::DesktopStyleValue;
+
 } // namespace
 
 class TestWindowStyle : public QObject {
@@ -55,10 +70,20 @@ private slots:
     void initTestCase();
     void checkedBoxShowsItsMark_data();
     void checkedBoxShowsItsMark();
+    void desktopStyleIsOffUntilChosen();
+    void desktopStyleSwitchesAtOnceAndIsKept();
+
+private:
+    QString fDesignedSheet;
+    QFont fDesignedFont;
 };
 
 void TestWindowStyle::initTestCase() {
     QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Smokey Quartz Kamri")));
+    fDesignedSheet = qApp->styleSheet();
+    fDesignedFont = QApplication::font();
+    // Otherwise the tests could not tell the desktop's font from the designed one.
+    QVERIFY(QFontDatabase::systemFont(QFontDatabase::GeneralFont) != fDesignedFont);
 }
 
 // Compared pixel by pixel: the box's checked state is read from what is drawn, since its state
@@ -84,6 +109,72 @@ void TestWindowStyle::checkedBoxShowsItsMark() {
     const std::map<QRgb, int> checked = IndicatorColours(box);
     QVERIFY2(MarkPixels(checked) >= 8,
              qPrintable(QStringLiteral("%1 pixels of a mark").arg(MarkPixels(checked))));
+}
+
+void TestWindowStyle::desktopStyleIsOffUntilChosen() {
+    TSettingsHome home;
+    {
+        TMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* choice = Widget<QAction>(window, "aDesktopStyle");
+        QVERIFY(choice->isCheckable() && !choice->isChecked());
+        // Below About, apart from it.
+        const QList<QAction*> info = window.menuBar()->actions().at(1)->menu()->actions();
+        QCOMPARE(info.size(), 3);
+        QVERIFY(info.at(1)->isSeparator());
+        QCOMPARE(info.at(2), choice);
+        QCOMPARE(choice->text(), QStringLiteral("Use the desktop's style"));
+        QCOMPARE(qApp->styleSheet(), fDesignedSheet);
+        QCOMPARE(QApplication::font(), fDesignedFont);
+        QCOMPARE(EditBackground(Widget<QLineEdit>(window, "eText")), qRgb(0x2a, 0x25, 0x23));
+    }
+    QVERIFY(!IsStored(DesktopStyleValue));
+}
+
+void TestWindowStyle::desktopStyleSwitchesAtOnceAndIsKept() {
+    TSettingsHome home;
+    const QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // A high-contrast desktop: white on black.
+    const QPalette startPalette = QApplication::palette();
+    QPalette contrast = startPalette;
+    contrast.setColor(QPalette::Base, Qt::black);
+    contrast.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(contrast);
+    {
+        TMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = Widget<QLineEdit>(window, "eText");
+        auto* preview = Widget<QTextEdit>(window, "rePreview");
+        const QFont designedPreviewFont = preview->font();
+        QCOMPARE(EditBackground(edit), qRgb(0x2a, 0x25, 0x23));
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+        QCOMPARE(StoredInteger(DesktopStyleValue), std::optional<std::int32_t>(1));
+        // In the open window: the platform's style, font and palette.
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QCOMPARE(edit->font(), desktopFont);
+        QCOMPARE(preview->font(), desktopFont);
+        QCOMPARE(EditBackground(edit), qRgb(0, 0, 0));
+
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+        QCOMPARE(StoredInteger(DesktopStyleValue), std::optional<std::int32_t>(0));
+        QCOMPARE(qApp->styleSheet(), fDesignedSheet);
+        QCOMPARE(edit->font(), fDesignedFont);
+        QCOMPARE(preview->font(), designedPreviewFont);
+        QCOMPARE(EditBackground(edit), qRgb(0x2a, 0x25, 0x23));
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+    QApplication::setPalette(startPalette);
+    // The next start comes up in the desktop's style, and the choice can be undone there.
+    TMain window;
+    QVERIFY(Widget<QAction>(window, "aDesktopStyle")->isChecked());
+    QVERIFY(qApp->styleSheet().isEmpty());
+    QCOMPARE(QApplication::font(), desktopFont);
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QCOMPARE(qApp->styleSheet(), fDesignedSheet);
+    QCOMPARE(QApplication::font(), fDesignedFont);
+    QCOMPARE(StoredInteger(DesktopStyleValue), std::optional<std::int32_t>(0));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestWindowStyle)

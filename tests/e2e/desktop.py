@@ -1,8 +1,9 @@
 """A virtual desktop for driving build/quindle as a user would.
 
 Xvfb gives the display, openbox the window manager (focus, Alt+F4), the accessibility bus lets
-the driver read what the window shows, and xdotool types and clicks. Every wait polls a condition
-with a deadline; nothing sleeps for a fixed time to let work happen.
+the driver read what the window shows, and xdotool types and clicks. A headless Wayland
+compositor (weston) stands in for Xvfb where the program is to run natively on Wayland. Every
+wait polls a condition with a deadline; nothing sleeps for a fixed time to let work happen.
 """
 
 import os
@@ -29,66 +30,31 @@ def wait_for(condition, what, seconds=60.0, interval=0.05):
         time.sleep(interval)
 
 
-class Desktop:
-    """Xvfb + openbox + the accessibility bus; must run inside dbus-run-session."""
+def private_runtime_dir():
+    runtime = tempfile.mkdtemp(prefix="quindle-xdg-runtime-")
+    os.chmod(runtime, 0o700)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    return runtime
 
-    def __init__(self, width=1280, height=1024):
-        self.runtime = tempfile.mkdtemp(prefix="quindle-xdg-runtime-")
-        os.chmod(self.runtime, 0o700)
-        os.environ["XDG_RUNTIME_DIR"] = self.runtime
-        read_fd, write_fd = os.pipe()
-        # -noreset: the server would otherwise reset when the accessibility bus launcher
-        # disconnects, and the program could then not connect to the display.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number
-        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-            os.environ.pop(name, None)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+
+class Accessible:
+    """What the driver reads and does through the accessibility bus, whatever the display."""
+
+    def start_accessibility_bus(self, environment):
         # The bus starts the accessibility bus launcher with the environment the bus itself
         # started with. Without this display and runtime folder the launcher would put its socket
         # in the user's cache folder, where the launcher of any other desktop of the same user
         # running at the same time replaces it, and programs would join the wrong bus.
-        subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"],
-                       check=True, timeout=30)
+        subprocess.run(["dbus-update-activation-environment", *environment], check=True,
+                       timeout=30)
         # Qt watches for the accessibility bus but never starts it: ask for its address first.
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
-                       stdout=subprocess.DEVNULL, timeout=30)
-        wait_for(lambda: self._wm_ready(), "the window manager")
-        import pyatspi  # only once DISPLAY and the bus exist
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply=literal",
+                                "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.a11y.Bus.GetAddress"], check=True, capture_output=True,
+                               text=True, timeout=30).stdout
+        self.accessibility_address = reply.strip()
+        import pyatspi  # only once the display and the bus exist
         self.atspi = pyatspi
-
-    def _wm_ready(self):
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                             capture_output=True, text=True).stdout
-        return "window id" in out
-
-    def close(self):
-        for proc in (self.wm, self.xvfb):
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    # --- the program -------------------------------------------------------------------------
-
-    def start(self, program, env_extra, stderr=None):
-        env = dict(os.environ)
-        env.update(env_extra)
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_QPA_PLATFORM"] = "xcb"
-        return subprocess.Popen([program], env=env, stderr=stderr)
 
     def application(self, name="Quindle", pid=None):
         """The program on the accessibility bus; with pid, that very process, not one before."""
@@ -120,6 +86,75 @@ class Desktop:
     def results_table(self, window):
         # The results list; the Options page has a group box of the same name.
         return self.find_named(window, "Results", "tree").queryTable()
+
+    @staticmethod
+    def text_of(acc):
+        return acc.queryText().getText(0, -1)
+
+    def press(self, acc):
+        """Runs acc's first action (a button's press, a menu item's) and returns at once.
+
+        The program answers an action only once it has run, and an action that opens a modal
+        box runs until the box is closed: sent without waiting for the answer, the box can be
+        driven meanwhile.
+        """
+        subprocess.run(["dbus-send", f"--bus={self.accessibility_address}",
+                        f"--dest={acc.app.bus_name}", "--type=method_call", acc.path,
+                        "org.a11y.atspi.Action.DoAction", "int32:0"], check=True, timeout=30)
+
+    def set_text(self, acc, text):
+        """Puts text into an edit through its editable text, as an input method would."""
+        acc.queryEditableText().setTextContents(text)
+        wait_for(lambda: self.text_of(acc) == text, f"the edit to read {text!r}")
+
+
+class Desktop(Accessible):
+    """Xvfb + openbox + the accessibility bus; must run inside dbus-run-session."""
+
+    def __init__(self, width=1280, height=1024):
+        self.runtime = private_runtime_dir()
+        read_fd, write_fd = os.pipe()
+        # -noreset: the server would otherwise reset when the accessibility bus launcher
+        # disconnects, and the program could then not connect to the display.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            os.environ.pop(name, None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.start_accessibility_bus(["DISPLAY", "XDG_RUNTIME_DIR"])
+        wait_for(lambda: self._wm_ready(), "the window manager")
+
+    def _wm_ready(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True).stdout
+        return "window id" in out
+
+    def close(self):
+        for proc in (self.wm, self.xvfb):
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    # --- the program -------------------------------------------------------------------------
+
+    def start(self, program, env_extra, stderr=None):
+        env = dict(os.environ)
+        env.update(env_extra)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return subprocess.Popen([program], env=env, stderr=stderr)
 
     # --- real input ----------------------------------------------------------------------------
 
@@ -179,10 +214,6 @@ class Desktop:
                 if attempt + 1 == attempts:
                     raise
 
-    @staticmethod
-    def text_of(acc):
-        return acc.queryText().getText(0, -1)
-
     def key(self, *keys):
         subprocess.run(["xdotool", "key", *keys], check=True)
 
@@ -198,6 +229,72 @@ class Desktop:
             title = 24  # the window manager's title bar above the client area
             crop = ["-crop", f"{box.width}x{box.height + title}+{box.x}+{max(box.y - title, 0)}"]
         subprocess.run(["import", "-window", "root", *crop, path], check=True)
+
+
+class CompositorUnavailable(Exception):
+    pass
+
+
+class WaylandDesktop(Accessible):
+    """A headless weston + the accessibility bus; must run inside dbus-run-session.
+
+    The headless compositor has no seat: no keyboard, pointer or clipboard exists there, so the
+    driver acts only through the accessibility bus.
+    """
+
+    SOCKET = "quindle-wayland-0"
+
+    def __init__(self, width=1280, height=1024):
+        if shutil.which("weston") is None:
+            raise CompositorUnavailable("weston is not installed (scripts/deps.sh test)")
+        self.runtime = private_runtime_dir()
+        self.log = os.path.join(self.runtime, "weston.log")
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+             f"--width={width}", f"--height={height}", "--idle-time=0", f"--log={self.log}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        socket = os.path.join(self.runtime, self.SOCKET)
+        try:
+            wait_for(lambda: os.path.exists(socket) or self.compositor.poll() is not None,
+                     "weston's socket", seconds=30)
+        except Timeout:
+            self.close()
+            raise
+        if self.compositor.poll() is not None:
+            log = self.compositor_log()
+            self.close()
+            raise RuntimeError("weston did not start:\n" + log)
+        os.environ["WAYLAND_DISPLAY"] = self.SOCKET
+        for name in ("DISPLAY", "QT_QPA_PLATFORM"):
+            os.environ.pop(name, None)
+        self.start_accessibility_bus(["WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"])
+
+    def compositor_log(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except OSError:
+            return ""
+
+    def close(self):
+        self.compositor.terminate()
+        try:
+            self.compositor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.compositor.kill()
+            self.compositor.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def start(self, program, env_extra, stderr=None):
+        env = dict(os.environ)
+        env.update(env_extra)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "wayland"
+        # Qt 6.4's Wayland input method, which weston's text-input protocol brings in, asks the
+        # seat for its text input when an edit draws its caret, and crashes without a seat;
+        # every real session has one. No input method is needed where nothing is typed.
+        env["QT_IM_MODULE"] = "none"
+        return subprocess.Popen([program], env=env, stderr=stderr)
 
 
 def stop(proc, seconds=30):

@@ -51,9 +51,9 @@ for size in 16 24 32 48 64 128 256; do
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"
 done
 
-# Every Qt plugin the window loads when it starts on X must come with a package that the package
-# depends on, directly or through their own Depends: recommendations are not installed with
-# --no-install-recommends, and a missing platform plugin keeps the window from starting.
+# Every Qt plugin the window loads when it starts on X or on Wayland must come with a package that
+# the package depends on, directly or through their own Depends: recommendations are not installed
+# with --no-install-recommends, and a missing platform plugin keeps the window from starting.
 loaded=$(xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     HOME=$1 XDG_CONFIG_HOME=$1/config QT_QPA_PLATFORM=xcb "$2" & pid=$!
     for _ in $(seq 600); do
@@ -63,6 +63,37 @@ loaded=$(xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     grep -o "/[^ ]*/qt6/plugins/[^ ]*\.so" "/proc/$pid/maps" | sort -u
     kill "$pid"; wait "$pid" || true' _ "$work/home" "$root/usr/bin/quindle")
 grep -q 'platforms/libqxcb.so' <<<"$loaded" || fail "the window did not start on X: $loaded"
+# The same on Wayland, under a headless weston: the platform plugin, the shell integration and the
+# window decorations, which weston leaves to its clients.
+if command -v weston >/dev/null; then
+    runtime="$work/runtime"
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=quindle-package \
+        --idle-time=0 "--log=$runtime/weston.log" >/dev/null 2>&1 & weston=$!
+    for _ in $(seq 300); do
+        [ -S "$runtime/quindle-package" ] || ! kill -0 "$weston" 2>/dev/null && break
+        sleep 0.1
+    done
+    [ -S "$runtime/quindle-package" ] || fail "weston did not start: $(cat "$runtime/weston.log")"
+    # No input method: Qt 6.4's Wayland one crashes where the compositor has no seat.
+    XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=quindle-package QT_QPA_PLATFORM=wayland \
+        QT_IM_MODULE=none HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+        "$root/usr/bin/quindle" & pid=$!
+    for _ in $(seq 600); do
+        grep -q 'wayland-decoration-client/' "/proc/$pid/maps" 2>/dev/null && break
+        sleep 0.1
+    done
+    on_wayland=$(grep -o "/[^ ]*/qt6/plugins/[^ ]*\.so" "/proc/$pid/maps" | sort -u || true)
+    kill "$pid" "$weston" 2>/dev/null || true
+    wait "$pid" "$weston" || true
+    for want in platforms/libqwayland wayland-shell-integration/libxdg-shell.so \
+        wayland-decoration-client/; do
+        grep -q "$want" <<<"$on_wayland" || fail "no $want on Wayland: $on_wayland"
+    done
+    loaded+=$'\n'$on_wayland
+else
+    echo "weston is not installed (scripts/deps.sh test): the Wayland plugins are not checked"
+fi
 declared=$(sed 's/([^)]*)//g; s/[,|]/\n/g' <<<"$depends" | tr -d ' ' | grep -v '^$')
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
     --no-replaces --no-enhances $declared 2>/dev/null | grep -v '^ ' | sed 's/:.*//' | sort -u)

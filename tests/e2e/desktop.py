@@ -91,6 +91,13 @@ class Accessible:
     def text_of(acc):
         return acc.queryText().getText(0, -1)
 
+    def start(self, program, env_extra, stderr=None):
+        env = dict(os.environ)
+        env.update(env_extra)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env.update(self.platform)
+        return subprocess.Popen([program], env=env, stderr=stderr)
+
     def press(self, acc):
         """Runs acc's first action (a button's press, a menu item's) and returns at once.
 
@@ -110,6 +117,8 @@ class Accessible:
 
 class Desktop(Accessible):
     """Xvfb + openbox + the accessibility bus; must run inside dbus-run-session."""
+
+    platform = {"QT_QPA_PLATFORM": "xcb"}
 
     def __init__(self, width=1280, height=1024):
         self.runtime = private_runtime_dir()
@@ -140,21 +149,8 @@ class Desktop(Accessible):
 
     def close(self):
         for proc in (self.wm, self.xvfb):
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            end(proc)
         shutil.rmtree(self.runtime, ignore_errors=True)
-
-    # --- the program -------------------------------------------------------------------------
-
-    def start(self, program, env_extra, stderr=None):
-        env = dict(os.environ)
-        env.update(env_extra)
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_QPA_PLATFORM"] = "xcb"
-        return subprocess.Popen([program], env=env, stderr=stderr)
 
     # --- real input ----------------------------------------------------------------------------
 
@@ -243,6 +239,10 @@ class WaylandDesktop(Accessible):
     """
 
     SOCKET = "quindle-wayland-0"
+    # Qt 6.4's Wayland input method, which weston's text-input protocol brings in, asks the seat
+    # for its text input when an edit draws its caret, and crashes without a seat; every real
+    # session has one. No input method is needed where nothing is typed.
+    platform = {"QT_QPA_PLATFORM": "wayland", "QT_IM_MODULE": "none"}
 
     def __init__(self, width=1280, height=1024):
         if shutil.which("weston") is None:
@@ -277,24 +277,19 @@ class WaylandDesktop(Accessible):
             return ""
 
     def close(self):
-        self.compositor.terminate()
-        try:
-            self.compositor.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.compositor.kill()
-            self.compositor.wait()
+        end(self.compositor)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
-    def start(self, program, env_extra, stderr=None):
-        env = dict(os.environ)
-        env.update(env_extra)
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_QPA_PLATFORM"] = "wayland"
-        # Qt 6.4's Wayland input method, which weston's text-input protocol brings in, asks the
-        # seat for its text input when an edit draws its caret, and crashes without a seat;
-        # every real session has one. No input method is needed where nothing is typed.
-        env["QT_IM_MODULE"] = "none"
-        return subprocess.Popen([program], env=env, stderr=stderr)
+
+
+def end(proc):
+    """Asks a helper process to end, and kills it when it does not."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def stop(proc, seconds=30):

@@ -23,6 +23,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 from desktop import CompositorUnavailable, WaylandDesktop, stop, wait_for  # noqa: E402
+from e2e_test import hive_values  # noqa: E402
 
 SKIPPED = 77
 HIVE = ("Windows Registry Editor Version 5.00\r\n\r\n"
@@ -57,15 +58,6 @@ class FakeFileManager:
 def loaded_plugins(pid):
     with open(f"/proc/{pid}/maps", encoding="utf-8") as maps:
         return set(re.findall(r"/qt6/plugins/(\S+\.so)", maps.read()))
-
-
-def hive_values(config_home):
-    with open(os.path.join(config_home, "quindle", "registry.reg"), encoding="utf-8") as hive:
-        text = hive.read()
-    values = {}
-    for name, kind, data in re.findall(r'^"([^"]+)"=(dword:|")(.*?)"?\r?$', text, re.M):
-        values[name] = int(data, 16) if kind == "dword:" else data
-    return values
 
 
 def main():

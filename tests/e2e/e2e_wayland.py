@@ -86,12 +86,12 @@ def main():
         app = desk.application(pid=proc.pid)
         window = desk.find_named(app, "Quindle", "frame")
         # Natively on Wayland, drawing its own title bar: weston leaves decorations to clients.
-        plugins = loaded_plugins(proc.pid)
+        wanted = {"wayland-shell-integration/libxdg-shell.so",
+                  "wayland-decoration-client/libbradient.so"}
+        plugins = wait_for(lambda: wanted <= loaded_plugins(proc.pid) and loaded_plugins(proc.pid),
+                           "the shell integration and the decorations")
         assert any(p.startswith("platforms/libqwayland") for p in plugins), plugins
         assert "platforms/libqxcb.so" not in plugins, plugins
-        assert "wayland-shell-integration/libxdg-shell.so" in plugins, plugins
-        wait_for(lambda: "wayland-decoration-client/libbradient.so" in loaded_plugins(proc.pid),
-                 "the window's decorations")
 
         desk.set_text(desk.find_named(window, "Text to find:", "text"), "needle")
         desk.press(desk.find_named(window, "Search", "push button"))

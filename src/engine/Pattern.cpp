@@ -205,6 +205,11 @@ std::u16string RequiredRun(std::u16string_view pattern, bool caseless) {
     return best;
 }
 
+// The next place to try after an empty match at at: one character on.
+std::size_t AfterEmpty(std::u16string_view subject, std::size_t at) {
+    return at + (at + 1 < subject.size() && subject[at] >= 0xD800 && subject[at] < 0xDC00 ? 2 : 1);
+}
+
 } // namespace
 
 // A compiled pattern; const and shared between threads (JIT code may be used by any thread).
@@ -226,7 +231,8 @@ public:
         }
         // Without JIT (not built in, or no executable memory) the interpreter gives the same
         // answers, more slowly.
-        pcre2_jit_compile(fCode.get(), PCRE2_JIT_COMPLETE);
+        // Partial matching serves the preview, which reads a long line a stretch at a time.
+        pcre2_jit_compile(fCode.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
         fContext.reset(pcre2_match_context_create(nullptr));
         if (!fContext) {
             throw std::bad_alloc();
@@ -236,17 +242,28 @@ public:
 
     // The first match at or after start, if any. Throws EMatchLimit.
     std::optional<TSpan> Find(std::u16string_view subject, std::size_t start) const {
-        pcre2_match_data* data = ThreadMatchData();
-        const int rc = pcre2_match(fCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                                   subject.size(), start, 0, data, fContext.get());
-        if (rc == PCRE2_ERROR_NOMATCH) {
+        const TPartMatch found = FindIn(subject, start, 0);
+        if (found.Kind == TPartMatch::None) {
             return std::nullopt;
         }
-        if (rc < 0) {
+        return found.Span;
+    }
+
+    // With PCRE2 options: PCRE2_PARTIAL_HARD gives Undecided where a match would need units
+    // beyond the subject's end. Throws EMatchLimit.
+    TPartMatch FindIn(std::u16string_view subject, std::size_t start, std::uint32_t options) const {
+        pcre2_match_data* data = ThreadMatchData();
+        const int rc = pcre2_match(fCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                   subject.size(), start, options, data, fContext.get());
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            return {};
+        }
+        if (rc < 0 && rc != PCRE2_ERROR_PARTIAL) {
             throw EMatchLimit();
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        return TSpan{ovector[0], ovector[1]};
+        return {rc == PCRE2_ERROR_PARTIAL ? TPartMatch::Undecided : TPartMatch::Match,
+                TSpan{ovector[0], ovector[1]}};
     }
 
 private:
@@ -304,6 +321,28 @@ bool TTextPattern::Matches(std::u16string_view line) const {
     return fRegex->Find(line, 0).has_value();
 }
 
+TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
+                                 EPartEnd end) const {
+    thread_local std::u16string folded;
+    std::u16string_view subject = part;
+    if (fFoldLine) {
+        folded.assign(part);
+        platform::unicode::UpperAsciiInPlace(folded.data(), folded.size());
+        subject = folded;
+    }
+    const std::uint32_t options = (lineStart ? 0 : PCRE2_NOTBOL) |
+                                  (end == EPartEnd::More ? PCRE2_PARTIAL_HARD : 0) |
+                                  (end == EPartEnd::Cut ? PCRE2_NOTEOL : 0);
+    while (start <= subject.size()) {
+        const TPartMatch found = fRegex->FindIn(subject, start, options);
+        if (found.Kind != TPartMatch::Match || found.Span.End > found.Span.Start) {
+            return found;
+        }
+        start = AfterEmpty(subject, found.Span.End);
+    }
+    return {};
+}
+
 std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
     const std::u16string folded = fFoldLine ? UpperCaseAscii(line) : std::u16string();
     const std::u16string_view subject = fFoldLine ? std::u16string_view(folded) : line;
@@ -319,10 +358,7 @@ std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
             start = span->End;
         } else {
             // An empty match marks nothing; the next try starts one character on.
-            start = span->End + (span->End + 1 < subject.size() && subject[span->End] >= 0xD800 &&
-                                         subject[span->End] < 0xDC00
-                                     ? 2
-                                     : 1);
+            start = AfterEmpty(subject, span->End);
         }
     }
     return spans;

@@ -46,6 +46,17 @@ struct TSpan {
 
 class TRegex;
 
+// The first match in a part of a line, as far as the part can tell.
+struct TPartMatch {
+    enum EKind {
+        None,     // no match starts at or after the start, whatever follows the part
+        Match,    // Span is the first match, whatever follows the part
+        Undecided // a match may start at Span.Start, depending on what follows the part
+    };
+    EKind Kind = None;
+    TSpan Span{0, 0};
+};
+
 // The text rule of a search in a mode other than Contains, matched within one line.
 class TTextPattern {
 public:
@@ -62,6 +73,14 @@ public:
     // The matches in a line from left to right, none empty, for the preview to mark. Throws
     // EMatchLimit.
     std::vector<TSpan> Spans(std::u16string_view line) const;
+    // How a part of a line ends: with the line; before more of the line, which may change what
+    // matches; or cut, to be matched as far as it goes, though $ matches only at a line's end.
+    enum class EPartEnd { LineEnd, More, Cut };
+    // The first match that is not empty starting at or after start in part, a stretch of one
+    // line: lineStart says that part starts the line (else the units before start serve only as
+    // what look-behinds see). Undecided only with EPartEnd::More. Throws EMatchLimit.
+    TPartMatch FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
+                       EPartEnd end) const;
     // UTF-8 bytes that every matching line holds (compared with A-Z folded onto a-z when
     // LiteralFolds()), so that a file's bytes can be searched for them before any line is
     // decoded; empty when the pattern promises none.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -88,15 +89,97 @@ private:
     std::u16string fJoined; // the carry and the start of a piece
 };
 
+// Finds a pattern's first match in a line that arrives in pieces, holding a stretch of the line
+// of at most span units (and the piece being added), never the line. A line that ends within
+// the span is matched whole. Beyond that the stretch is matched with partial matching, so that a
+// match is taken only once what follows cannot change it, and the stretch slides on keeping
+// margin units before where the next try starts (for look-behinds and the shown window). A match
+// is thus the one that matching the whole line gives, as long as the span holds it: where a
+// possible match is still undecided with the stretch full, the stretch is matched as if the line
+// ended there, and a match longer than margin that runs past the stretch is not found.
+class TPatternPieces {
+public:
+    TPatternPieces(const TTextPattern& pattern, std::size_t margin)
+        : fPattern(pattern), fMargin(margin), fSpan(4 * margin) {}
+
+    // Adds the line's next units; more: the line goes on. The first match, in units from the
+    // line's start, once it is known.
+    std::optional<TSpan> Add(std::u16string_view piece, bool more) {
+        fUnits.append(piece);
+        while (!more || fUnits.size() >= fSpan) {
+            TPartMatch found = fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0,
+                                                more ? TTextPattern::EPartEnd::More
+                                                     : TTextPattern::EPartEnd::LineEnd);
+            if (found.Kind == TPartMatch::Undecided && found.Span.Start + fStart > fFrom) {
+                // Nothing starts before the undecided match: slide up to it and read on.
+                fFrom = fStart + found.Span.Start;
+                Drop();
+                continue;
+            }
+            if (found.Kind == TPartMatch::Undecided) {
+                found = fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0,
+                                         TTextPattern::EPartEnd::Cut);
+            }
+            if (found.Kind == TPartMatch::Match) {
+                return TSpan{fStart + found.Span.Start, fStart + found.Span.End};
+            }
+            if (!more) {
+                break;
+            }
+            // No match starts in the stretch, or none that it holds: what starts in its last
+            // margin units is tried again with what follows.
+            fFrom = fStart + fUnits.size() - std::min(fMargin, fUnits.size());
+            Drop();
+        }
+        return std::nullopt;
+    }
+
+    // Units [from, to) of the line, which must still be held.
+    std::u16string_view Units(std::size_t from, std::size_t to) const {
+        from = std::max(from, fStart);
+        return std::u16string_view(fUnits).substr(from - fStart, to > from ? to - from : 0);
+    }
+
+    void NextLine() {
+        fUnits.clear();
+        fUnits.shrink_to_fit();
+        fStart = 0;
+        fFrom = 0;
+    }
+
+private:
+    // Lets go of the units more than margin before fFrom, never half of a surrogate pair.
+    void Drop() {
+        if (fFrom - fStart <= fMargin) {
+            return;
+        }
+        std::size_t drop = fFrom - fStart - fMargin;
+        if (fUnits[drop] >= 0xDC00 && fUnits[drop] < 0xE000) {
+            --drop;
+        }
+        fUnits.erase(0, drop);
+        fStart += drop;
+    }
+
+    const TTextPattern& fPattern;
+    std::size_t fMargin;
+    std::size_t fSpan;
+    std::u16string fUnits; // the line's units from fStart on
+    std::size_t fStart = 0;
+    std::size_t fFrom = 0; // where the next try starts
+};
+
 // The hits of lines that arrive in pieces. Of the line being read it holds only its first window
 // of units and its last units (where a window around a later match starts), never the line.
 class TPreviewScan {
 public:
-    // pattern: matched instead of the text when not null; its lines come whole, to WholeLine.
+    // pattern: matched instead of the text when not null.
     TPreviewScan(const std::u16string& text, bool caseSensitive, const TTextPattern* pattern,
                  int iHitLimit, const TPreviewShape& shape, TPreview& preview)
         : fFinder(text, caseSensitive), fPattern(pattern), fHitLimit(iHitLimit),
           fWindow(std::max<std::size_t>(shape.Window, 1)),
+          fPatternPieces(pattern ? std::make_optional<TPatternPieces>(*pattern, fWindow)
+                                 : std::nullopt),
           fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))),
           fBefore(std::max(shape.Before, 0)), fAfter(std::max(shape.After, 0)),
           fTrimStart(fBefore == 0 && fAfter == 0), fLeading(fTrimStart), fPreview(preview) {
@@ -123,6 +206,11 @@ private:
         return e <= fWindow ? 0 : e - keep;
     }
     std::size_t WindowStart(std::size_t e) const { return WindowStart(e, fKeep); }
+
+    // The units kept before the end of a pattern's match, which varies in length.
+    std::size_t KeepFor(const TSpan& match) const {
+        return std::max(fWindow / 2, std::min(match.End - match.Start, fWindow));
+    }
 
     // A match: false when it is the one beyond the limit.
     bool Counted() {
@@ -160,17 +248,17 @@ private:
         }
     }
 
-public:
     // The common case, a line that came in one piece.
     bool WholeLine(std::u16string_view line) {
         ++fLineNumber;
         std::size_t e = std::u16string_view::npos;
         std::size_t keep = fKeep;
         if (fPattern) {
-            const std::vector<TSpan> spans = fPattern->Spans(line);
-            if (!spans.empty()) {
-                e = spans.front().End;
-                keep = std::max(fWindow / 2, std::min(e - spans.front().Start, fWindow));
+            const TPartMatch found =
+                fPattern->FirstIn(line, 0, true, TTextPattern::EPartEnd::LineEnd);
+            if (found.Kind == TPartMatch::Match) {
+                e = found.Span.End;
+                keep = KeepFor(found.Span);
             }
         } else {
             e = fFinder.Find(line, false);
@@ -208,7 +296,6 @@ public:
         return true;
     }
 
-private:
     // A piece of a line that came in several; more: the line goes on after it.
     bool Consume(std::u16string_view piece, bool more) {
         const std::size_t rawStart = fRaw;
@@ -226,6 +313,7 @@ private:
         const std::u16string_view units = piece.substr(skip);
         const std::size_t at = fPos;
         fPos += units.size();
+        fLengthBefore = fLength;
         for (std::size_t i = units.size(); i > 0; --i) {
             if (!Blank(units[i - 1])) {
                 fLength = at + i;
@@ -236,6 +324,9 @@ private:
             Extend(units, at);
             KeepHead(units, at);
             return true;
+        }
+        if (fPatternPieces) {
+            return ConsumePattern(piece, more, units, at);
         }
         const std::size_t found = fFinder.Find(piece, more);
         if (found == std::u16string_view::npos) {
@@ -257,6 +348,33 @@ private:
         Extend(units, at);
         // The head is kept after a match too: a line that proves no longer than a window once
         // its last blanks are left out is shown whole, whatever its blanks made of the match.
+        KeepHead(units, at);
+        return true;
+    }
+
+    // Consume for a pattern, whose match may be known only some pieces after it ends: the window
+    // before the current piece's units is taken from what the pattern holds.
+    bool ConsumePattern(std::u16string_view piece, bool more, std::u16string_view units,
+                        std::size_t at) {
+        const std::optional<TSpan> match = fPatternPieces->Add(piece, more);
+        if (!match) {
+            KeepHead(units, at);
+            return true;
+        }
+        fMatched = true;
+        if (!Counted()) {
+            return false;
+        }
+        fStart =
+            WindowStart(!fLeading && match->End > fLead ? match->End - fLead : 0, KeepFor(*match));
+        if (fStart == 0) {
+            fShown = fHead;
+        } else if (fStart < at) {
+            fShown = fPatternPieces->Units(fLead + fStart, fLead + std::min(at, fStart + fWindow));
+        }
+        // What lay after the window among the units before this piece.
+        fCutAfter = fStart + fWindow < at && fLengthBefore > fStart + fWindow;
+        Extend(units, at);
         KeepHead(units, at);
         return true;
     }
@@ -314,6 +432,9 @@ private:
             AddOther({fLineNumber, std::move(fHead), false, true});
         }
         fFinder.NextLine();
+        if (fPatternPieces) {
+            fPatternPieces->NextLine();
+        }
         fRaw = 0;
         fPos = 0;
         fLength = 0;
@@ -332,7 +453,8 @@ private:
     const TTextPattern* fPattern;
     int fHitLimit;
     std::size_t fWindow;
-    std::size_t fKeep; // units kept before a window's match
+    std::optional<TPatternPieces> fPatternPieces; // the pattern's side of a line in pieces
+    std::size_t fKeep;                            // units kept before a window's match
     int fBefore;
     int fAfter;
     bool fTrimStart; // at the start too, as the designed pane does without context
@@ -345,16 +467,17 @@ private:
 
     // The line being read in pieces. Positions count the units of the line after its leading
     // blanks, except fRaw and fLead, which count all of them.
-    std::size_t fRaw = 0;    // units so far
-    std::size_t fLead = 0;   // leading blanks, once a unit that is not blank has come
-    std::size_t fPos = 0;    // units after the leading blanks so far
-    std::size_t fLength = 0; // of them, up to the last that is not blank
-    bool fMatched = false;   // the line holds the text
-    std::size_t fStart = 0;  // where the window shown starts, once matched
-    std::u16string fShown;   // the window shown, once matched
-    bool fCutAfter = false;  // a unit that is not blank came after the window
-    std::u16string fHead;    // the first window of units, until matched
-    std::u16string fTail;    // the last fKeep units or more, until matched
+    std::size_t fRaw = 0;          // units so far
+    std::size_t fLead = 0;         // leading blanks, once a unit that is not blank has come
+    std::size_t fPos = 0;          // units after the leading blanks so far
+    std::size_t fLength = 0;       // of them, up to the last that is not blank
+    std::size_t fLengthBefore = 0; // fLength before the piece being consumed
+    bool fMatched = false;         // the line holds the text
+    std::size_t fStart = 0;        // where the window shown starts, once matched
+    std::u16string fShown;         // the window shown, once matched
+    bool fCutAfter = false;        // a unit that is not blank came after the window
+    std::u16string fHead;          // the first window of units, until matched
+    std::u16string fTail;          // the last fKeep units or more, until matched
     std::size_t fTailStart = 0;
 };
 
@@ -368,17 +491,10 @@ TPreview ScanPreview(const TReadFn& read, const std::u16string& text, bool caseS
         return preview;
     }
     TPreviewScan scan(text, caseSensitive, pattern, iHitLimit, shape, preview);
-    // A pattern may look at all of a line, so its lines are read whole.
-    const bool complete =
-        pattern
-            ? ReadLines(
-                  read, chunkSize,
-                  [&scan](std::u16string_view line) { return scan.WholeLine(line); }, cancel)
-            : ReadLinePieces(
-                  read, chunkSize,
-                  [&scan](std::u16string_view piece, bool end) { return scan.OnPiece(piece, end); },
-                  cancel);
-    if (!complete) {
+    const TOnLinePiece onPiece = [&scan](std::u16string_view piece, bool end) {
+        return scan.OnPiece(piece, end);
+    };
+    if (!ReadLinePieces(read, chunkSize, onPiece, cancel)) {
         return TPreview{};
     }
     return preview;

@@ -57,8 +57,10 @@ struct TPreviewShape {
 // Holds the hits, one chunk and a window of the line being read, never the whole file nor the
 // whole line; a match is found anywhere in a line of any length. Throws EFileError. A cancel
 // raised meanwhile ends the reading at its next chunk; the result then is only a part.
-// pattern: the text compiled in a mode other than Contains, or null; a pattern reads each line
-// whole, and a line on which it reaches its match limit throws EFileError.
+// pattern: the text compiled in a mode other than Contains, or null. It holds no more of a line
+// than four windows and a chunk; a line longer than that is matched a stretch at a time, which
+// finds what matching the whole line finds as long as the match is no longer than a window. A
+// line on which the pattern reaches its match limit throws EFileError.
 TPreview BuildPreview(const std::string& path, const std::u16string& text, bool caseSensitive,
                       int iHitLimit, const std::atomic<bool>* cancel = nullptr,
                       const TPreviewShape& shape = {}, const TTextPattern* pattern = nullptr);

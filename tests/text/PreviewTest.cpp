@@ -22,6 +22,20 @@ namespace {
 using testing_support::TBlockedFifoWriter;
 using testing_support::TTempDir;
 
+// The preview of bytes read chunk bytes at a time, case ignored, hit limit 250.
+engine::TPreview ScanBytes(const std::string& bytes, const std::u16string& text, std::size_t chunk,
+                           const engine::TPreviewShape& shape,
+                           const engine::TTextPattern* pattern = nullptr) {
+    std::size_t at = 0;
+    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
+        const std::size_t got = std::min(size, bytes.size() - at);
+        bytes.copy(buffer, got, at);
+        at += got;
+        return got;
+    };
+    return engine::ScanPreview(read, text, false, 250, chunk, nullptr, shape, pattern);
+}
+
 struct TPreviewCase {
     const char* Name;
     std::string Bytes;
@@ -109,23 +123,23 @@ struct TWindowCase {
 
 class PreviewWindow : public testing::TestWithParam<TWindowCase> {};
 
+// Each case also as a regular expression that matches just the text: a pattern's window is the
+// same, and so is the long line read in pieces.
 TEST_P(PreviewWindow, CutsLongLinesAroundTheFirstMatch) {
     const TWindowCase& c = GetParam();
-    for (std::size_t chunk : {4, 5, 7, 64}) {
-        std::size_t at = 0;
-        const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-            const std::size_t got = std::min(size, c.Bytes.size() - at);
-            c.Bytes.copy(buffer, got, at);
-            at += got;
-            return got;
-        };
-        const engine::TPreview preview =
-            engine::ScanPreview(read, c.Text, false, 250, chunk, nullptr, {.Window = 8});
-        std::vector<std::pair<int, std::u16string>> shown;
-        for (const engine::TPreviewHit& hit : preview.Hits) {
-            shown.emplace_back(hit.LineNumber, engine::PreviewLineText(hit));
+    const engine::TTextPattern quoted(u"\\Q" + c.Text + u"\\E",
+                                      engine::ETextMode::RegularExpression, false);
+    for (const engine::TTextPattern* pattern :
+         {&quoted, static_cast<const engine::TTextPattern*>(nullptr)}) {
+        for (std::size_t chunk : {4, 5, 7, 64}) {
+            const engine::TPreview preview =
+                ScanBytes(c.Bytes, c.Text, chunk, {.Window = 8}, pattern);
+            std::vector<std::pair<int, std::u16string>> shown;
+            for (const engine::TPreviewHit& hit : preview.Hits) {
+                shown.emplace_back(hit.LineNumber, engine::PreviewLineText(hit));
+            }
+            EXPECT_EQ(shown, c.Shown) << "chunk " << chunk << (pattern ? " pattern" : "");
         }
-        EXPECT_EQ(shown, c.Shown) << "chunk " << chunk;
     }
 }
 
@@ -175,27 +189,60 @@ TEST(PreviewWindow, PiecesGiveWhatWholeLinesGive) {
         const std::size_t window = 1 + random() % 10;
         std::vector<std::vector<std::u16string>> shown;
         for (std::size_t chunk : {4, 1 << 16}) {
-            std::size_t at = 0;
-            const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-                const std::size_t got = std::min(size, bytes.size() - at);
-                bytes.copy(buffer, got, at);
-                at += got;
-                return got;
-            };
-            const engine::TPreview preview =
-                engine::ScanPreview(read, text, false, 250, chunk, nullptr, {.Window = window});
+            const engine::TPreview preview = ScanBytes(bytes, text, chunk, {.Window = window});
             shown.push_back(engine::PreviewLines("f", text, preview));
         }
         ASSERT_EQ(shown[0], shown[1]) << bytes << " window " << window;
     }
 }
 
-// The text "hit" as it is, as a whole word, and as a regular expression that finds what it finds.
+// The text "hit" as it is, as a whole word, and as a regular expression that finds what it
+// finds.
 struct TContextMode {
     const char* Name;
     engine::ETextMode Mode;
     std::u16string Text;
 };
+
+// A pattern over a line read in pieces, a stretch of the line at a time, finds and shows what
+// it finds over the whole line, for matches no longer than the window: look-behinds, word
+// boundaries and $ at the seams between stretches included.
+TEST(PreviewWindow, PatternPiecesGiveWhatWholeLinesGive) {
+    const std::vector<std::pair<engine::ETextMode, std::u16string>> patterns{
+        {engine::ETextMode::RegularExpression, u"ab"},
+        {engine::ETextMode::RegularExpression, u"\\bab\\b"},
+        {engine::ETextMode::RegularExpression, u"a{1,3}b"},
+        {engine::ETextMode::RegularExpression, u"b$"},
+        {engine::ETextMode::RegularExpression, u"^ ?a"},
+        {engine::ETextMode::RegularExpression, u"(?<=a)b "},
+        {engine::ETextMode::RegularExpression, u"a.?b|\t"},
+        {engine::ETextMode::WholeWord, u"ab"},
+        {engine::ETextMode::WholeWord, u"B"},
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        for (int line = 0, lines = 1 + static_cast<int>(random() % 3); line < lines; ++line) {
+            for (int i = 0, length = static_cast<int>(random() % 120); i < length; ++i) {
+                bytes += "aab \tB"[random() % 6];
+            }
+            bytes += '\n';
+        }
+        const auto& [mode, text] = patterns[random() % patterns.size()];
+        const engine::TTextPattern pattern(text, mode, false);
+        const std::size_t window = 4 + random() % 8;
+        const int context = static_cast<int>(random() % 2);
+        std::vector<std::vector<std::u16string>> shown;
+        for (std::size_t chunk : {3, 1 << 16}) {
+            const engine::TPreview preview =
+                ScanBytes(bytes, text, chunk,
+                          {.Window = window, .Before = context, .After = context}, &pattern);
+            shown.push_back(engine::PreviewLines("f", text, preview));
+        }
+        ASSERT_EQ(shown[0], shown[1])
+            << bytes << " pattern " << platform::unicode::Utf16ToUtf8(text) << " window " << window;
+    }
+}
 
 class PreviewContext
     : public testing::TestWithParam<std::tuple<testing_support::TContextCase, TContextMode>> {};
@@ -237,16 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A line around a hit is windowed from its start, like any line that is not a hit.
 TEST(PreviewContext, LongLinesAroundAHitAreCutAtTheirEnd) {
-    std::size_t at = 0;
-    const std::string bytes = "0123456789\nab x\n  0123456789";
-    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-        const std::size_t got = std::min(size, bytes.size() - at);
-        bytes.copy(buffer, got, at);
-        at += got;
-        return got;
-    };
-    const engine::TPreview preview = engine::ScanPreview(read, u"x", false, 250, 4, nullptr,
-                                                         {.Window = 8, .Before = 1, .After = 1});
+    const engine::TPreview preview = ScanBytes("0123456789\nab x\n  0123456789", u"x", 4,
+                                               {.Window = 8, .Before = 1, .After = 1});
     std::vector<std::u16string> shown;
     for (const engine::TPreviewHit& hit : preview.Hits) {
         shown.push_back(engine::PreviewNumberedLine(hit));
@@ -291,22 +330,35 @@ TEST(PreviewTexts, Formats) {
 }
 
 // One line of megabytes with the text deep inside: the hit is found, and what is shown is a
-// bounded window around it, marked as cut on both sides.
+// bounded window around it, marked as cut on both sides; the same for a pattern.
 TEST(BuildPreview, HugeLineShowsABoundedWindowAroundItsMatch) {
     TTempDir dir;
     const std::string bytes =
         std::string(2'000'000, 'x') + "Needle" + std::string(1'000'000, 'y') + "\nNeedle 2\n";
-    const engine::TPreview preview =
-        engine::BuildPreview(dir.Write("long", bytes), u"needle", false, 250);
-    ASSERT_EQ(preview.Hits.size(), 2u);
-    EXPECT_EQ(preview.Hits[0].LineNumber, 1);
-    EXPECT_LE(preview.Hits[0].Text.size(), 65536u);
-    EXPECT_NE(preview.Hits[0].Text.find(u"xNeedley"), std::u16string::npos);
-    const std::vector<std::u16string> lines = engine::PreviewLines("/long", u"needle", preview);
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_TRUE(lines[5].starts_with(u"[\u2026]")) << lines[5].size();
-    EXPECT_TRUE(lines[5].ends_with(u"[\u2026]")) << lines[5].size();
-    EXPECT_EQ(lines[8], u"Needle 2");
+    const engine::TTextPattern regex(u"n[aeiou]{2}dle", engine::ETextMode::RegularExpression,
+                                     false);
+    const engine::TTextPattern word(u"needle", engine::ETextMode::WholeWord, false);
+    for (const engine::TTextPattern* pattern :
+         {static_cast<const engine::TTextPattern*>(nullptr), &regex, &word}) {
+        const bool wholeWord = pattern == &word;
+        const engine::TPreview preview = engine::BuildPreview(dir.Write("long", bytes), u"needle",
+                                                              false, 250, nullptr, {}, pattern);
+        if (wholeWord) {
+            // Between x and y the text is no whole word.
+            ASSERT_EQ(preview.Hits.size(), 1u);
+            EXPECT_EQ(preview.Hits[0].LineNumber, 2);
+            continue;
+        }
+        ASSERT_EQ(preview.Hits.size(), 2u);
+        EXPECT_EQ(preview.Hits[0].LineNumber, 1);
+        EXPECT_LE(preview.Hits[0].Text.size(), 65536u);
+        EXPECT_NE(preview.Hits[0].Text.find(u"xNeedley"), std::u16string::npos);
+        const std::vector<std::u16string> lines = engine::PreviewLines("/long", u"needle", preview);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_TRUE(lines[5].starts_with(u"[\u2026]")) << lines[5].size();
+        EXPECT_TRUE(lines[5].ends_with(u"[\u2026]")) << lines[5].size();
+        EXPECT_EQ(lines[8], u"Needle 2");
+    }
 }
 
 TEST(BuildPreview, UnreadableFileFailsWithoutBlocking) {

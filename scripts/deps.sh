@@ -14,7 +14,9 @@ test=(xvfb xauth x11-utils xdotool wmctrl xclip dbus-daemon fonts-dejavu-core cl
       imagemagick openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dpkg-dev file
       lintian desktop-file-utils appstream clang-tidy weston
       qt6-wayland)
-bench=(libbenchmark-dev ripgrep fd-find hyperfine linux-source-6.1 xz-utils)
+# RE2 and Hyperscan only for the benchmark that compares them with PCRE2, never the program.
+bench=(libbenchmark-dev ripgrep fd-find hyperfine linux-source-6.1 xz-utils libre2-dev
+       libhyperscan-dev)
 
 wanted=("${build[@]}")
 for set in "$@"; do

@@ -4,73 +4,46 @@
 # earlier one, on Linux's sources and the synthetic tree. Every round runs each command once, in
 # turn, so that a busy machine slows all of them alike. Prints median times and ratios.
 #
-# Usage: bench/engine/patterns.sh [--cold] [--before QUINDLE_SEARCH] [--tree synthetic|linux]...
-#                                 [RUNS]
+# Usage: bench/engine/patterns.sh [--cold] [--before QUINDLE_SEARCH] [--libraries]
+#                                 [--tree synthetic|linux]... [RUNS]
 #   --cold          drop the page cache before every run (needs root)
 #   --before BIN    an earlier quindle-search to compare the plain text search with
+#   --libraries     then PCRE2 (16-bit, JIT) against RE2 and Hyperscan on the same patterns,
+#                   line by line over each tree's first 64 MiB of text, warm (quindle-regex-compare)
 #   --tree NAME     only this tree (may be repeated; both by default)
 #   RUNS            rounds, at least 3 (default 5)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-cold=0
+script=patterns.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$here/common.sh"
 before=""
-trees=()
-runs=5
-while [ $# -gt 0 ]; do
+libraries=0
+own_option() {
     case "$1" in
-        --cold) cold=1 ;;
-        --before) before=$2; shift ;;
-        --tree) trees+=("$2"); shift ;;
-        -*) echo "patterns.sh: unknown option $1" >&2; exit 2 ;;
-        *) runs=$1 ;;
+        --before) before=$2; return 1 ;;
+        --libraries) libraries=1; return 0 ;;
+        *) return 2 ;;
     esac
-    shift
-done
-[ "$runs" -ge 3 ] || { echo "patterns.sh: RUNS must be at least 3" >&2; exit 2; }
-[ ${#trees[@]} -gt 0 ] || trees=(synthetic linux)
-if [ "$cold" = 1 ] && ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    echo "patterns.sh: cannot drop the page cache here (needs root)" >&2
-    exit 0
-fi
-build=$repo/build-bench
-corpus=$repo/bench/corpus
+}
+parse_options 3 "$@"
+check_cold
 
-"$repo/scripts/deps.sh" bench
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUINDLE_GUI=OFF \
-    -DQUINDLE_TESTS=OFF >/dev/null
-cmake --build "$build" --target quindle-search quindle-corpus-gen -j2 >/dev/null
-qs=$build/quindle-search
-
-mkdir -p "$corpus"
-generator=$build/bench/engine/quindle-corpus-gen
-if [ ! "$corpus/synthetic/complete" -nt "$generator" ]; then
-    rm -rf "$corpus/synthetic"
-    "$generator" "$corpus/synthetic"
-    touch "$corpus/synthetic/complete"
-fi
-if [ ! -f "$corpus/linux-complete" ]; then
-    rm -rf "$corpus/linux-source-6.1"
-    tar -xJf /usr/src/linux-source-6.1.tar.xz -C "$corpus"
-    touch "$corpus/linux-complete"
-fi
+build_release quindle-search quindle-corpus-gen
+prepare_trees
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 measure() {
     local id=$1 cmd=$2 t0 t1
-    if [ "$cold" = 1 ]; then
-        sync
-        echo 3 >/proc/sys/vm/drop_caches
-    fi
+    [ "$cold" = 0 ] || drop_caches
     t0=$EPOCHREALTIME
     eval "$cmd" 2>/dev/null | wc -l >"$tmp/$id.lines" || true
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$tmp/$id.ms"
 }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The three patterns, as each tool spells them; the same files must come out of both.
 word=init
@@ -80,8 +53,8 @@ limit="--result-limit 100000000 --size-limit 50M"
 
 for name in "${trees[@]}"; do
     case "$name" in
-        synthetic) tree=$corpus/synthetic/tree ;;
-        linux) tree=$corpus/linux-source-6.1 ;;
+        synthetic) tree=$synthetic/tree ;;
+        linux) tree=$linux ;;
         *) echo "patterns.sh: unknown tree $name" >&2; exit 2 ;;
     esac
     declare -A cmd=(
@@ -130,3 +103,15 @@ for name in "${trees[@]}"; do
     done
     unset cmd
 done
+
+if [ "$libraries" = 1 ]; then
+    cmake --build "$build" --target quindle-regex-compare -j2 >/dev/null
+    for name in "${trees[@]}"; do
+        case "$name" in
+            synthetic) tree=$synthetic/tree ;;
+            linux) tree=$linux ;;
+        esac
+        printf '\nload before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+        "$build/bench/engine/quindle-regex-compare" "$tree" 64 "$runs"
+    done
+fi

@@ -10,16 +10,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+script=preview.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$here/common.sh"
 runs=${1:-5}
-build=$repo/build-bench
 word=Zyqvarnite
 
-"$repo/scripts/deps.sh" bench
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUINDLE_GUI=OFF \
-    -DQUINDLE_TESTS=OFF >/dev/null
-cmake --build "$build" --target quindle-search -j2 >/dev/null
-qs=$build/quindle-search
+build_release quindle-search
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

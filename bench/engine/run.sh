@@ -13,53 +13,22 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-cold=0
+script=run.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$here/common.sh"
 cpus=""
-trees=()
-runs=5
-while [ $# -gt 0 ]; do
+own_option() {
     case "$1" in
-        --cold) cold=1 ;;
-        --cpus) cpus=$2; shift ;;
-        --tree) trees+=("$2"); shift ;;
-        -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
-        *) runs=$1 ;;
+        --cpus) cpus=$2; return 1 ;;
+        *) return 2 ;;
     esac
-    shift
-done
-[ "$runs" -ge 5 ] || { echo "run.sh: RUNS must be at least 5" >&2; exit 2; }
-[ ${#trees[@]} -gt 0 ] || trees=(synthetic linux)
-# Dropping the page cache is the kernel's to allow: root, and a writable /proc/sys.
-if [ "$cold" = 1 ] && ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    echo "run.sh: cannot drop the page cache here (needs root): cold-cache runs skipped" >&2
-    exit 0
-fi
-build=$repo/build-bench
-corpus=$repo/bench/corpus
+}
+parse_options 5 "$@"
+check_cold
 word=Zyqvarnite
 
-"$repo/scripts/deps.sh" bench
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUINDLE_GUI=OFF \
-    -DQUINDLE_TESTS=OFF >/dev/null
-cmake --build "$build" --target quindle-search quindle-corpus-gen -j2 >/dev/null
-qs=$build/quindle-search
-
-mkdir -p "$corpus"
-synthetic=$corpus/synthetic
-generator=$build/bench/engine/quindle-corpus-gen
-# A tree older than its generator is written again.
-if [ ! "$synthetic/complete" -nt "$generator" ]; then
-    rm -rf "$synthetic"
-    "$generator" "$synthetic"
-    touch "$synthetic/complete"
-fi
-linux=$corpus/linux-source-6.1
-if [ ! -f "$corpus/linux-complete" ]; then
-    rm -rf "$linux"
-    tar -xJf /usr/src/linux-source-6.1.tar.xz -C "$corpus"
-    touch "$corpus/linux-complete"
-fi
+build_release quindle-search quindle-corpus-gen
+prepare_trees
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -89,10 +58,7 @@ taskset=""
 # programs share the machine; the wall-clock ratios are the targets.
 measure() {
     local id=$1 cmd=$2 t0 t1
-    if [ "$cold" = 1 ]; then
-        sync
-        echo 3 >/proc/sys/vm/drop_caches
-    fi
+    [ "$cold" = 0 ] || drop_caches
     t0=$EPOCHREALTIME
     eval "/usr/bin/time -f '%M %U %S' -o '$tmp/rss' $taskset$cmd" 2>/dev/null | wc -l \
         >"$tmp/count" || true
@@ -103,7 +69,6 @@ measure() {
     cat "$tmp/count" >"$tmp/$id.lines"
 }
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -n "$1" | tail -n 1; }
 
 # bench TREE FRAGMENT: every tool, alternating, RUNS times after one warm-up round (none when
@@ -206,10 +171,7 @@ stop_latency() {
     local tree=$1 at=$2 r
     rm -f "$tmp/stop.ms"
     for ((r = 0; r < runs; r++)); do
-        if [ "$cold" = 1 ]; then
-            sync
-            echo 3 >/proc/sys/vm/drop_caches
-        fi
+        [ "$cold" = 0 ] || drop_caches
         { eval "$taskset'$qs' --text $word --stop-after $at --stats '$tree'" 2>&1 >/dev/null ||
             true; } |
             sed -n 's/.*final notification \([0-9.]*\) ms after the stop.*/\1/p' >>"$tmp/stop.ms"

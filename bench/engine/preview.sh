@@ -56,8 +56,9 @@ for run in 21mb-400-hits 50mb-400-hits 50mb-1-hit 200mb-one-line 200mb-one-line-
     for ((i = 0; i < runs; i++)); do
         # shellcheck disable=SC2086 # the mode is one option or none
         /usr/bin/time -f '%e %M' -o "$tmp/time" "$qs" --preview "$tmp/$file.txt" --text "$word" \
-            --hit-limit 250 $mode >/dev/null 2>&1
-        read -r seconds kib <"$tmp/time"
+            --hit-limit 250 $mode >/dev/null 2>&1 || true # 1: nothing found
+        # The last line: a failing command's status comes first.
+        read -r seconds kib < <(tail -n 1 "$tmp/time")
         times+=("$seconds")
         ((kib > peak)) && peak=$kib
     done

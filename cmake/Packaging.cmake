@@ -61,7 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # platform plugins (Wayland's too, for a session without an X server) and the SVG image and
 # icon plugins for the icons are declared here, so that an install without recommends starts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info, qt6-qpa-plugins, qt6-wayland, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# Qt's own translations put the standard dialogs (the folder dialog, the message boxes' buttons)
+# in the window's language; without them those stay English, so they are only recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 # The installed programs carry no debugging symbols; directories are made as Debian expects.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -8,8 +8,11 @@ set -euo pipefail
 # rsvg-convert draws the PNG icons from the SVG, help2man writes the manual pages from --help.
 # PCRE2 (its 16-bit library) matches the search's wildcards and regular expressions.
 # weston, with its headless backend, and Qt's Wayland plugins run the window on Wayland in tests.
+# lupdate and lrelease (qt6-l10n-tools) and their CMake functions (qt6-tools-dev) build the
+# translations; Qt's own (qt6-translations-l10n) translate its standard dialogs.
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
-       libgtest-dev libgmock-dev fonts-liberation2 librsvg2-bin help2man libpcre2-dev)
+       libgtest-dev libgmock-dev fonts-liberation2 librsvg2-bin help2man libpcre2-dev
+       qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 test=(xvfb xauth x11-utils xdotool wmctrl xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
       imagemagick openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dpkg-dev file
       lintian desktop-file-utils appstream clang-tidy weston

@@ -44,9 +44,9 @@ QFont WindowFont() {
     constexpr qreal designedLabelWidth = 118.0;
     constexpr qreal smallestPointSize = 7.0;
     QFont font = DesignedFont(QStringLiteral("Tahoma"));
+    const QString longestLabel = QCoreApplication::translate("TMain", "File name or extension:");
     while (font.pointSizeF() > smallestPointSize &&
-           QFontMetricsF(font).horizontalAdvance(QStringLiteral("File name or extension:")) >
-               designedLabelWidth) {
+           QFontMetricsF(font).horizontalAdvance(longestLabel) > designedLabelWidth) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
     return font;
@@ -88,6 +88,19 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon::fromTheme(QStringLiteral("quindle"), BundledIcon()));
     // Ties the windows to the installed menu entry, whose icon a Wayland desktop shows.
     setDesktopFileName(QStringLiteral("quindle"));
+}
+
+QString TApplication::UseLanguages(const std::vector<std::string>& languages,
+                                   const QStringList& folders) {
+    for (const std::unique_ptr<QTranslator>& translator : fTranslations.Translators) {
+        removeTranslator(translator.get());
+    }
+    fTranslations = LoadTranslations(languages, folders);
+    for (const std::unique_ptr<QTranslator>& translator : fTranslations.Translators) {
+        installTranslator(translator.get());
+    }
+    setFont(WindowFont());
+    return fTranslations.Language;
 }
 
 TApplication* TApplication::Instance() {

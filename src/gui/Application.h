@@ -1,13 +1,17 @@
 // The application object: routes every error that leaves an event handler to one handler.
 #pragma once
 
+#include "gui/Translations.h"
+
 #include <QApplication>
 #include <QFont>
 
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 // The designed font family at 8 points, or the closest installed one.
 QFont DesignedFont(const QString& family);
@@ -22,6 +26,14 @@ public:
     TApplication(int& argc, char** argv);
 
     static TApplication* Instance();
+
+    // Shows the texts in the first of languages that has a catalogue in folders, in place of any
+    // chosen before, and fits the window font to the translated captions as to the designed
+    // ones; English when none has one. Gives the language chosen, empty for English.
+    QString UseLanguages(const std::vector<std::string>& languages,
+                         const QStringList& folders = TranslationFolders());
+    // The language the texts are shown in; empty for English, the designed texts.
+    QString Language() const { return fTranslations.Language; }
 
     // Errors are caught here, at the edge of Qt's dispatch, so that none unwinds through Qt.
     bool notify(QObject* receiver, QEvent* event) override;
@@ -44,6 +56,9 @@ signals:
     // manager's request to save before the user logs off. Receivers run before the request
     // returns, so the session manager waits for their saving.
     void endRequested();
+
+private:
+    TTranslations fTranslations;
 };
 
 // Runs an event handler reached through a signal, so that its error reaches HandleException

@@ -1,6 +1,7 @@
 #include "gui/ResultsModel.h"
 
 #include "gui/hit/FileManagerBus.h"
+#include "gui/hit/PluralCount.h"
 #include "platform/Unicode.h"
 
 #include <QDateTime>
@@ -74,7 +75,8 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const {
         if (index.column() == colSize) {
             return row.Size == TResultRow::UnknownSize
                        ? QVariant()
-                       : QVariant(tr("%L1 bytes").arg(static_cast<qlonglong>(row.Size)));
+                       : QVariant(tr("%L1 bytes", nullptr, PluralCount(row.Size))
+                                      .arg(static_cast<qlonglong>(row.Size)));
         }
         return row.Path();
     case Qt::TextAlignmentRole:

@@ -18,15 +18,24 @@ std::int64_t StartOfDay(const QDate& day) {
     return QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch() * 1000000;
 }
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("TFilterChoices", text);
-}
-
 } // namespace
 
 QStringList SizeUnits() {
     return {QStringLiteral("bytes"), QStringLiteral("kB"), QStringLiteral("MB"),
             QStringLiteral("GB")};
+}
+
+QStringList ShownSizeUnits() {
+    return {TFilterChoices::tr("bytes"), TFilterChoices::tr("kB"), TFilterChoices::tr("MB"),
+            TFilterChoices::tr("GB")};
+}
+
+QString ShownSize(const QString& stored) {
+    if (!SizeBytes(stored)) {
+        return stored;
+    }
+    const QStringList parts = stored.split(QLatin1Char(' '));
+    return parts[0] + QLatin1Char(' ') + ShownSizeUnits().value(SizeUnits().indexOf(parts[1]));
 }
 
 std::optional<std::int64_t> SizeBytes(const QString& text) {
@@ -100,20 +109,20 @@ QString TFilterChoices::Description() const {
     QStringList parts;
     switch (Modified) {
     case mLastDay:
-        parts << Tr("modified within the last day");
+        parts << tr("modified within the last day");
         break;
     case mLastWeek:
-        parts << Tr("modified within the last week");
+        parts << tr("modified within the last week");
         break;
     case mLastMonth:
-        parts << Tr("modified within the last month");
+        parts << tr("modified within the last month");
         break;
     case mLastYear:
-        parts << Tr("modified within the last year");
+        parts << tr("modified within the last year");
         break;
     case mBetween:
         if (From.isValid() && To.isValid()) {
-            parts << Tr("modified from %1 to %2")
+            parts << tr("modified from %1 to %2")
                          .arg(QLocale().toString(From, QLocale::ShortFormat),
                               QLocale().toString(To, QLocale::ShortFormat));
         }
@@ -122,13 +131,13 @@ QString TFilterChoices::Description() const {
         break;
     }
     if (SizeBytes(MinimumSize)) {
-        parts << Tr("at least %1").arg(MinimumSize);
+        parts << tr("at least %1").arg(ShownSize(MinimumSize));
     }
     if (SizeBytes(MaximumSize)) {
-        parts << Tr("at most %1").arg(MaximumSize);
+        parts << tr("at most %1").arg(ShownSize(MaximumSize));
     }
     if (!IncludeHidden) {
-        parts << Tr("no hidden files or folders");
+        parts << tr("no hidden files or folders");
     }
     return parts.join(QLatin1String(", "));
 }

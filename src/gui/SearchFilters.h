@@ -4,6 +4,7 @@
 
 #include "engine/FileFilter.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -13,6 +14,9 @@
 #include <optional>
 
 struct TFilterChoices {
+    Q_DECLARE_TR_FUNCTIONS(TFilterChoices)
+
+public:
     // The "Modified" list's choices, in its order; the index is what is stored.
     enum TModified { mAnyTime, mLastDay, mLastWeek, mLastMonth, mLastYear, mBetween };
 
@@ -32,7 +36,12 @@ struct TFilterChoices {
     QString Description() const;
 };
 
-// The size units the Options page offers, powers of 1000 as the Size column counts.
+// The size units the Options page offers, powers of 1000 as the Size column counts, as the
+// settings store them ("10 MB").
 QStringList SizeUnits();
+// The same units as the window shows them, in the user's language.
+QStringList ShownSizeUnits();
+// A stored size ("10 MB") as the window shows it; any other text as it is.
+QString ShownSize(const QString& stored);
 // The bytes of a stored size ("10 MB"); nothing when it is empty or not a size.
 std::optional<std::int64_t> SizeBytes(const QString& text);

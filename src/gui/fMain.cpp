@@ -70,6 +70,36 @@ QLabel* CreateLabel(QWidget* parent, const QString& text, int left, int top) {
     return label;
 }
 
+constexpr int CaptionGap = 4;
+
+// A translated caption that runs into the field it names moves left to end before it.
+void KeepBeforeField(QLabel* label) {
+    const QWidget* field = label->buddy();
+    if (field == nullptr || field->parentWidget() != label->parentWidget() ||
+        field->x() <= label->x() || field->y() > label->geometry().bottom()) {
+        return;
+    }
+    const int overrun = label->geometry().right() + CaptionGap - field->x();
+    if (overrun > 0) {
+        label->move(std::max(0, label->x() - overrun), label->y());
+    }
+}
+
+// A translated unit that would run past the group of its row moves left with its field, which
+// then keeps the room its digits need and follows its caption closely.
+void KeepUnitInGroup(const QLabel* caption, QLineEdit* field, QLabel* unit, int digits) {
+    if (unit->geometry().right() <= unit->parentWidget()->contentsRect().right()) {
+        return;
+    }
+    constexpr int framePadding = 12;
+    const int width =
+        std::min(field->width(),
+                 field->fontMetrics().horizontalAdvance(QString(digits, u'0')) + framePadding);
+    field->setGeometry(std::min(field->x(), caption->geometry().right() + CaptionGap), field->y(),
+                       width, field->height());
+    unit->move(field->geometry().right() + CaptionGap + 1, unit->y());
+}
+
 // Keeps the results list at its width (the designed one, or the one the user dragged it to) when
 // the window is narrower than that allows: the preview gives way instead, down to a sliver, and
 // only then the list. A splitter alone would take the width from both panes alike.
@@ -136,6 +166,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     CreateRecentEntries();
     CreateColumnChoices();
     CreateStyleChoice();
+    if (!TApplication::Instance()->Language().isEmpty()) {
+        FitTranslatedCaptions();
+    }
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     FormCreate();
 }
@@ -273,7 +306,7 @@ void TMain::CreateOptionsPage() {
     new TDigitsEditFilter(eTextHitLimit, 3);
     eTextHitLimit->setGeometry(193, 42, 30, 21);
     hitLabel->setBuddy(eTextHitLimit);
-    CreateLabel(gbTextToFind, tr("hits per file"), 229, 45);
+    fHitLimitCaptions = {hitLabel, CreateLabel(gbTextToFind, tr("hits per file"), 229, 45)};
 
     gbResults = new QGroupBox(tr("Results"), tbOptions);
     gbResults->setObjectName(QStringLiteral("gbResults"));
@@ -284,7 +317,7 @@ void TMain::CreateOptionsPage() {
     new TDigitsEditFilter(eResultCountLimit, 4);
     eResultCountLimit->setGeometry(51, 15, 48, 21);
     resultLabel->setBuddy(eResultCountLimit);
-    CreateLabel(gbResults, tr("files"), 104, 18);
+    fResultLimitCaptions = {resultLabel, CreateLabel(gbResults, tr("files"), 104, 18)};
 
     // The preview's settings, each beside the one it goes with.
     QLabel* contextLabel = CreateLabel(gbTextToFind, tr("Lines of context"), 107, 71);
@@ -318,6 +351,28 @@ void TMain::CreateOptionsPage() {
     PageControl1->addTab(tbOptions,
                          ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView),
                          tr("Options"));
+}
+
+// In English the designed geometry holds. A translated caption may be longer: it takes the room
+// it needs where the window has some, so that none is cut or runs into its neighbour.
+void TMain::FitTranslatedCaptions() {
+    // The room up to the Search and Clear buttons.
+    constexpr int checkBoxesRight = 757;
+    for (QCheckBox* box : {cbCaseSensitive, cbSub}) {
+        box->resize(std::clamp(box->sizeHint().width(), box->width(), checkBoxesRight - box->x()),
+                    box->height());
+    }
+    for (QLabel* label : tbOptions->findChildren<QLabel*>()) {
+        KeepBeforeField(label);
+    }
+    KeepUnitInGroup(fHitLimitCaptions.first, eTextHitLimit, fHitLimitCaptions.second, 3);
+    KeepUnitInGroup(fResultLimitCaptions.first, eResultCountLimit, fResultLimitCaptions.second, 4);
+    // The strip's buttons share its room by their captions rather than by the designed widths.
+    constexpr int buttonPadding = 8;
+    for (QPushButton* button : pnlFileActions->findChildren<QPushButton*>()) {
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) +
+                                buttonPadding);
+    }
 }
 
 void TMain::CreateResultsAndPreview() {

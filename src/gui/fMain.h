@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -223,6 +224,7 @@ private:
     void CreateShortcuts();
     void CreateRecentEntries();
     void CreateFilterControls();
+    void FitTranslatedCaptions();
     void LoadFilters();
     TFilterChoices ChosenFilters() const;
     // False, after saying why, when nothing could pass the filters.
@@ -290,4 +292,7 @@ private:
     // Drains the queue one slice per turn of the event loop: posted events run back to back,
     // while a timer lets painting and input in between two slices.
     QTimer* fDrainTimer;
+    // The caption and the unit on either side of the hit limit and of the result limit.
+    std::pair<QLabel*, QLabel*> fHitLimitCaptions;
+    std::pair<QLabel*, QLabel*> fResultLimitCaptions;
 };

@@ -36,11 +36,12 @@ QLabel* FilterLabel(QWidget* page, const QString& text, int left, int top, QWidg
     return label;
 }
 
-// The field's number with the unit beside it ("10 MB"); empty for an empty field.
+// The field's number with the unit beside it, as stored ("10 MB"); empty for an empty field.
 QString SizeChoice(const QLineEdit* edit, const QComboBox* unit) {
     bool ok = false;
     const qlonglong number = edit->text().toLongLong(&ok);
-    return ok ? QStringLiteral("%1 %2").arg(number).arg(unit->currentText()) : QString();
+    return ok ? QStringLiteral("%1 %2").arg(number).arg(SizeUnits().value(unit->currentIndex()))
+              : QString();
 }
 
 void ShowSizeChoice(const QString& stored, QLineEdit* edit, QComboBox* unit) {
@@ -113,7 +114,7 @@ void TMain::CreateFilterControls() {
         edit->setGeometry(left, SizeTop, 40, RowHeight);
         auto* unit = new QComboBox(tbOptions);
         unit->setObjectName(QLatin1String(unitName));
-        unit->addItems(SizeUnits());
+        unit->addItems(ShownSizeUnits());
         unit->setCurrentIndex(2);
         unit->setGeometry(left + 43, SizeTop, 56, RowHeight);
         return std::pair{edit, unit};
@@ -168,7 +169,7 @@ bool TMain::CheckFilters(const TFilterChoices& filters) {
                          QLocale().toString(filters.To, QLocale::ShortFormat));
     } else if (least && most && *least > *most) {
         fault = tr("The \"Size\" range is empty: at least %1 is more than at most %2.")
-                    .arg(filters.MinimumSize, filters.MaximumSize);
+                    .arg(ShownSize(filters.MinimumSize), ShownSize(filters.MaximumSize));
     }
     if (fault.isEmpty()) {
         return true;

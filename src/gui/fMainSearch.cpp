@@ -8,6 +8,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
+#include "gui/hit/PluralCount.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -232,7 +233,7 @@ void TMain::SearchCompleted() {
     tNotificationTimer->stop();
     ProgressBar->setValue(ProgressMax);
     const int count = Results->rowCount();
-    StatusPanel1->setText(tr("Found %1 file(s).").arg(count));
+    StatusPanel1->setText(tr("Found %n file(s).", nullptr, count));
     if (count == 0 && fWildcardsHint) {
         StatusPanel1->setText(tr("Found 0 file(s). * and ? match only themselves here: choose "
                                  "Wildcards in the name field's menu to use them as wildcards."));
@@ -241,9 +242,9 @@ void TMain::SearchCompleted() {
     const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     if (limit == count) {
         ShowMessageBox(this, QMessageBox::Warning,
-                       tr("The search returned more than %1 results. Only the first %1 will be "
-                          "displayed.")
-                               .arg(limit) +
+                       tr("The search returned more than %n results. Only the first %n will be "
+                          "displayed.",
+                          nullptr, limit) +
                            QLatin1Char('\n') +
                            tr("Use the file name/extension or text to find fields to narrow "
                               "results."));
@@ -261,7 +262,7 @@ void TMain::ShowUnreadable() {
     }
     const engine::TUnreadableLog& log = fSearchThread->Unreadable();
     const std::int64_t count = log.Count();
-    lUnreadable->setText(tr("%1 could not be read").arg(count));
+    lUnreadable->setText(tr("%n could not be read", nullptr, PluralCount(count)));
     QStringList lines;
     for (const engine::TUnreadable& entry : log.First()) {
         lines << QStringLiteral("%1: %2").arg(
@@ -269,7 +270,7 @@ void TMain::ShowUnreadable() {
             QString::fromStdString(entry.Reason));
     }
     if (const auto shown = static_cast<std::int64_t>(lines.size()); count > shown) {
-        lines << tr("and %1 more").arg(count - shown);
+        lines << tr("and %n more", nullptr, PluralCount(count - shown));
     }
     lUnreadable->setToolTip(lines.join(QLatin1Char('\n')));
     lUnreadable->show();

@@ -3,6 +3,7 @@
 #include "gui/CommandLine.h"
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
+#include "platform/Languages.h"
 
 #include <cstdio>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     TApplication Application(argc, argv);
+    Application.UseLanguages(platform::MessageLanguages());
     const std::variant<TCommandLine, QString> commandLine =
         ParseCommandLine(TApplication::arguments());
     if (const QString* error = std::get_if<QString>(&commandLine)) {

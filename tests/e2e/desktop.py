@@ -93,6 +93,9 @@ class Accessible:
 
     def start(self, program, env_extra, stderr=None):
         env = dict(os.environ)
+        # The window's parts are found by their English names.
+        env.pop("LANGUAGE", None)
+        env["LC_ALL"] = "C.UTF-8"
         env.update(env_extra)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update(self.platform)

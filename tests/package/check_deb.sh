@@ -20,6 +20,10 @@ for want in libqt6widgets6 libqt6dbus6 libglib2.0-0 libc6 shared-mime-info qt6-q
     grep -q "$want" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 
+recommends=$(sed -n 's/^ Recommends: //p' <<<"$info")
+grep -q qt6-translations-l10n <<<"$recommends" ||
+    fail "Recommends lacks Qt's translations: $recommends"
+
 contents=$(dpkg-deb -c "$deb")
 wanted=(./usr/bin/quindle ./usr/bin/quindle-search ./usr/share/applications/quindle.desktop
         ./usr/share/icons/hicolor/scalable/apps/quindle.svg
@@ -27,7 +31,10 @@ wanted=(./usr/bin/quindle ./usr/bin/quindle-search ./usr/share/applications/quin
         ./usr/share/man/man1/quindle.1.gz ./usr/share/man/man1/quindle-search.1.gz
         ./usr/share/doc/quindle/copyright ./usr/share/doc/quindle/changelog.gz
         ./usr/share/bash-completion/completions/quindle-search
-        ./usr/share/zsh/vendor-completions/_quindle-search)
+        ./usr/share/zsh/vendor-completions/_quindle-search
+        ./usr/share/quindle/translations/quindle_de.qm
+        ./usr/share/quindle/translations/quindle_es.qm
+        ./usr/share/quindle/translations/quindle_fr.qm)
 for size in 16 24 32 48 64 128 256; do
     wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/quindle.png")
 done

@@ -1,6 +1,7 @@
 #include "gui/hit/PropertiesDialog.h"
 
 #include "gui/hit/GioApps.h"
+#include "gui/hit/PluralCount.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -31,9 +32,9 @@ QString Size(qint64 bytes) {
     const QLocale locale;
     constexpr qint64 kibibyte = 1024;
     if (bytes < kibibyte) {
-        return QObject::tr("%1 bytes").arg(locale.toString(bytes));
+        return QObject::tr("%1 bytes", nullptr, PluralCount(bytes)).arg(locale.toString(bytes));
     }
-    return QObject::tr("%1 bytes (%2)")
+    return QObject::tr("%1 bytes (%2)", nullptr, PluralCount(bytes))
         .arg(locale.toString(bytes), locale.formattedDataSize(bytes));
 }
 

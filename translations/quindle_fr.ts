@@ -1,0 +1,636 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>OpenWithDialog</name>
+    <message>
+        <source>Open With</source>
+        <translation>Ouvrir avec</translation>
+    </message>
+    <message>
+        <source>Choose an application to open “%1”:</source>
+        <translation>Choisissez une application pour ouvrir «&#xa0;%1&#xa0;»&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Recommended Applications</source>
+        <translation>Applications recommandées</translation>
+    </message>
+    <message>
+        <source>Other Applications</source>
+        <translation>Autres applications</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesDialog</name>
+    <message>
+        <source>%1 Properties</source>
+        <translation>Propriétés de %1</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>Dossier&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Taille&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Modified:</source>
+        <translation>Modifié&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Accessed:</source>
+        <translation>Dernier accès&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Changed:</source>
+        <translation>État modifié&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Permissions:</source>
+        <translation>Permissions&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Owner:</source>
+        <translation>Propriétaire&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Group:</source>
+        <translation>Groupe&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>QLineEdit</name>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>Co&amp;ller</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message numerus="yes">
+        <source>%1 bytes</source>
+        <translation>
+            <numerusform>%1 octet</numerusform>
+            <numerusform>%1 octets</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 bytes (%2)</source>
+        <translation>
+            <numerusform>%1 octet (%2)</numerusform>
+            <numerusform>%1 octets (%2)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be opened.
+%2</source>
+        <translation>Impossible d’ouvrir «&#xa0;%1&#xa0;».
+%2</translation>
+    </message>
+    <message>
+        <source>No application is installed that can open files of this type.</source>
+        <translation>Aucune application installée ne peut ouvrir les fichiers de ce type.</translation>
+    </message>
+    <message>
+        <source>Style &apos;%1&apos; not found</source>
+        <translation>Style «&#xa0;%1&#xa0;» introuvable</translation>
+    </message>
+</context>
+<context>
+    <name>TFilterChoices</name>
+    <message>
+        <source>bytes</source>
+        <translation>o</translation>
+    </message>
+    <message>
+        <source>kB</source>
+        <translation>ko</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>modified within the last day</source>
+        <translation>modifiés au cours du dernier jour</translation>
+    </message>
+    <message>
+        <source>modified within the last week</source>
+        <translation>modifiés au cours de la dernière semaine</translation>
+    </message>
+    <message>
+        <source>modified within the last month</source>
+        <translation>modifiés au cours du dernier mois</translation>
+    </message>
+    <message>
+        <source>modified within the last year</source>
+        <translation>modifiés au cours de la dernière année</translation>
+    </message>
+    <message>
+        <source>modified from %1 to %2</source>
+        <translation>modifiés du %1 au %2</translation>
+    </message>
+    <message>
+        <source>at least %1</source>
+        <translation>au moins %1</translation>
+    </message>
+    <message>
+        <source>at most %1</source>
+        <translation>au plus %1</translation>
+    </message>
+    <message>
+        <source>no hidden files or folders</source>
+        <translation>aucun fichier ou dossier caché</translation>
+    </message>
+</context>
+<context>
+    <name>TMain</name>
+    <message>
+        <source>File name or extension:</source>
+        <translation>Nom ou extension&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
+    <message>
+        <source>Select Target Directory...</source>
+        <translation>Choisir le dossier...</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Open With…</source>
+        <translation>Ouvrir avec…</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Propriétés</translation>
+    </message>
+    <message>
+        <source>Open file location</source>
+        <translation>Ouvrir l’emplacement</translation>
+    </message>
+    <message>
+        <source>Copy text to Clipboard</source>
+        <translation>Copier le texte</translation>
+    </message>
+    <message>
+        <source>Copy results to Clipboard</source>
+        <translation>Copier les résultats dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>About Quindle</source>
+        <translation>À propos de Quindle</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Save Results As…</source>
+        <translation>Enregistrer les résultats sous…</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>Copy preview text to Clipboard</source>
+        <translation>Copier le texte de l’aperçu dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>&amp;Info</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>Text to find:</source>
+        <translation>Texte à chercher&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Case Sensitive</source>
+        <translation>Respecter la casse</translation>
+    </message>
+    <message>
+        <source>Target directory:</source>
+        <translation>Dossier cible&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Include subfolders</source>
+        <translation>Avec sous-dossiers</translation>
+    </message>
+    <message>
+        <source>Text to find</source>
+        <translation>Texte à chercher</translation>
+    </message>
+    <message>
+        <source>Only search for text in files less than</source>
+        <translation>Texte dans les fichiers de moins de</translation>
+    </message>
+    <message>
+        <source>1 MB</source>
+        <translation>1 Mo</translation>
+    </message>
+    <message>
+        <source>10 MB</source>
+        <translation>10 Mo</translation>
+    </message>
+    <message>
+        <source>20 MB</source>
+        <translation>20 Mo</translation>
+    </message>
+    <message>
+        <source>30 MB</source>
+        <translation>30 Mo</translation>
+    </message>
+    <message>
+        <source>40 MB</source>
+        <translation>40 Mo</translation>
+    </message>
+    <message>
+        <source>50 MB</source>
+        <translation>50 Mo</translation>
+    </message>
+    <message>
+        <source>Limit to</source>
+        <translation>Max.</translation>
+    </message>
+    <message>
+        <source>hits per file</source>
+        <translation>par fichier</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Résultats</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>fichiers</translation>
+    </message>
+    <message>
+        <source>Lines of context</source>
+        <translation>Lignes autour</translation>
+    </message>
+    <message>
+        <source>Lines shown before and after each hit in the preview</source>
+        <translation>Lignes affichées avant et après chaque occurrence dans l’aperçu</translation>
+    </message>
+    <message>
+        <source>Editor command:</source>
+        <translation>Commande d’éditeur&#xa0;:</translation>
+    </message>
+    <message>
+        <source>for example: kate --line %l %f</source>
+        <translation>par exemple&#xa0;: kate --line %l %f</translation>
+    </message>
+    <message>
+        <source>Opens a hit at a line of its preview: %f stands for the file, %l for the line. Empty: the file opens with its application.</source>
+        <translation>Ouvre un résultat à une ligne de son aperçu&#xa0;: %f désigne le fichier, %l la ligne. Vide&#xa0;: le fichier s’ouvre avec son application.</translation>
+    </message>
+    <message>
+        <source>Skip folders named:</source>
+        <translation>Ignorer les dossiers&#xa0;:</translation>
+    </message>
+    <message>
+        <source>for example: .git;node_modules</source>
+        <translation>par exemple&#xa0;: .git;node_modules</translation>
+    </message>
+    <message>
+        <source>Folder names separated by &quot;;&quot;. A folder whose name is one of them exactly is not searched.</source>
+        <translation>Noms de dossiers séparés par «&#xa0;;&#xa0;». Un dossier dont le nom est exactement l’un d’eux n’est pas parcouru.</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Aperçu</translation>
+    </message>
+    <message>
+        <source>Any time</source>
+        <translation>Indifférent</translation>
+    </message>
+    <message>
+        <source>Last day</source>
+        <translation>1 jour</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>1 semaine</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>1 mois</translation>
+    </message>
+    <message>
+        <source>Last year</source>
+        <translation>1 an</translation>
+    </message>
+    <message>
+        <source>Between</source>
+        <translation>Entre</translation>
+    </message>
+    <message>
+        <source>List only files whose contents changed in this time</source>
+        <translation>Ne lister que les fichiers dont le contenu a changé pendant cette période</translation>
+    </message>
+    <message>
+        <source>Modified:</source>
+        <translation>Modifié&#xa0;:</translation>
+    </message>
+    <message>
+        <source>The first day of the range</source>
+        <translation>Premier jour de la période</translation>
+    </message>
+    <message>
+        <source>The last day of the range</source>
+        <translation>Dernier jour de la période</translation>
+    </message>
+    <message>
+        <source>Leave empty for no lower bound</source>
+        <translation>Laisser vide pour n’avoir aucun minimum</translation>
+    </message>
+    <message>
+        <source>Leave empty for no upper bound</source>
+        <translation>Laisser vide pour n’avoir aucun maximum</translation>
+    </message>
+    <message>
+        <source>Size at least</source>
+        <translation>Taille de</translation>
+    </message>
+    <message>
+        <source>at most</source>
+        <translation>à</translation>
+    </message>
+    <message>
+        <source>Include hidden files and folders</source>
+        <translation>Inclure les fichiers et dossiers cachés</translation>
+    </message>
+    <message>
+        <source>Files and folders whose name starts with &quot;.&quot;</source>
+        <translation>Fichiers et dossiers dont le nom commence par «&#xa0;.&#xa0;»</translation>
+    </message>
+    <message>
+        <source>The &quot;Modified&quot; range is empty: its first day, %1, is after its last, %2.</source>
+        <translation>La période «&#xa0;Modifié&#xa0;» est vide&#xa0;: son premier jour, %1, est après son dernier, %2.</translation>
+    </message>
+    <message>
+        <source>The &quot;Size&quot; range is empty: at least %1 is more than at most %2.</source>
+        <translation>La plage «&#xa0;Taille&#xa0;» est vide&#xa0;: le minimum, %1, dépasse le maximum, %2.</translation>
+    </message>
+    <message>
+        <source>Filtered: %1</source>
+        <translation>Filtré&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Every search leaves out what the filters on the Options page leave out.</source>
+        <translation>Chaque recherche omet ce que les filtres de la page Options omettent.</translation>
+    </message>
+    <message>
+        <source>The application has encountered an error and will now close. Error message - %1</source>
+        <translation>L’application a rencontré une erreur et va maintenant se fermer. Message d’erreur - %1</translation>
+    </message>
+    <message>
+        <source>Please enter a value greater than 0</source>
+        <translation>Veuillez saisir une valeur supérieure à 0</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Choisir un dossier</translation>
+    </message>
+    <message>
+        <source>Open at This Line</source>
+        <translation>Ouvrir à cette ligne</translation>
+    </message>
+    <message>
+        <source>Hit %1 of %2</source>
+        <translation>Occurrence %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Recent folders</source>
+        <translation>Dossiers récents</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Modifié</translation>
+    </message>
+    <message>
+        <source>Text files, one path per line (*.txt)</source>
+        <translation>Fichiers texte, un chemin par ligne (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Fichiers CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Save Results As</source>
+        <translation>Enregistrer les résultats sous</translation>
+    </message>
+    <message>
+        <source>results.txt</source>
+        <translation>resultats.txt</translation>
+    </message>
+    <message>
+        <source>The results could not be saved to %1: %2</source>
+        <translation>Impossible d’enregistrer les résultats dans %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Please select a valid target directory</source>
+        <translation>Veuillez choisir un dossier cible valide</translation>
+    </message>
+    <message>
+        <source>Searching, please wait</source>
+        <translation>Recherche en cours, veuillez patienter</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n file(s).</source>
+        <translation>
+            <numerusform>%n fichier trouvé.</numerusform>
+            <numerusform>%n fichiers trouvés.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The search returned more than %n results. Only the first %n will be displayed.</source>
+        <translation>
+            <numerusform>La recherche a donné plus de %n résultat. Seul le premier sera affiché.</numerusform>
+            <numerusform>La recherche a donné plus de %n résultats. Seuls les %n premiers seront affichés.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Use the file name/extension or text to find fields to narrow results.</source>
+        <translation>Utilisez les champs du nom ou de l’extension et du texte à chercher pour affiner les résultats.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be read</source>
+        <translation>
+            <numerusform>%n illisible</numerusform>
+            <numerusform>%n illisibles</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>et %n autre</numerusform>
+            <numerusform>et %n autres</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The application encountered an error during execution and will now close.</source>
+        <translation>L’application a rencontré une erreur en cours d’exécution et va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Contains</source>
+        <translation>Contient</translation>
+    </message>
+    <message>
+        <source>Wildcards (*, ?, [...])</source>
+        <translation>Jokers (*, ?, [...])</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>Expression régulière</translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation>Mot entier</translation>
+    </message>
+    <message>
+        <source>The file name is not a valid wildcard pattern</source>
+        <translation>Le nom de fichier n’est pas un motif de jokers valide</translation>
+    </message>
+    <message>
+        <source>The file name is not a valid regular expression</source>
+        <translation>Le nom de fichier n’est pas une expression régulière valide</translation>
+    </message>
+    <message>
+        <source>The text to find is not a valid regular expression</source>
+        <translation>Le texte à chercher n’est pas une expression régulière valide</translation>
+    </message>
+    <message>
+        <source>The text to find is not a valid word</source>
+        <translation>Le texte à chercher n’est pas un mot valide</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <translation>%1&#xa0;: %2 au caractère %3.</translation>
+    </message>
+    <message>
+        <source>Found 0 file(s). * and ? match only themselves here: choose Wildcards in the name field&apos;s menu to use them as wildcards.</source>
+        <translation>0 fichier trouvé. * et ? ne correspondent ici qu’à eux-mêmes&#xa0;: choisissez «&#xa0;Jokers&#xa0;» dans le menu du champ du nom pour les utiliser comme jokers.</translation>
+    </message>
+    <message>
+        <source>Use the desktop&apos;s style</source>
+        <translation>Utiliser le style du bureau</translation>
+    </message>
+</context>
+<context>
+    <name>TPatternModeButton</name>
+    <message>
+        <source>Matches as: %1. Click to choose.</source>
+        <translation>Mode de correspondance&#xa0;: %1. Cliquez pour choisir.</translation>
+    </message>
+</context>
+<context>
+    <name>TResultsModel</name>
+    <message numerus="yes">
+        <source>%L1 bytes</source>
+        <translation>
+            <numerusform>%L1 octet</numerusform>
+            <numerusform>%L1 octets</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>Nom de fichier</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Modifié</translation>
+    </message>
+</context>
+<context>
+    <name>TfAbout</name>
+    <message>
+        <source>Quindle
+Copyright © Tarnwick Technologies. All rights reserved.
+
+Quindle is free of charge. You may copy it and pass it on to others, provided that it is passed on complete and unchanged, together with this notice, and that nothing is charged for it. It may not be sold, rented or bundled with another product without the written consent of Tarnwick Technologies.
+
+THIS SOFTWARE IS PROVIDED &quot;AS IS&quot;, WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE. IN NO EVENT SHALL TARNWICK TECHNOLOGIES BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY ARISING FROM THE USE OF, OR INABILITY TO USE, THIS SOFTWARE.</source>
+        <translation>Quindle
+Copyright © Tarnwick Technologies. Tous droits réservés.
+
+Quindle est gratuit. Vous pouvez le copier et le transmettre à d’autres, à condition qu’il soit transmis complet et inchangé, accompagné de cet avis, et que rien ne soit facturé pour cela. Il ne peut être ni vendu, ni loué, ni fourni avec un autre produit sans l’accord écrit de Tarnwick Technologies.
+
+CE LOGICIEL EST FOURNI «&#xa0;EN L’ÉTAT&#xa0;», SANS GARANTIE D’AUCUNE SORTE, EXPRESSE OU IMPLICITE, Y COMPRIS, MAIS SANS S’Y LIMITER, LES GARANTIES DE QUALITÉ MARCHANDE ET D’ADÉQUATION À UN USAGE PARTICULIER. EN AUCUN CAS TARNWICK TECHNOLOGIES NE POURRA ÊTRE TENU RESPONSABLE DE TOUTE RÉCLAMATION, DE TOUT DOMMAGE OU DE TOUTE AUTRE RESPONSABILITÉ DÉCOULANT DE L’UTILISATION OU DE L’IMPOSSIBILITÉ D’UTILISER CE LOGICIEL.</translation>
+    </message>
+    <message>
+        <source>About </source>
+        <translation>À propos de </translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Build Date:</source>
+        <translation>Compilé le&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Tarnwick Website</source>
+        <translation>Site web de Tarnwick</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Copyright © %1</source>
+        <translation>Copyright © %1</translation>
+    </message>
+    <message>
+        <source>No context-sensitive help installed</source>
+        <translation>Aucune aide contextuelle n’est installée</translation>
+    </message>
+</context>
+</TS>

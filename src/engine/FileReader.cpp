@@ -20,7 +20,7 @@ TFileHandle OpenRegularFile(int dirFd, const char* name, std::string_view label,
     if (error != 0) {
         throw FileError(label, std::strerror(error), error);
     }
-    return TFileHandle(std::move(file.Fd), file.Kind, file.Info.st_size);
+    return TFileHandle(std::move(file.Fd), file.Kind, file.Info);
 }
 
 const char* NotReadReason(const TFileHandle& file) {

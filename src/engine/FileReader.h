@@ -19,16 +19,17 @@ EFileError FileError(std::string_view path, std::string_view reason, int error =
 
 // A file opened for the text search: its descriptor is open only for a regular file.
 struct TFileHandle {
-    TFileHandle(platform::TFd fd, platform::TFileKind kind, std::int64_t size)
+    TFileHandle(platform::TFd fd, platform::TFileKind kind, const struct stat& info)
         : Fd(std::move(fd)), Regular(kind == platform::TFileKind::Regular),
           Directory(kind == platform::TFileKind::Directory),
-          KernelFile(kind == platform::TFileKind::KernelFile), Size(size) {}
+          KernelFile(kind == platform::TFileKind::KernelFile), Size(info.st_size), Info(info) {}
 
     platform::TFd Fd;
     bool Regular = false;
     bool Directory = false;
     bool KernelFile = false; // regular, but not to be read (platform::OpenForReading)
     std::int64_t Size = 0;
+    struct stat Info {}; // the status the open took
 };
 
 // Opens name relative to dirFd (AT_FDCWD for a plain path) when it is a regular file whose

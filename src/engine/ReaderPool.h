@@ -52,6 +52,7 @@ struct TJob {
     bool Listed = false;                         // opened at once (platform::OpenListedFile)
     std::shared_ptr<const platform::TFd> Folder; // keeps FolderFd open while the file waits
     TFileStatus Status;                          // what the walk took, reported with a hit
+    bool Indexable = false;                      // its folder's files may be recorded
 };
 
 class TReaderPool {

@@ -91,10 +91,22 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
                                     const std::u16string& sTextToSearch, bool bInDir,
                                     bool bCaseSensitive) {
     const int readers = fExtras.Readers > 0 ? fExtras.Readers : DefaultReaderCount();
+    fIndexStats = {};
+    std::unique_ptr<TContentIndex> index;
+    if (fExtras.Index && !sTextToSearch.empty()) {
+        // A text the index cannot narrow is searched as without it.
+        if (std::optional<std::vector<std::uint32_t>> query =
+                IndexQuery(sTextToSearch, fExtras.TextPattern.get())) {
+            index = TContentIndex::Open(*fExtras.Index, sPathName, std::move(*query),
+                                        fIndexStats.Problem);
+        } else {
+            fIndexStats.Problem = "the text gives no three units that every match holds";
+        }
+    }
     // The size limit is widened with its sign: a negative limit lets no file be read.
-    const std::unique_ptr<TSink> sink =
-        MakeSink(fReporter, fSearchCompleted, sTextToSearch, bCaseSensitive,
-                 static_cast<std::int64_t>(iSearchTextFileLimit), readers, fExtras.TextPattern);
+    std::unique_ptr<TSink> sink = MakeSink(
+        fReporter, fSearchCompleted, sTextToSearch, bCaseSensitive,
+        static_cast<std::int64_t>(iSearchTextFileLimit), readers, fExtras.TextPattern, index.get());
     TWalkOptions options;
     options.NameFragment = sFileName;
     options.NamePattern = fExtras.NamePattern;
@@ -104,6 +116,18 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.WantStatus = fExtras.ReportStatus;
     options.FolderReaders = readers == 1 || !sTextToSearch.empty() ? 0 : kFolderReaders;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
+    if (index) {
+        // The readers are gone before the index is written.
+        sink.reset();
+        fIndexStats = index->Stats();
+        // A stopped search keeps the stop prompt: what it learnt is let go.
+        if (!fSearchCompleted.load()) {
+            const bool wholeTree = sFileName == u"*.*" && !fExtras.NamePattern && bInDir &&
+                                   fExtras.SkipFolders.empty() && !fExtras.Filter.Active() &&
+                                   fReporter.Wanted();
+            index->Save(wholeTree);
+        }
+    }
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 // window through the message layer.
 #pragma once
 
+#include "engine/ContentIndex.h"
 #include "engine/Pattern.h"
 #include "engine/Reporter.h"
 #include "platform/Messages.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct TSearchExtras {
     TFileFilter Filter;
     // Whether each hit is preceded by SEARCH_RESULT_STATUS with its size and time.
     bool ReportStatus = false;
+    // When set, a text search keeps an index of the folder's contents there and passes over the
+    // files it proves cannot hold the text (engine/ContentIndex.h); what is reported is the same.
+    std::optional<TIndexSettings> Index;
 };
 
 // The readers a search uses unless told otherwise.
@@ -61,6 +66,8 @@ public:
     // What the current run could not open or read; complete once the run has posted its final
     // message.
     const TUnreadableLog& Unreadable() const { return fReporter.Log(); }
+    // What the index did in the current run; complete once the run has posted its final message.
+    const TIndexStats& IndexStats() const { return fIndexStats; }
 
 protected:
     void Execute() override;
@@ -83,6 +90,7 @@ private:
     // Filled by the walk, read by the owner after the final message.
     TReporter fReporter;
     TSearchExtras fExtras;
+    TIndexStats fIndexStats;
 };
 
 } // namespace engine

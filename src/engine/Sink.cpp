@@ -1,5 +1,6 @@
 #include "engine/Sink.h"
 
+#include "engine/ContentIndex.h"
 #include "engine/ReaderPool.h"
 #include "engine/StreamScan.h"
 #include "engine/TextSearch.h"
@@ -35,6 +36,15 @@ public:
         return *fPrivate;
     }
 
+    // Whether its files may be recorded in an index (FolderIndexable); asked only by a search
+    // that keeps one.
+    bool Indexable() {
+        if (!fIndexable) {
+            fIndexable = FolderIndexable(fFd);
+        }
+        return *fIndexable;
+    }
+
     // A duplicate of the descriptor lent to the readers, kept while any of its files waits, so
     // that the walk may close the folder.
     std::shared_ptr<const platform::TFd> Shared;
@@ -44,13 +54,31 @@ private:
     std::uint32_t fMode;
     std::uint32_t fOwner;
     std::optional<bool> fPrivate;
+    std::optional<bool> fIndexable;
 };
 
+// index: the reader's view of the search's index, or null; indexable: the folder's files may be
+// recorded.
 EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::int64_t sizeLimit,
-                  bool listed, std::string& reason) {
+                  bool listed, TIndexReader* index, bool indexable, std::string& reason) {
     try {
-        return matcher.FileContainsAt(folderFd, name, sizeLimit, listed) ? EVerdict::Match
-                                                                         : EVerdict::NoMatch;
+        TTrigramRecorder* recorder = nullptr;
+        if (index != nullptr && indexable) {
+            switch (index->Advise(folderFd, name)) {
+            case TContentIndex::EAdvice::Skip:
+                return EVerdict::NoMatch;
+            case TContentIndex::EAdvice::Record:
+                recorder = &index->Recorder();
+                break;
+            case TContentIndex::EAdvice::Read:
+                break;
+            }
+        }
+        const bool found = matcher.FileContainsAt(folderFd, name, sizeLimit, listed, recorder);
+        if (recorder != nullptr && recorder->Whole()) {
+            index->Commit();
+        }
+        return found ? EVerdict::Match : EVerdict::NoMatch;
     } catch (const EFileError& error) {
         // A file that cannot be opened or read is passed over, and the user told.
         reason = error.Reason().empty() ? error.what() : error.Reason();
@@ -82,10 +110,13 @@ class TTestSink final : public TSink {
 public:
     TTestSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
               const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit,
-              const std::shared_ptr<const TTextPattern>& pattern)
+              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index)
         : TSink(reporter), fStopRequested(stopRequested), fSizeLimit(sizeLimit),
           fMatcher(text, caseSensitive, TStreamScanner::kDefaultChunk, pattern) {
         fMatcher.SetStopCheck([this] { return Stopped(); });
+        if (index != nullptr) {
+            fIndex = std::make_unique<TIndexReader>(*index);
+        }
     }
 
     void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
@@ -103,7 +134,7 @@ public:
         EVerdict verdict = EVerdict::NoMatch;
         try {
             verdict = TestFile(fMatcher, fFolder->Fd(), path.c_str() + nameOffset, fSizeLimit,
-                               listed, reason);
+                               listed, fIndex.get(), fIndex && fFolder->Indexable(), reason);
         } catch (...) {
             verdict = EVerdict::Unreadable;
             DescribeFailure(reason);
@@ -131,6 +162,7 @@ private:
     const std::atomic<bool>& fStopRequested;
     const std::int64_t fSizeLimit;
     TTextMatcher fMatcher;
+    std::unique_ptr<TIndexReader> fIndex;
     std::optional<TFolder> fFolder;
     bool fCut = false; // no verdict is wanted any more
 };
@@ -140,7 +172,7 @@ class TPoolSink final : public TSink {
 public:
     TPoolSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
               const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit, int readers,
-              const std::shared_ptr<const TTextPattern>& pattern)
+              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index)
         : TSink(reporter), fSizeLimit(sizeLimit),
           // The walk keeps its own folders within the budget; the readers' duplicates take at
           // most half as many again, which leaves descriptors for the files being read.
@@ -151,12 +183,17 @@ public:
             fMatchers.push_back(std::make_unique<TTextMatcher>(
                 text, caseSensitive, TStreamScanner::kDefaultChunk, pattern));
             fMatchers.back()->SetStopCheck([this] { return fPool->Cancelled(); });
+            if (index != nullptr) {
+                fIndexReaders.push_back(std::make_unique<TIndexReader>(*index));
+            }
         }
         fPool = std::make_unique<TReaderPool>(
             readers,
             [this](std::size_t reader, const TJob& job, std::string& reason) {
                 return TestFile(*fMatchers[reader], job.FolderFd, job.Path.c_str() + job.NameOffset,
-                                fSizeLimit, job.Listed, reason);
+                                fSizeLimit, job.Listed,
+                                fIndexReaders.empty() ? nullptr : fIndexReaders[reader].get(),
+                                job.Indexable, reason);
             },
             stopRequested,
             [this](const std::string& path, const TFileStatus& status, EVerdict verdict,
@@ -185,8 +222,9 @@ public:
         if (fPool->Cut()) {
             return;
         }
+        const bool indexable = !fIndexReaders.empty() && fFolder->Indexable();
         fPool->Submit(TJob{path, nameOffset, shared ? fFolder->Shared->Get() : fFolder->Fd(),
-                           listed, fFolder->Shared, status});
+                           listed, fFolder->Shared, status, indexable});
         if (!shared) {
             // The walk's own descriptor is lent only while the walk waits for the file.
             fPool->Finish();
@@ -232,7 +270,8 @@ private:
     const std::int64_t fSizeLimit;
     std::size_t fShares = 0; // duplicated folder descriptors alive
     const std::size_t fShareLimit;
-    std::vector<std::unique_ptr<TTextMatcher>> fMatchers; // one per reader thread
+    std::vector<std::unique_ptr<TTextMatcher>> fMatchers;     // one per reader thread
+    std::vector<std::unique_ptr<TIndexReader>> fIndexReaders; // one per reader, or none
     std::optional<TFolder> fFolder;
     // Last, so that its readers are let go, and its slots' duplicates given back, before
     // anything they use goes.
@@ -244,19 +283,20 @@ private:
 std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
                                 const std::u16string& text, bool caseSensitive,
                                 std::int64_t sizeLimit, int readers,
-                                const std::shared_ptr<const TTextPattern>& pattern) {
+                                const std::shared_ptr<const TTextPattern>& pattern,
+                                TContentIndex* index) {
     if (text.empty()) {
         return std::make_unique<TNameSink>(reporter);
     }
     if (readers > 1) {
         auto pool = std::make_unique<TPoolSink>(reporter, stopRequested, text, caseSensitive,
-                                                sizeLimit, readers, pattern);
+                                                sizeLimit, readers, pattern, index);
         if (pool->Started()) {
             return pool;
         }
     }
     return std::make_unique<TTestSink>(reporter, stopRequested, text, caseSensitive, sizeLimit,
-                                       pattern);
+                                       pattern, index);
 }
 
 } // namespace engine

@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class TContentIndex;
+
 class TSink {
 public:
     explicit TSink(TReporter& reporter) : fReporter(reporter) {}
@@ -50,10 +52,12 @@ protected:
 // tested for text, on the walk's own thread when readers is 1 or less (or no reader thread can
 // start), else on a pool of readers threads. sizeLimit: larger files are not read.
 // stopRequested: the search's stop flag. pattern: the text compiled in a mode other than
-// Contains, or null.
+// Contains, or null. index: when set, consulted before each file is opened, and told of each
+// file read whole; it must outlive the sink.
 std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
                                 const std::u16string& text, bool caseSensitive,
                                 std::int64_t sizeLimit, int readers,
-                                const std::shared_ptr<const TTextPattern>& pattern = nullptr);
+                                const std::shared_ptr<const TTextPattern>& pattern = nullptr,
+                                TContentIndex* index = nullptr);
 
 } // namespace engine

@@ -35,6 +35,7 @@ private:
 std::u16string UpperCaseAscii(std::u16string_view text);
 
 class TTextPattern;
+class TTrigramRecorder;
 
 // Whether some line of a file holds the text: the text is prepared once per search and one read
 // buffer is reused for every file. The file is read chunk by chunk, and only a regular file is
@@ -54,8 +55,11 @@ public:
     // Opens name relative to the folder descriptor dirFd without blocking; an empty text is in
     // every file, which is then not even opened. A file that is not regular, or whose size is
     // greater than sizeLimit, is passed over unread (false). Throws EFileError when the file cannot
-    // be opened or read. listed: as for OpenRegularFile.
-    bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed = false);
+    // be opened or read. listed: as for OpenRegularFile. recorder: when set, the file's bytes are
+    // handed to it, and the file is then read to its end whatever the answer (a failure past the
+    // answer only leaves the record unfinished); recorder->Whole() tells whether it is whole.
+    bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed = false,
+                        TTrigramRecorder* recorder = nullptr);
 
     // Asked before a file is opened and before each further chunk is read; once it answers true
     // the file is left where it is and the test answers false. A stopped search, or one that
@@ -63,6 +67,8 @@ public:
     void SetStopCheck(std::function<bool()> stopRequested);
 
 private:
+    void RecordRest(int fd, std::int64_t size, std::int64_t total, TTrigramRecorder& recorder);
+
     struct TState;
     std::unique_ptr<TState> fState;
 };

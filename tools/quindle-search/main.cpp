@@ -59,6 +59,7 @@ struct TOptions {
     std::optional<std::int32_t> After;
     char Terminator = '\n';
     bool Stats = false;
+    bool Index = false;
     std::int32_t Readers = 0;
     std::optional<std::int32_t> StopAfter;
     std::vector<std::string> SkipFolders;
@@ -218,6 +219,14 @@ constexpr TOptionRow kOptionRows[] = {
      "list at most N files (default 4096; a search that reaches it says so on standard "
      "error); 0 lists none",
      TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
+    {"index", 0, nullptr, TScope::Search,
+     "keep an index of the folder's contents in $XDG_CACHE_HOME/quindle/index and pass over "
+     "the files it proves cannot hold TEXT; what is listed is the same",
+     TGroup::Main,
+     [](TOptions& o, const char*) {
+         o.Index = true;
+         return true;
+     }},
     {"skip", 0, "NAME", TScope::Search,
      "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
      TGroup::Main,
@@ -747,6 +756,9 @@ int RunSearch(const TOptions& options) {
     extras.ReportStatus = options.Long;
     extras.NamePattern = std::get<TPatterns>(patterns).Name;
     extras.TextPattern = std::get<TPatterns>(patterns).Text;
+    if (options.Index) {
+        extras.Index = engine::TIndexSettings{};
+    }
     if (options.Messages) {
         // Called on the worker's thread; one write per line, so lines never mix.
         extras.OnUnreadable = [strip](const engine::TUnreadable& entry) {
@@ -810,6 +822,7 @@ int RunSearch(const TOptions& options) {
     const bool written = out.Flush();
     const bool readerGone = out.ReaderGone();
     const std::optional<double> stopAnswered = stopper.Answered();
+    const engine::TIndexStats indexStats = worker->IndexStats();
     worker.reset();
     platform::UnregisterReceiver(window);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -838,6 +851,13 @@ int RunSearch(const TOptions& options) {
         }
         if (stopAnswered) {
             std::fprintf(stderr, ", final notification %.1f ms after the stop", *stopAnswered);
+        }
+        if (indexStats.Used) {
+            std::fprintf(stderr, ", %lld file(s) passed over through the index, %lld read",
+                         static_cast<long long>(indexStats.Skipped),
+                         static_cast<long long>(indexStats.Read));
+        } else if (options.Index && !indexStats.Problem.empty()) {
+            std::fprintf(stderr, ", index not used: %s", indexStats.Problem.c_str());
         }
         std::fputc('\n', stderr);
     }

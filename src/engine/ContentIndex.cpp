@@ -1,0 +1,899 @@
+#include "engine/ContentIndex.h"
+
+#include "engine/Pattern.h"
+#include "engine/TextDecoder.h"
+#include "platform/FileOpen.h"
+#include "platform/Unicode.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/statfs.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << 48) - 1;
+
+// A trigram's units, 16 bits each, hashed; the low bits pick its bit in a set of any size.
+std::uint32_t TrigramHash(std::uint64_t key) {
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32);
+}
+
+// A bit set folded to 2^log2 bits holds a hash's bit at its low log2 bits, so that halving a
+// set (or-ing its upper half onto its lower) keeps every bit a smaller set would have had.
+constexpr int kMinLog2Bits = 6;
+constexpr int kMaxLog2Bits = 23;
+// Folding stops before more than this share of the bits is set: a text of k trigrams then
+// passes a file that lacks it with a chance below 0.4^k.
+constexpr double kMostFill = 0.4;
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// A checksum over bytes, continued from seed.
+std::uint64_t Checksum(const unsigned char* bytes, std::size_t size, std::uint64_t seed = 0) {
+    std::uint64_t h = Mix(seed ^ (size * 0x9E3779B97F4A7C15ULL));
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ Mix(word)) * 0x100000001B3ULL;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; i < size; ++i, shift += 8) {
+        tail |= std::uint64_t{bytes[i]} << shift;
+    }
+    return Mix(h ^ Mix(tail + 1));
+}
+
+// The file's numbers are little-endian whatever the machine's order.
+void Put64(unsigned char* to, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        to[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+std::uint64_t Get64(const unsigned char* from) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value |= std::uint64_t{from[i]} << (8 * i);
+    }
+    return value;
+}
+
+std::int64_t NanosecondsOf(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The file's layout: the header, the folder's path, the bit sets one after another, and the
+// table of entries, sorted by device and inode. The checksum covers the header (with the
+// checksum's own place zero), the path and the table; each bit set has its own in its entry.
+constexpr char kMagic[8] = {'Q', 'N', 'D', 'L', 'I', 'D', 'X', '\n'};
+constexpr std::uint64_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kChecksumAt = 48;
+constexpr std::size_t kEntrySize = 56;
+// Beyond this many entries (or path bytes) a header is taken for damaged, not believed.
+constexpr std::uint64_t kMostEntries = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMostPath = 1 << 16;
+constexpr const char* kSuffix = ".idx";
+constexpr const char* kTemporaryMark = ".idx.tmp";
+// A temporary file this old was left by a process that ended while writing.
+constexpr auto kStaleTemporary = std::chrono::hours(1);
+
+// Who the index was written for: a file another user may open is not passed over for this one.
+std::uint64_t Credentials() {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))) + 1);
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(0, count)));
+    std::sort(groups.begin(), groups.end());
+    std::vector<std::uint64_t> ids{::geteuid(), ::getegid()};
+    ids.insert(ids.end(), groups.begin(), groups.end());
+    return Checksum(reinterpret_cast<const unsigned char*>(ids.data()),
+                    ids.size() * sizeof(std::uint64_t));
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t at) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd, bytes, size, static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        at += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, unsigned char* bytes, std::size_t size, std::uint64_t at) {
+    while (size > 0) {
+        const ssize_t done = ::pread(fd, bytes, size, static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        at += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+// Makes folder (and its parent, the program's cache folder) readable by its owner only, and
+// opens it; -1 when it is not the user's own.
+int OpenPrivateFolder(const std::string& folder, std::string& problem) {
+    // Folders made on the way are the user's alone too; one that exists already stays as it is.
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = "cannot make " + folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        problem = "cannot open " + folder + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    if (info.st_uid != ::geteuid()) {
+        problem = folder + " belongs to another user";
+        ::close(fd);
+        return -1;
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        problem = folder + " is open to other users";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool EndsWith(const char* name, const char* suffix) {
+    const std::size_t n = std::strlen(name);
+    const std::size_t s = std::strlen(suffix);
+    return n >= s && std::strcmp(name + n - s, suffix) == 0;
+}
+
+} // namespace
+
+// ---- Where the indexes are ----
+
+std::string DefaultIndexFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+        return std::string(cache) + "/quindle/index";
+    }
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return std::string(home) + "/.cache/quindle/index";
+    }
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry && entry->pw_dir && entry->pw_dir[0] == '/') {
+        return std::string(entry->pw_dir) + "/.cache/quindle/index";
+    }
+    return {};
+}
+
+bool DeleteIndexes(const std::string& folder) {
+    const std::string where = folder.empty() ? DefaultIndexFolder() : folder;
+    DIR* dir = where.empty() ? nullptr : ::opendir(where.c_str());
+    if (dir == nullptr) {
+        return errno == ENOENT;
+    }
+    bool all = true;
+    int failure = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((EndsWith(entry->d_name, kSuffix) || std::strstr(entry->d_name, kTemporaryMark)) &&
+            ::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
+            all = false;
+            failure = errno;
+        }
+    }
+    ::closedir(dir);
+    errno = failure;
+    return all;
+}
+
+bool FolderIndexable(int fd) {
+    // Network file systems: their times come from another machine's clock, and a FUSE file
+    // system keeps whatever times it likes.
+    constexpr std::array<unsigned long, 9> kRemote = {
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFE534D42, // SMB2
+        0xFF534D42, // CIFS
+        0x65735546, // FUSE
+        0x01021997, // 9P
+        0x00C36400, // Ceph
+        0x5346414F, // AFS
+        0x47504653, // GPFS
+    };
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+    return std::find(kRemote.begin(), kRemote.end(), type) == kRemote.end() &&
+           !platform::OnKernelFileSystem(fd);
+}
+
+// ---- The text's trigrams ----
+
+std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
+                                                     const TTextPattern* pattern) {
+    std::u16string units;
+    if (pattern != nullptr) {
+        if (pattern->RequiredLiteral().empty()) {
+            return std::nullopt;
+        }
+        platform::unicode::DecodeUtf8(pattern->RequiredLiteral(), units, false);
+    } else {
+        units = text;
+    }
+    if (units.size() < 3 ||
+        units.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> hashes;
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        key = ((key << 16) | platform::unicode::UpperAscii(units[i])) & kKeyMask;
+        if (i >= 2) {
+            hashes.push_back(TrigramHash(key));
+        }
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
+TFileState TFileState::Of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), NanosecondsOf(info.st_mtim),
+            NanosecondsOf(info.st_ctim)};
+}
+
+// ---- Recording a file ----
+
+struct TTrigramRecorder::TDecoding {
+    std::array<char, 3> Head{};
+    std::size_t HeadSize = 0;
+    std::optional<TTextDecoder> Decoder;
+    bool Utf8 = true;
+    bool Strict = false;
+    bool Failed = false;  // UTF-8 after a mark proved invalid: the text is empty
+    bool MayHold = false; // the decoder may hold the start of a sequence
+    std::u16string Units;
+};
+
+TTrigramRecorder::TTrigramRecorder() : fDecoding(std::make_unique<TDecoding>()) {}
+TTrigramRecorder::~TTrigramRecorder() = default;
+
+void TTrigramRecorder::Arm() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    fArmedNs = NanosecondsOf(now);
+    fWhole = false;
+}
+
+void TTrigramRecorder::Begin(const struct stat& info) {
+    fState = TFileState::Of(info);
+    // A write after this moment sets the change time to the present, which is past fArmedNs;
+    // so the state tells apart every later version of the file only if its change time lies
+    // before fArmedNs. Times kept to the whole millisecond or coarser are taken for a file
+    // system that rounds them (FAT keeps 2 s): there the change time must be older by more.
+    constexpr std::int64_t kCoarseMargin = 3'000'000'000;
+    const bool coarse = fState.ChangedNs % 1'000'000 == 0;
+    fTrusted = fState.ChangedNs < fArmedNs - (coarse ? kCoarseMargin : 0) && fState.Size > 0;
+    TDecoding& d = *fDecoding;
+    d.HeadSize = 0;
+    d.Decoder.reset();
+    d.Failed = false;
+    d.MayHold = false;
+    fKey = 0;
+    fRun = 0;
+    fEnded = false;
+    // Enough bits that the file's trigrams fill few of them before folding.
+    const std::uint64_t want =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(fState.Size, 1)) * 4;
+    fLog2Bits = std::clamp(static_cast<int>(std::bit_width(want - 1)), kMinLog2Bits, kMaxLog2Bits);
+    fBits.assign(std::size_t{1} << (fLog2Bits - 6), 0);
+}
+
+bool TTrigramRecorder::Ended() const {
+    return fEnded && !fDecoding->Strict;
+}
+
+void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
+    const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
+    std::uint64_t* bits = fBits.data();
+    std::uint64_t key = fKey;
+    int run = fRun;
+    for (std::size_t i = 0; i < size && !fEnded; ++i) {
+        const char16_t unit = units[i];
+        if (unit == u'\r' || unit == u'\n') {
+            run = 0;
+        } else if (unit == 0) {
+            fEnded = true;
+        } else {
+            key = ((key << 16) | platform::unicode::UpperAscii(unit)) & kKeyMask;
+            if (++run >= 3) {
+                run = 3;
+                const std::uint32_t bit = TrigramHash(key) & mask;
+                bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+            }
+        }
+    }
+    fKey = key;
+    fRun = run;
+}
+
+// ASCII bytes are their own units.
+void TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size) {
+    const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
+    std::uint64_t* bits = fBits.data();
+    std::uint64_t key = fKey;
+    int run = fRun;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte == '\r' || byte == '\n') {
+            run = 0;
+        } else if (byte == 0) {
+            fEnded = true;
+            break;
+        } else {
+            key = ((key << 16) | platform::unicode::UpperAscii(byte)) & kKeyMask;
+            if (++run >= 3) {
+                run = 3;
+                const std::uint32_t bit = TrigramHash(key) & mask;
+                bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+            }
+        }
+    }
+    fKey = key;
+    fRun = run;
+}
+
+// The units the search's decoder gives for the bytes, with runs of ASCII taken as they stand
+// whenever the decoder holds nothing: an ASCII byte is never part of a longer sequence, so
+// passing the decoder the first ASCII byte after other bytes settles whatever it holds.
+void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
+    TDecoding& d = *fDecoding;
+    if (d.Failed) {
+        return;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    if (!d.Utf8) {
+        d.Units.clear();
+        d.Decoder->Decode(std::string_view(bytes, size), d.Units);
+        Units(d.Units.data(), d.Units.size());
+        return;
+    }
+    std::size_t i = 0;
+    while (i < size && !(fEnded && !d.Strict)) {
+        if (d.MayHold) {
+            std::size_t ascii = i;
+            while (ascii < size && data[ascii] >= 0x80) {
+                ++ascii;
+            }
+            const std::size_t to = ascii < size ? ascii + 1 : size;
+            d.Units.clear();
+            if (!d.Decoder->Decode(std::string_view(bytes + i, to - i), d.Units)) {
+                d.Failed = true;
+                return;
+            }
+            if (!fEnded) {
+                Units(d.Units.data(), d.Units.size());
+            }
+            d.MayHold = ascii >= size;
+            i = to;
+        } else {
+            std::size_t other = i;
+            while (other < size && data[other] < 0x80) {
+                ++other;
+            }
+            if (!fEnded) {
+                Bytes(data + i, other - i);
+            }
+            d.MayHold = other < size;
+            i = other;
+        }
+    }
+}
+
+void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
+    TDecoding& d = *fDecoding;
+    if (!d.Decoder) {
+        const std::size_t take = std::min(size, 3 - d.HeadSize);
+        std::memcpy(d.Head.data() + d.HeadSize, bytes, take);
+        d.HeadSize += take;
+        bytes += take;
+        size -= take;
+        if (d.HeadSize < 3) {
+            return;
+        }
+        const TMark mark = DetectMark(std::string_view(d.Head.data(), 3));
+        d.Decoder.emplace(mark.Encoding);
+        d.Utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
+        d.Strict = mark.Encoding == EEncoding::Utf8Strict;
+        Decode(d.Head.data() + mark.Length, 3 - mark.Length);
+    }
+    Decode(bytes, size);
+}
+
+bool TTrigramRecorder::Finish(std::int64_t total) {
+    TDecoding& d = *fDecoding;
+    if (!(total == fState.Size || Ended()) || !fTrusted) {
+        return false;
+    }
+    if (!d.Decoder) {
+        // Fewer than three bytes: no mark, and no line of three units.
+        const TMark mark = DetectMark(std::string_view(d.Head.data(), d.HeadSize));
+        d.Decoder.emplace(mark.Encoding);
+        d.Utf8 = false;
+        d.Units.clear();
+        d.Decoder->Decode(std::string_view(d.Head.data() + mark.Length, d.HeadSize - mark.Length),
+                          d.Units);
+        Units(d.Units.data(), d.Units.size());
+    }
+    d.Units.clear();
+    if (d.Failed || !d.Decoder->Finish(d.Units)) {
+        // Invalid UTF-8 after a mark: the search sees no text at all.
+        std::fill(fBits.begin(), fBits.end(), 0);
+    } else if (!fEnded) {
+        Units(d.Units.data(), d.Units.size());
+    }
+    // Fold while the set stays sparse, and always down to an eighth of the file's bytes.
+    const std::int64_t mostBytes = std::max<std::int64_t>(8, fState.Size / 8);
+    while (fLog2Bits > kMinLog2Bits) {
+        const std::size_t half = fBits.size() / 2;
+        std::int64_t set = 0;
+        for (std::size_t i = 0; i < half; ++i) {
+            set += std::popcount(fBits[i] | fBits[i + half]);
+        }
+        const bool tooLarge = static_cast<std::int64_t>(fBits.size() * 8) > mostBytes;
+        if (!tooLarge && static_cast<double>(set) > kMostFill * static_cast<double>(half * 64)) {
+            break;
+        }
+        for (std::size_t i = 0; i < half; ++i) {
+            fBits[i] |= fBits[i + half];
+        }
+        fBits.resize(half);
+        --fLog2Bits;
+    }
+    fWhole = true;
+    return true;
+}
+
+// ---- The index of one tree ----
+
+struct TContentIndex::TEntry {
+    TFileState State;
+    std::uint64_t Offset = 0; // of the bit set in its file
+    std::uint32_t BitsChecksum = 0;
+    std::uint8_t Log2Bits = 0;
+    bool Fresh = false; // recorded by this search (its bits are in the temporary file)
+
+    std::size_t Bytes() const { return std::size_t{1} << (Log2Bits - 3); }
+    bool Before(const TEntry& other) const {
+        return State.Device != other.State.Device ? State.Device < other.State.Device
+                                                  : State.Inode < other.State.Inode;
+    }
+    void Write(unsigned char* to) const {
+        Put64(to, State.Device);
+        Put64(to + 8, State.Inode);
+        Put64(to + 16, static_cast<std::uint64_t>(State.Size));
+        Put64(to + 24, static_cast<std::uint64_t>(State.ModifiedNs));
+        Put64(to + 32, static_cast<std::uint64_t>(State.ChangedNs));
+        Put64(to + 40, Offset);
+        Put64(to + 48, BitsChecksum | (std::uint64_t{Log2Bits} << 32));
+    }
+    void Read(const unsigned char* from) {
+        State.Device = Get64(from);
+        State.Inode = Get64(from + 8);
+        State.Size = static_cast<std::int64_t>(Get64(from + 16));
+        State.ModifiedNs = static_cast<std::int64_t>(Get64(from + 24));
+        State.ChangedNs = static_cast<std::int64_t>(Get64(from + 32));
+        Offset = Get64(from + 40);
+        const std::uint64_t last = Get64(from + 48);
+        BitsChecksum = static_cast<std::uint32_t>(last);
+        Log2Bits = static_cast<std::uint8_t>(last >> 32);
+    }
+};
+
+namespace {
+
+enum EFate : std::uint8_t { kUnseen = 0, kConfirmed = 1, kStale = 2 };
+
+std::uint32_t BitsChecksum(const unsigned char* bytes, std::size_t size) {
+    return static_cast<std::uint32_t>(Checksum(bytes, size));
+}
+
+void Header(unsigned char* to, std::uint64_t pathSize, std::uint64_t count,
+            std::uint64_t tableOffset, std::uint64_t credentials) {
+    std::memset(to, 0, kHeaderSize);
+    std::memcpy(to, kMagic, sizeof kMagic);
+    Put64(to + 8, kVersion);
+    Put64(to + 16, credentials);
+    Put64(to + 24, pathSize);
+    Put64(to + 32, count);
+    Put64(to + 40, tableOffset);
+}
+
+} // namespace
+
+std::string TContentIndex::FileName(const std::string& canonical) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::uint64_t h =
+        Checksum(reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size());
+    std::string name(16, '0');
+    for (int i = 0; i < 16; ++i) {
+        name[static_cast<std::size_t>(i)] = kHex[(h >> (60 - 4 * i)) & 15];
+    }
+    return name + kSuffix;
+}
+
+std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& settings,
+                                                   const std::string& start,
+                                                   std::vector<std::uint32_t> query,
+                                                   std::string& problem) {
+    std::unique_ptr<TContentIndex> index(new TContentIndex());
+    index->fFolder = settings.Folder.empty() ? DefaultIndexFolder() : settings.Folder;
+    if (index->fFolder.empty()) {
+        problem = "no home folder is known";
+        return nullptr;
+    }
+    char* canonical = ::realpath(start.c_str(), nullptr);
+    if (canonical == nullptr) {
+        problem = "cannot resolve " + start + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    index->fPath = canonical;
+    std::free(canonical);
+    index->fFolderFd = OpenPrivateFolder(index->fFolder, problem);
+    if (index->fFolderFd < 0) {
+        return nullptr;
+    }
+    index->fBudget = settings.Budget;
+    index->fQuery = std::move(query);
+    index->fName = FileName(index->fPath);
+    const int fd = ::openat(index->fFolderFd, index->fName.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && !index->Load(fd)) {
+        // Damaged, foreign or out of date: as if there were none; it is written anew.
+        index->fOld.clear();
+        ::close(fd);
+    } else if (fd >= 0) {
+        index->fOldFd = fd;
+    }
+    index->fFate = std::make_unique<std::atomic<std::uint8_t>[]>(index->fOld.size());
+    return index;
+}
+
+bool TContentIndex::Load(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0 || info.st_size < static_cast<off_t>(kHeaderSize)) {
+        return false;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    std::array<unsigned char, kHeaderSize> header{};
+    if (!ReadAll(fd, header.data(), header.size(), 0) ||
+        std::memcmp(header.data(), kMagic, sizeof kMagic) != 0 ||
+        Get64(header.data() + 8) != kVersion || Get64(header.data() + 16) != Credentials()) {
+        return false;
+    }
+    const std::uint64_t pathSize = Get64(header.data() + 24);
+    const std::uint64_t count = Get64(header.data() + 32);
+    const std::uint64_t tableOffset = Get64(header.data() + 40);
+    if (pathSize != fPath.size() || pathSize > kMostPath || count > kMostEntries ||
+        tableOffset < kHeaderSize + pathSize || tableOffset > fileSize ||
+        fileSize - tableOffset != count * kEntrySize) {
+        return false;
+    }
+    std::vector<unsigned char> rest(pathSize + count * kEntrySize);
+    if (!ReadAll(fd, rest.data(), pathSize, kHeaderSize) ||
+        !ReadAll(fd, rest.data() + pathSize, count * kEntrySize, tableOffset)) {
+        return false;
+    }
+    const std::uint64_t stored = Get64(header.data() + kChecksumAt);
+    Put64(header.data() + kChecksumAt, 0);
+    if (Checksum(rest.data(), rest.size(), Checksum(header.data(), header.size())) != stored ||
+        std::memcmp(rest.data(), fPath.data(), pathSize) != 0) {
+        return false;
+    }
+    fOld.resize(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TEntry& entry = fOld[i];
+        entry.Read(rest.data() + pathSize + i * kEntrySize);
+        if (entry.Log2Bits < kMinLog2Bits || entry.Log2Bits > kMaxLog2Bits ||
+            entry.Offset < kHeaderSize + pathSize || entry.Offset > tableOffset ||
+            tableOffset - entry.Offset < entry.Bytes() || (i > 0 && !fOld[i - 1].Before(entry))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TContentIndex::~TContentIndex() {
+    Discard();
+    if (fOldFd >= 0) {
+        ::close(fOldFd);
+    }
+    if (fFolderFd >= 0) {
+        ::close(fFolderFd);
+    }
+}
+
+void TContentIndex::Discard() {
+    if (fTempFd >= 0) {
+        ::close(fTempFd);
+        ::unlinkat(fFolderFd, fTempName.c_str(), 0);
+        fTempFd = -1;
+    }
+}
+
+TContentIndex::EAdvice TContentIndex::Advise(int folderFd, const char* name,
+                                             std::vector<unsigned char>& scratch) {
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
+        fRead.fetch_add(1, std::memory_order_relaxed);
+        return EAdvice::Record;
+    }
+    TEntry wanted;
+    wanted.State = TFileState::Of(info);
+    const auto found =
+        std::lower_bound(fOld.begin(), fOld.end(), wanted,
+                         [](const TEntry& a, const TEntry& b) { return a.Before(b); });
+    const bool known = found != fOld.end() && !wanted.Before(*found);
+    std::atomic<std::uint8_t>* fate =
+        known ? &fFate[static_cast<std::size_t>(found - fOld.begin())] : nullptr;
+    const auto stale = [&] {
+        if (fate != nullptr) {
+            fate->store(kStale, std::memory_order_relaxed);
+            fChanged.store(true, std::memory_order_relaxed);
+        }
+        fRead.fetch_add(1, std::memory_order_relaxed);
+        return EAdvice::Record;
+    };
+    if (!known || !(found->State == wanted.State)) {
+        return stale();
+    }
+    scratch.resize(found->Bytes());
+    if (!ReadAll(fOldFd, scratch.data(), scratch.size(), found->Offset) ||
+        BitsChecksum(scratch.data(), scratch.size()) != found->BitsChecksum) {
+        return stale();
+    }
+    fate->store(kConfirmed, std::memory_order_relaxed);
+    const std::uint32_t mask = (std::uint32_t{1} << found->Log2Bits) - 1;
+    for (const std::uint32_t hash : fQuery) {
+        const std::uint32_t bit = hash & mask;
+        if ((scratch[bit >> 3] & (1U << (bit & 7))) == 0) {
+            fSkipped.fetch_add(1, std::memory_order_relaxed);
+            return EAdvice::Skip;
+        }
+    }
+    fRead.fetch_add(1, std::memory_order_relaxed);
+    return EAdvice::Read;
+}
+
+// Under fWriting.
+bool TContentIndex::StartTemporary() {
+    if (fTempFd >= 0 || fTempFailed) {
+        return !fTempFailed;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 8 && fTempFd < 0; ++attempt) {
+        fTempName = fName.substr(0, fName.size() - std::strlen(kSuffix)) + kTemporaryMark +
+                    std::to_string(random());
+        fTempFd = ::openat(fFolderFd, fTempName.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    // The header's place is filled last, when the table's is known.
+    std::vector<unsigned char> start(kHeaderSize, 0);
+    start.insert(start.end(), fPath.begin(), fPath.end());
+    fTempEnd = start.size();
+    fTempFailed = fTempFd < 0 || !WriteAll(fTempFd, start.data(), start.size(), 0);
+    return !fTempFailed;
+}
+
+void TContentIndex::Record(const TTrigramRecorder& recorder) {
+    const std::vector<std::uint64_t>& words = recorder.Bits();
+    std::vector<unsigned char> bytes(words.size() * 8);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Put64(bytes.data() + 8 * i, words[i]);
+    }
+    TEntry entry;
+    entry.State = recorder.State();
+    entry.Log2Bits = static_cast<std::uint8_t>(recorder.Log2Bits());
+    entry.BitsChecksum = BitsChecksum(bytes.data(), bytes.size());
+    entry.Fresh = true;
+    const std::lock_guard lock(fWriting);
+    if (!StartTemporary()) {
+        return;
+    }
+    entry.Offset = fTempEnd;
+    if (!WriteAll(fTempFd, bytes.data(), bytes.size(), fTempEnd)) {
+        fTempFailed = true;
+        return;
+    }
+    fTempEnd += bytes.size();
+    fNew.push_back(entry);
+    fChanged.store(true, std::memory_order_relaxed);
+}
+
+void TContentIndex::Save(bool wholeTree) {
+    const std::lock_guard lock(fWriting);
+    bool dropped = false;
+    for (std::size_t i = 0; i < fOld.size() && wholeTree && !dropped; ++i) {
+        dropped = fFate[i].load(std::memory_order_relaxed) == kUnseen;
+    }
+    if (!fChanged.load() && !dropped) {
+        if (fOldFd >= 0) {
+            ::futimens(fOldFd, nullptr); // its last use, for the budget
+        }
+        return;
+    }
+    if (!StartTemporary()) {
+        Discard();
+        return;
+    }
+    // The entries that still stand are carried over, their bits copied.
+    std::vector<TEntry> all = std::move(fNew);
+    std::vector<unsigned char> bits;
+    for (std::size_t i = 0; i < fOld.size(); ++i) {
+        const std::uint8_t fate = fFate[i].load(std::memory_order_relaxed);
+        if (fate == kStale || (fate == kUnseen && wholeTree)) {
+            continue;
+        }
+        TEntry entry = fOld[i];
+        bits.resize(entry.Bytes());
+        if (!ReadAll(fOldFd, bits.data(), bits.size(), entry.Offset) ||
+            BitsChecksum(bits.data(), bits.size()) != entry.BitsChecksum ||
+            !WriteAll(fTempFd, bits.data(), bits.size(), fTempEnd)) {
+            continue;
+        }
+        entry.Offset = fTempEnd;
+        fTempEnd += bits.size();
+        all.push_back(entry);
+    }
+    // A file met twice (hard links) or recorded over an old entry keeps its newest record.
+    std::stable_sort(all.begin(), all.end(), [](const TEntry& a, const TEntry& b) {
+        return a.Before(b) || (!b.Before(a) && a.Fresh && !b.Fresh);
+    });
+    all.erase(
+        std::unique(all.begin(), all.end(),
+                    [](const TEntry& a, const TEntry& b) { return !a.Before(b) && !b.Before(a); }),
+        all.end());
+    std::vector<unsigned char> table(all.size() * kEntrySize);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i].Write(table.data() + i * kEntrySize);
+    }
+    std::array<unsigned char, kHeaderSize> header{};
+    Header(header.data(), fPath.size(), all.size(), fTempEnd, Credentials());
+    // The path and the table are checked as one run of bytes, as Load reads them.
+    std::vector<unsigned char> rest(fPath.begin(), fPath.end());
+    rest.insert(rest.end(), table.begin(), table.end());
+    const std::uint64_t sum =
+        Checksum(rest.data(), rest.size(), Checksum(header.data(), header.size()));
+    Put64(header.data() + kChecksumAt, sum);
+    const std::uint64_t size = fTempEnd + table.size();
+    if (fTempFailed || !WriteAll(fTempFd, table.data(), table.size(), fTempEnd) ||
+        !WriteAll(fTempFd, header.data(), header.size(), 0) || ::fsync(fTempFd) != 0 ||
+        static_cast<std::int64_t>(size) > fBudget) {
+        Discard();
+        return;
+    }
+    // One writer at a time renames and trims; whoever renames last wins, which is right since
+    // every entry is checked against its file's state anyway.
+    const int lockFd = ::openat(fFolderFd, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool locked = false;
+    for (int attempt = 0; lockFd >= 0 && attempt < 200 && !locked; ++attempt) {
+        locked = ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (locked && ::renameat(fFolderFd, fTempName.c_str(), fFolderFd, fName.c_str()) == 0) {
+        ::close(fTempFd);
+        fTempFd = -1;
+        ::fsync(fFolderFd);
+        TrimToBudget();
+    }
+    if (lockFd >= 0) {
+        ::close(lockFd); // lets the lock go
+    }
+    Discard();
+}
+
+void TContentIndex::TrimToBudget() {
+    struct TFile {
+        std::string Name;
+        std::int64_t Size;
+        std::int64_t UsedNs;
+    };
+    std::vector<TFile> files;
+    const int fd = ::dup(fFolderFd);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    const std::int64_t staleBefore =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(
+            (std::chrono::system_clock::now() - kStaleTemporary).time_since_epoch())
+            .count();
+    std::int64_t total = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const bool temporary = std::strstr(entry->d_name, kTemporaryMark) != nullptr;
+        struct stat info {};
+        if ((!temporary && !EndsWith(entry->d_name, kSuffix)) ||
+            ::fstatat(fFolderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (temporary) {
+            if (NanosecondsOf(info.st_mtim) < staleBefore) {
+                ::unlinkat(fFolderFd, entry->d_name, 0);
+            }
+            continue;
+        }
+        total += info.st_size;
+        // The index just written is the most recent of all.
+        const std::int64_t used = entry->d_name == fName ? INT64_MAX : NanosecondsOf(info.st_mtim);
+        files.push_back({entry->d_name, info.st_size, used});
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const TFile& a, const TFile& b) { return a.UsedNs < b.UsedNs; });
+    for (const TFile& file : files) {
+        if (total <= fBudget) {
+            break;
+        }
+        if (::unlinkat(fFolderFd, file.Name.c_str(), 0) == 0) {
+            total -= file.Size;
+        }
+    }
+}
+
+TIndexStats TContentIndex::Stats() const {
+    TIndexStats stats;
+    stats.Used = true;
+    stats.Skipped = fSkipped.load();
+    stats.Read = fRead.load();
+    return stats;
+}
+
+} // namespace engine

@@ -1,0 +1,208 @@
+// An index of what the files of a tree contain, kept only to pass over files that cannot hold a
+// search's text. It never decides that a file matches: a file it cannot rule out is read and
+// tested exactly as without it, so a search with the index reports what a search without it does.
+//
+// For each file read whole it keeps the file's identity and state (device, inode, size,
+// modification and change times to the nanosecond) and the trigrams of its text: the UTF-16
+// units of every line, decoded as the search decodes them and with a-z upper-cased (so that one
+// index serves both letter-case modes), hashed into a bit set. A trigram never spans a line
+// break or the zero unit where the text ends. A text of three units or more can occur in a line
+// only if each of its trigrams does, and a bit set has no false negatives; so a file whose state
+// is what was recorded, and whose set lacks one of the text's trigrams, cannot hold the text.
+//
+// The state is trusted only for what it proves: any write to a file sets its change time to the
+// present, and no user can set it back, so an entry whose change time was already in the past
+// when the file was read (with a margin for file systems that keep coarse times) stops matching
+// the file as soon as the file changes, is replaced, or a different file system is mounted in
+// its place (the device differs). Files on kernel and network file systems are never recorded.
+//
+// One index file per searched folder, under DefaultIndexFolder(): written whole to a temporary
+// file and renamed over the old one, checked by version, owner and checksum when read, and
+// dropped by least recent use when all of them together pass a budget.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace engine {
+
+class TTextPattern;
+
+// The indexes' budget unless the user sets one: all indexes together.
+constexpr std::int64_t kDefaultIndexBudget = std::int64_t{256} << 20;
+
+// Where a search keeps its indexes. Folder empty stands for DefaultIndexFolder().
+struct TIndexSettings {
+    std::string Folder;
+    std::int64_t Budget = kDefaultIndexBudget; // bytes, every index in Folder together
+};
+
+// $XDG_CACHE_HOME/quindle/index ($HOME/.cache when XDG_CACHE_HOME is unset, empty or
+// relative); empty when no home folder is known.
+std::string DefaultIndexFolder();
+
+// Deletes every index kept in folder (empty: DefaultIndexFolder()). False, with errno set, when
+// one could not be deleted; a folder that does not exist holds none.
+bool DeleteIndexes(const std::string& folder = {});
+
+// What an index did for one search.
+struct TIndexStats {
+    bool Used = false;        // the index was consulted
+    std::string Problem;      // why not, when the search would have used it
+    std::int64_t Skipped = 0; // files passed over unread
+    std::int64_t Read = 0;    // files read and tested
+};
+
+// The hashes of the trigrams a line must hold to hold the search's text (a-z upper-cased):
+// those of text, or, for a pattern, of the literal every matching line holds. Nothing when
+// the index cannot help: fewer than three units, a line break or zero in the text, or a
+// pattern that promises no literal.
+std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
+                                                     const TTextPattern* pattern);
+
+// A file's identity and state, as recorded and as compared.
+struct TFileState {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+
+    static TFileState Of(const struct stat& info);
+    bool operator==(const TFileState&) const = default;
+};
+
+// Collects the trigrams of one file as its bytes are read, from its first byte. One per reader
+// thread; reused from file to file.
+class TTrigramRecorder {
+public:
+    TTrigramRecorder();
+    ~TTrigramRecorder();
+    TTrigramRecorder(const TTrigramRecorder&) = delete;
+    TTrigramRecorder& operator=(const TTrigramRecorder&) = delete;
+
+    // Before the file is opened: the present, which the state taken at the open must lie behind.
+    void Arm();
+    // The file is open and info its status: recording starts.
+    void Begin(const struct stat& info);
+    void Feed(const char* bytes, std::size_t size);
+    // Nothing further in the file can change the record (the text ended at a zero).
+    bool Ended() const;
+    // The reading has ended with total bytes read. True when the record holds the whole file,
+    // and its state may be trusted; Whole() then says so until the next Arm().
+    bool Finish(std::int64_t total);
+    bool Whole() const { return fWhole; }
+
+    const TFileState& State() const { return fState; }
+    // The folded bit set: 2^Log2Bits() bits in 64-bit words.
+    const std::vector<std::uint64_t>& Bits() const { return fBits; }
+    int Log2Bits() const { return fLog2Bits; }
+
+private:
+    struct TDecoding;
+    void Units(const char16_t* units, std::size_t size);
+    void Bytes(const unsigned char* bytes, std::size_t size);
+    void Decode(const char* bytes, std::size_t size);
+
+    std::int64_t fArmedNs = 0;
+    bool fTrusted = false;
+    TFileState fState;
+    std::unique_ptr<TDecoding> fDecoding;
+    std::vector<std::uint64_t> fBits;
+    int fLog2Bits = 0;
+    std::uint64_t fKey = 0; // the last units of the line, 16 bits each
+    int fRun = 0;           // units of the line so far, up to 3
+    bool fEnded = false;
+    bool fWhole = false;
+};
+
+// The index of one searched folder for the length of one search. Consulted by any number of
+// reader threads at once; Save() once they are gone.
+class TContentIndex {
+public:
+    // The index of start's tree for a search whose text gives query. Null, with problem set,
+    // when none can be kept (the index folder cannot be made or is not the user's own, the
+    // folder has no canonical path).
+    static std::unique_ptr<TContentIndex> Open(const TIndexSettings& settings,
+                                               const std::string& start,
+                                               std::vector<std::uint32_t> query,
+                                               std::string& problem);
+    ~TContentIndex();
+    TContentIndex(const TContentIndex&) = delete;
+    TContentIndex& operator=(const TContentIndex&) = delete;
+
+    enum class EAdvice {
+        Skip,   // the file cannot hold the text
+        Read,   // the file may hold it; its entry stands
+        Record, // no entry stands for the file: read it whole and record it
+    };
+    // Takes the status of name in folderFd (links followed). scratch: a reader's own buffer.
+    EAdvice Advise(int folderFd, const char* name, std::vector<unsigned char>& scratch);
+    // A file read whole, as recorder holds it.
+    void Record(const TTrigramRecorder& recorder);
+    // Writes the index back when anything changed. wholeTree: the search met every file of the
+    // tree, so that entries of files it did not meet are gone.
+    void Save(bool wholeTree);
+
+    TIndexStats Stats() const;
+
+    // The file that holds the index of the canonical folder path, in folder.
+    static std::string FileName(const std::string& canonical);
+
+private:
+    struct TEntry;
+    TContentIndex() = default;
+    bool Load(int fd);
+    bool StartTemporary();
+    void Discard();
+    void TrimToBudget();
+
+    std::string fFolder;
+    std::string fPath; // canonical path of the searched folder
+    std::string fName; // the index file's name in fFolder
+    std::int64_t fBudget = 0;
+    int fFolderFd = -1;
+    int fOldFd = -1;
+    std::vector<std::uint32_t> fQuery;
+    std::vector<TEntry> fOld;                           // sorted by device and inode
+    std::unique_ptr<std::atomic<std::uint8_t>[]> fFate; // per old entry: unseen, confirmed, stale
+    std::atomic<std::int64_t> fSkipped{0};
+    std::atomic<std::int64_t> fRead{0};
+    std::atomic<bool> fChanged{false};
+
+    std::mutex fWriting; // guards everything below
+    int fTempFd = -1;
+    std::string fTempName;
+    std::uint64_t fTempEnd = 0;
+    bool fTempFailed = false;
+    std::vector<TEntry> fNew;
+};
+
+// A reader's view of the index: its recorder and buffer. TestFile's companion.
+class TIndexReader {
+public:
+    explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
+    TContentIndex::EAdvice Advise(int folderFd, const char* name) {
+        return fIndex.Advise(folderFd, name, fScratch);
+    }
+    TTrigramRecorder& Recorder() { return fRecorder; }
+    void Commit() { fIndex.Record(fRecorder); }
+
+private:
+    TContentIndex& fIndex;
+    TTrigramRecorder fRecorder;
+    std::vector<unsigned char> fScratch;
+};
+
+// Whether the files of the folder fd may be recorded: not on a file system whose files the
+// kernel makes up, nor on one whose times another machine keeps.
+bool FolderIndexable(int fd);
+
+} // namespace engine

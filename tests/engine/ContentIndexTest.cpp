@@ -1,0 +1,544 @@
+// A search that keeps an index reports exactly what a search without it reports, whatever
+// happens to the tree between searches, and never trusts an index file it cannot vouch for.
+#include "engine/ContentIndex.h"
+#include "engine/Pattern.h"
+#include "engine/SearchThread.h"
+
+#include "platform/Utf8.h"
+#include "support/SearchRecorder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct TOutcome {
+    std::vector<std::string> Paths;
+    std::vector<std::string> Unreadable; // path and reason, in the order the walk told them
+    bool operator==(const TOutcome& other) const {
+        return Paths == other.Paths && Unreadable == other.Unreadable;
+    }
+    engine::TIndexStats Index;
+};
+
+void PrintTo(const TOutcome& outcome, std::ostream* out) {
+    for (const std::string& path : outcome.Paths) {
+        *out << "\n  " << path;
+    }
+    for (const std::string& path : outcome.Unreadable) {
+        *out << "\n  unreadable " << path;
+    }
+}
+
+struct TQuery {
+    std::u16string Text;
+    bool CaseSensitive = false;
+    engine::ETextMode Mode = engine::ETextMode::Contains;
+};
+
+struct TRequest {
+    std::string Folder;
+    TQuery Query;
+    std::int32_t ResultLimit = 1 << 20;
+    int Readers = 1;
+    std::optional<engine::TIndexSettings> Index;
+};
+
+TOutcome Search(const TRequest& request) {
+    testing_support::TSearchRecorder recorder;
+    TOutcome outcome;
+    std::mutex m;
+    engine::TSearchExtras extras;
+    extras.Readers = request.Readers;
+    extras.Index = request.Index;
+    if (request.Query.Mode != engine::ETextMode::Contains) {
+        extras.TextPattern = std::make_shared<const engine::TTextPattern>(
+            request.Query.Text, request.Query.Mode, request.Query.CaseSensitive);
+    }
+    extras.OnUnreadable = [&](const engine::TUnreadable& entry) {
+        const std::lock_guard lock(m);
+        outcome.Unreadable.push_back(entry.Path + ": " + entry.Reason);
+    };
+    engine::TSearchThread thread(true, recorder.Handle(), request.ResultLimit, 31457280,
+                                 request.Folder, u"*.*", request.Query.Text, true,
+                                 request.Query.CaseSensitive, extras);
+    thread.Start();
+    EXPECT_TRUE(recorder.WaitForFinal(120s));
+    thread.Terminate();
+    thread.WaitFor();
+    outcome.Paths = recorder.Paths();
+    outcome.Index = thread.IndexStats();
+    return outcome;
+}
+
+// A tree of small files in every encoding the search reads, with the texts looked for, near
+// misses, texts cut by line breaks and hidden behind zeros, and the changes a tree goes through.
+class TTree {
+public:
+    TTree(std::string root, unsigned seed) : fRoot(std::move(root)), fRandom(seed) {
+        for (const char* folder : {"a", "a/c", "b", "d"}) {
+            fs::create_directories(fRoot + "/" + folder);
+        }
+        for (int i = 0; i < 40; ++i) {
+            Add();
+        }
+    }
+    ~TTree() {
+        for (auto mount = fMounts.rbegin(); mount != fMounts.rend(); ++mount) {
+            ::umount2(mount->c_str(), MNT_DETACH);
+        }
+    }
+    TTree(const TTree&) = delete;
+    TTree& operator=(const TTree&) = delete;
+
+    // One change picked at random; what it was, for the failure's message.
+    std::string Change() {
+        const std::vector<std::string> files = Files();
+        if (files.empty()) {
+            Add();
+            return "add";
+        }
+        const std::string& file = files[Pick(files.size())];
+        const std::string& other = files[Pick(files.size())];
+        const bool regular = fs::is_regular_file(fs::symlink_status(file));
+        const std::size_t change = Pick(11);
+        if (!regular && change >= 3 && change <= 8 && change != 6 && change != 7) {
+            return "add " + Add();
+        }
+        switch (change) {
+        case 0:
+            return "add " + Add();
+        case 1:
+            fs::remove(file);
+            return "delete " + file;
+        case 2:
+            // Across a mount it cannot be done, as mv would not do it in one step either.
+            return (::rename(file.c_str(), other.c_str()) == 0 ? "rename " : "no rename ") + file +
+                   " over " + other;
+        case 3: {
+            // The same size and modification time, other bytes: only the change time tells.
+            const struct stat before = Status(file);
+            std::string bytes = Content();
+            bytes.resize(static_cast<std::size_t>(before.st_size), 'e');
+            Write(file, bytes);
+            SetModified(file, before.st_mtim);
+            return "rewrite with the same size and time " + file;
+        }
+        case 4:
+            SetModified(file, {946684800, 0}); // touch -d 2000-01-01
+            return "touch back " + file;
+        case 5:
+            fs::resize_file(file, Pick(static_cast<std::size_t>(Status(file).st_size) + 1));
+            return "truncate " + file;
+        case 6:
+            fs::remove(file);
+            fs::create_symlink(Pick(2) == 0 ? other : fRoot + "/nowhere", file);
+            return "replace by a link " + file;
+        case 7:
+            fs::remove(file);
+            ::mkfifo(file.c_str(), 0600);
+            return "replace by a FIFO " + file;
+        case 8: {
+            // A few bytes in place, the size and modification time kept.
+            const struct stat before = Status(file);
+            const auto size = static_cast<std::size_t>(before.st_size);
+            const std::size_t at = Pick(size + 1);
+            const int fd = ::open(file.c_str(), O_WRONLY);
+            const std::size_t count = std::min<std::size_t>(6, size - at);
+            EXPECT_EQ(::pwrite(fd, "needle", count, static_cast<off_t>(at)),
+                      static_cast<ssize_t>(count));
+            ::close(fd);
+            SetModified(file, before.st_mtim);
+            return "overwrite in place " + file;
+        }
+        case 9:
+            return MoveFolder();
+        default:
+            return MountOver();
+        }
+    }
+
+    std::size_t Pick(std::size_t below) {
+        return std::uniform_int_distribution<std::size_t>(0, below - 1)(fRandom);
+    }
+
+private:
+    static struct stat Status(const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info;
+    }
+    static void SetModified(const std::string& path, const timespec& time) {
+        const timespec times[2] = {{0, UTIME_OMIT}, time};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Regular files and links, not FIFOs, under the root (a mounted folder included).
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(fRoot)) {
+            if (entry.is_symlink() || entry.is_regular_file()) {
+                files.push_back(entry.path().string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::vector<std::string> Folders() const {
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::recursive_directory_iterator(fRoot)) {
+            if (entry.is_directory() && !entry.is_symlink()) {
+                folders.push_back(entry.path().string());
+            }
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
+    std::string Content() {
+        static const std::vector<std::string> kWords = {"needle",
+                                                        "NEEDLE",
+                                                        "Needle",
+                                                        "nee",
+                                                        "dle",
+                                                        "needl",
+                                                        "haystack",
+                                                        "gamma",
+                                                        "naïve",
+                                                        "NAÏVE",
+                                                        "zyq",
+                                                        "é",
+                                                        std::string("ne\0edle", 7),
+                                                        "x",
+                                                        "needles",
+                                                        "aneedle"};
+        static const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r"};
+        std::string text;
+        for (std::size_t line = Pick(8); line > 0; --line) {
+            for (std::size_t word = Pick(6); word > 0; --word) {
+                text += kWords[Pick(kWords.size())];
+                text += Pick(4) == 0 ? "" : " ";
+            }
+            text += kBreaks[Pick(kBreaks.size())];
+        }
+        switch (Pick(10)) {
+        case 0:
+            return "\xEF\xBB\xBF" + text + (Pick(3) == 0 ? "\xFF" : "");
+        case 1:
+        case 2: {
+            const bool bigEndian = Pick(2) == 0;
+            std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+            std::u16string units;
+            platform::unicode::DecodeUtf8(text, units, false);
+            for (const char16_t unit : units) {
+                const char high = static_cast<char>(unit >> 8);
+                const char low = static_cast<char>(unit & 0xFF);
+                bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+            }
+            return bytes;
+        }
+        default:
+            return text;
+        }
+    }
+
+    std::string Add() {
+        const std::vector<std::string> folders = Folders();
+        const std::string path =
+            folders[Pick(folders.size())] + "/f" + std::to_string(fNext++) + ".txt";
+        Write(path, Content());
+        return path;
+    }
+
+    std::string MoveFolder() {
+        const std::vector<std::string> folders = Folders();
+        const std::string& from = folders[Pick(folders.size())];
+        if (from == fRoot || std::find(fMounts.begin(), fMounts.end(), from) != fMounts.end()) {
+            return "no folder moved";
+        }
+        const std::string to = fRoot + "/moved" + std::to_string(fNext++);
+        return (::rename(from.c_str(), to.c_str()) == 0 ? "move folder " : "no move of ") + from +
+               " to " + to;
+    }
+
+    // A file system of its own over a folder, holding copies of its files: the same names,
+    // sizes and times, other devices and inodes. Possible only where the test may mount
+    // (root, with a mount namespace of its own).
+    // Files with their modification times, links and FIFOs.
+    static void CopyTree(const std::string& from, const std::string& to) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from)) {
+            const std::string target = to + "/" + entry.path().filename().string();
+            const fs::file_status status = entry.symlink_status();
+            if (fs::is_symlink(status)) {
+                fs::copy_symlink(entry.path(), target);
+            } else if (fs::is_directory(status)) {
+                CopyTree(entry.path(), target);
+            } else if (fs::is_regular_file(status)) {
+                fs::copy_file(entry.path(), target);
+                SetModified(target, Status(entry.path()).st_mtim);
+            } else {
+                ::mkfifo(target.c_str(), 0600);
+            }
+        }
+    }
+
+    std::string MountOver() {
+        if (!fMountable) {
+            return "no mount";
+        }
+        const std::vector<std::string> folders = Folders();
+        const std::string& folder = folders[Pick(folders.size())];
+        const std::string copy = fRoot + "/../copy" + std::to_string(fNext++);
+        CopyTree(folder, copy);
+        if (::mount("quindle-test", folder.c_str(), "tmpfs", 0, nullptr) != 0) {
+            fs::remove_all(copy);
+            return "no mount";
+        }
+        fMounts.push_back(folder);
+        CopyTree(copy, folder);
+        fs::remove_all(copy);
+        return "mount over " + folder;
+    }
+
+public:
+    // Mounts made by the test are seen by its process alone.
+    static bool PrivateMounts() {
+        return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    bool fMountable = false;
+
+private:
+    std::string fRoot;
+    std::mt19937 fRandom;
+    int fNext = 0;
+    std::vector<std::string> fMounts;
+};
+
+const std::vector<TQuery>& Queries() {
+    static const std::vector<TQuery> kQueries = {
+        {u"needle", false},
+        {u"needle", true},
+        {u"NEEDLE", true},
+        {u"eed", true},
+        {u"na\u00efve", false},
+        {u"needle", false, engine::ETextMode::WholeWord},
+        {u"need(le)?s", true, engine::ETextMode::RegularExpression},
+        {u"ne", false}, // too short for the index: read as without it
+    };
+    return kQueries;
+}
+
+class ContentIndexTest : public ::testing::Test {
+protected:
+    testing_support::TTempDir fDir{"quindle-index"};
+    std::string fTree = fDir.Path("tree");
+    engine::TIndexSettings fSettings{fDir.Path("cache/quindle/index")};
+};
+
+// Seeded rounds of random changes; after each, every query, with and without the index, in both
+// letter-case modes, by one reader and by several, and with a result limit that cuts the list.
+TEST_F(ContentIndexTest, IndexedSearchEqualsLiveSearchWhateverTheTreeWentThrough) {
+    const bool mountable = TTree::PrivateMounts();
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        fs::remove_all(fTree);
+        fs::remove_all(fDir.Path("cache"));
+        TTree tree(fTree, seed);
+        tree.fMountable = mountable;
+        std::int64_t skipped = 0;
+        std::string history;
+        for (int round = 0; round < 12; ++round) {
+            for (const TQuery& query : Queries()) {
+                TRequest request{fTree, query, 1 << 20, 1, std::nullopt};
+                request.Readers = tree.Pick(2) == 0 ? 1 : 3;
+                request.ResultLimit =
+                    tree.Pick(4) == 0 ? static_cast<std::int32_t>(tree.Pick(3)) : 1 << 20;
+                const TOutcome live = Search(request);
+                request.Index = fSettings;
+                const TOutcome indexed = Search(request);
+                EXPECT_EQ(indexed, live) << "seed " << seed << ", round " << round << ", query "
+                                         << testing::PrintToString(query.Text)
+                                         << (query.CaseSensitive ? " case-sensitive" : "")
+                                         << ", limit " << request.ResultLimit << history;
+                skipped += indexed.Index.Skipped;
+            }
+            history.clear();
+            for (std::size_t changes = 1 + tree.Pick(4); changes > 0; --changes) {
+                history += "\n  " + tree.Change();
+            }
+        }
+        // The index did pass files over: the equality above was not won by reading everything.
+        EXPECT_GT(skipped, 0) << "seed " << seed;
+    }
+}
+
+// Each way an index file can be spoilt: the next search neither trusts it nor fails, reads every
+// file, and writes the index anew, which the search after it uses again.
+struct TDamage {
+    const char* Name;
+    void (*Apply)(const std::string& index);
+};
+
+class DamagedIndexTest : public ContentIndexTest, public ::testing::WithParamInterface<TDamage> {};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void Spit(const std::string& path, const std::string& bytes) {
+    // In place, so that the file keeps its owner and mode.
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_P(DamagedIndexTest, SpoiltIndexIsNeitherTrustedNorKept) {
+    for (int i = 0; i < 30; ++i) {
+        fs::create_directories(fTree);
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    std::ofstream(fTree + "/hit") << "a needle\n";
+    const TRequest live{fTree, {u"needle", false}, 1 << 20, 1, std::nullopt};
+    TRequest request = live;
+    request.Index = fSettings;
+    // A file whose change time is not yet a tick in the past is not recorded: searches made
+    // within the tick of the files' writing leave them to the next.
+    const auto trusted = [&] {
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        TOutcome outcome = Search(request);
+        while (outcome.Index.Skipped != 30 && std::chrono::steady_clock::now() < bound) {
+            outcome = Search(request);
+        }
+        return outcome;
+    };
+    ASSERT_EQ(trusted().Index.Skipped, 30);
+    const std::string index =
+        fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
+    ASSERT_TRUE(fs::exists(index));
+
+    GetParam().Apply(index);
+    const TOutcome damaged = Search(request);
+    EXPECT_EQ(damaged, Search(live));
+    EXPECT_EQ(damaged.Index.Skipped, 0);
+    const TOutcome rebuilt = trusted();
+    EXPECT_EQ(rebuilt, Search(live));
+    EXPECT_EQ(rebuilt.Index.Skipped, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedIndexTest,
+    ::testing::Values(
+        TDamage{"Truncated",
+                [](const std::string& index) { fs::resize_file(index, fs::file_size(index) / 2); }},
+        TDamage{"Emptied", [](const std::string& index) { fs::resize_file(index, 0); }},
+        TDamage{"BytesFlipped",
+                [](const std::string& index) {
+                    std::string bytes = Slurp(index);
+                    for (std::size_t i = 0; i < bytes.size(); i += 61) {
+                        bytes[i] = static_cast<char>(bytes[i] ^ 0x10);
+                    }
+                    Spit(index, bytes);
+                }},
+        TDamage{"EveryBitSetCleared",
+                [](const std::string& index) {
+                    // Past the header and the folder's path, before the table: if the bits
+                    // were believed, every file would be passed over.
+                    std::string bytes = Slurp(index);
+                    std::uint64_t pathSize = 0;
+                    std::uint64_t table = 0;
+                    std::memcpy(&pathSize, bytes.data() + 24, 8);
+                    std::memcpy(&table, bytes.data() + 40, 8);
+                    ASSERT_LT(64 + pathSize, table);
+                    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(64 + pathSize),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(table), '\0');
+                    Spit(index, bytes);
+                }},
+        TDamage{"OtherVersion",
+                [](const std::string& index) {
+                    std::string bytes = Slurp(index);
+                    bytes[8] = static_cast<char>(bytes[8] + 1);
+                    Spit(index, bytes);
+                }},
+        TDamage{"OtherOwner",
+                [](const std::string& index) {
+                    // Only root can give a file away; elsewhere another user's index is made
+                    // by opening the file to others, which is refused as well.
+                    if (::geteuid() != 0 || ::chown(index.c_str(), 4242, 4242) != 0) {
+                        ::chmod(index.c_str(), 0644);
+                    }
+                }},
+        TDamage{"OpenToOthers", [](const std::string& index) { ::chmod(index.c_str(), 0644); }},
+        TDamage{"ALink",
+                [](const std::string& index) {
+                    const std::string elsewhere = index + ".elsewhere";
+                    fs::rename(index, elsewhere);
+                    fs::create_symlink(elsewhere, index);
+                }}),
+    [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
+
+// Two processes searching the same tree with the same index folder at once, the index missing,
+// then present, then out of date: each lists what a search without the index lists.
+TEST_F(ContentIndexTest, TwoProcessesAtOnceBothGiveTheLiveResult) {
+    TTree tree(fTree, 7);
+    const std::string outputs = fDir.Path("out");
+    fs::create_directories(outputs);
+    const auto run = [&](const std::string& name, bool index) {
+        const std::string out = outputs + "/" + name;
+        return "XDG_CACHE_HOME=" + fDir.Path("cache") + " " + QUINDLE_SEARCH_BIN +
+               (index ? " --index" : "") + " --text needle " + fTree + " >" + out + " 2>" + out +
+               ".err";
+    };
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_NE(std::system(run("live", false).c_str()), -1);
+        ASSERT_NE(
+            std::system(("(" + run("one", true) + " & " + run("two", true) + " & wait)").c_str()),
+            -1);
+        for (const char* suffix : {"", ".err"}) {
+            const std::string live = Slurp(outputs + "/live" + suffix);
+            EXPECT_EQ(Slurp(outputs + "/one" + suffix), live) << "round " << round;
+            EXPECT_EQ(Slurp(outputs + "/two" + suffix), live) << "round " << round;
+        }
+        for (int change = 0; change < 3; ++change) {
+            tree.Change();
+        }
+    }
+    // What stays behind is one index, the user's alone, in a folder that is the user's alone.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(fDir.Path("cache/quindle/index"))) {
+        if (entry.path().filename() != "lock") {
+            left.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(fs::status(left[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fDir.Path("cache/quindle/index")).permissions(), fs::perms::owner_all);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The content index (quindle-search --index) against today's search and ripgrep, on the trees of
+# run.sh: a repeat search for a rare word with the index in place, a search for a text most
+# files hold, the first search that builds the index, the index's size against the bytes it
+# covers, and peak memory. Runs alternate between the commands; medians are printed.
+#
+# Usage: bench/engine/index.sh [--cold] [--tree synthetic|linux]... [RUNS]
+#   --cold   drop the page cache before every run (needs root); the index stays on disk
+#   RUNS     runs of each command, at least 3 (default 5)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+cold=0
+trees=()
+runs=5
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --cold) cold=1 ;;
+        --tree) trees+=("$2"); shift ;;
+        -*) echo "index.sh: unknown option $1" >&2; exit 2 ;;
+        *) runs=$1 ;;
+    esac
+    shift
+done
+[ "$runs" -ge 3 ] || { echo "index.sh: RUNS must be at least 3" >&2; exit 2; }
+[ ${#trees[@]} -gt 0 ] || trees=(synthetic linux)
+if [ "$cold" = 1 ] && ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    echo "index.sh: cannot drop the page cache here (needs root): cold runs skipped" >&2
+    exit 0
+fi
+
+# The trees and the Release build are run.sh's; it makes them when they are missing.
+build=$repo/build-bench
+corpus=$repo/bench/corpus
+if [ ! -x "$build/quindle-search" ] || [ ! -f "$corpus/linux-complete" ] ||
+    [ ! -f "$corpus/synthetic/complete" ]; then
+    echo "index.sh: building and writing the trees through run.sh first" >&2
+    "$here/run.sh" --tree none 5 >/dev/null 2>&1 || true
+fi
+cmake --build "$build" --target quindle-search -j2 >/dev/null
+qs=$build/quindle-search
+word=Zyqvarnite
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CACHE_HOME=$tmp/cache
+
+measure() {
+    local id=$1 cmd=$2 t0 t1
+    if [ "$cold" = 1 ]; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+    t0=$EPOCHREALTIME
+    eval "/usr/bin/time -f '%M' -o '$tmp/rss' $cmd" 2>/dev/null | wc -l >"$tmp/$id.lines" || true
+    t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$tmp/$id.ms"
+    tail -n 1 "$tmp/rss" >>"$tmp/$id.kb"
+}
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { sort -n "$1" | tail -n 1; }
+
+# bench TREE COMMON: COMMON is a text most of the tree's files hold.
+bench() {
+    local tree=$1 common=$2
+    local rg=rg2
+    [ "$cold" = 0 ] || rg=rg8
+    local -A cmd=(
+        [live]="'$qs' --text $word '$tree'"
+        [indexed]="'$qs' --index --text $word '$tree'"
+        [first]="rm -rf '$XDG_CACHE_HOME'; '$qs' --index --text $word '$tree'"
+        [common_live]="'$qs' --text $common --result-limit 100000000 '$tree'"
+        [common_indexed]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
+        [first_common]="rm -rf '$XDG_CACHE_HOME'; '$qs' --index --text $common --result-limit 100000000 '$tree'"
+        [rg2]="rg -l -uuu -F -i -j2 $word '$tree'"
+        [rg8]="rg -l -uuu -F -i -j8 $word '$tree'"
+    )
+    local -a ids=(live indexed first common_live common_indexed first_common $rg)
+    rm -f "$tmp"/*.ms "$tmp"/*.kb
+    rm -rf "$XDG_CACHE_HOME"
+    # The index in place before the repeat searches are timed (and the page cache warm).
+    "$qs" --index --text $word "$tree" >/dev/null || true
+    "$qs" --index --text $word "$tree" >/dev/null || true
+    for ((r = 0; r < runs; r++)); do
+        for id in "${ids[@]}"; do
+            measure "$id" "${cmd[$id]}"
+            # The first searches leave an index built by another text: the same for both.
+            [[ $id != first* ]] || { rm -rf "$XDG_CACHE_HOME"; "$qs" --index --text $word "$tree" >/dev/null || true; }
+        done
+    done
+    local stats
+    stats=$("$qs" --index --stats --text $word "$tree" 2>&1 >/dev/null || true)
+    printf '\n%s, %s cache (median of %d runs)\n' "$tree" "$([ "$cold" = 1 ] && echo cold || echo warm)" "$runs"
+    printf '%-44s %9s %8s %9s %6s\n' command "median s" "x today" "peak MiB" lines
+    row() {
+        local id=$1 ref=$2 label=$3
+        awk -v label="$label" -v m="$(median "$tmp/$id.ms")" -v r="$(median "$tmp/$ref.ms")" \
+            -v k="$(largest "$tmp/$id.kb")" -v n="$(cat "$tmp/$id.lines")" 'BEGIN {
+            printf "%-44s %9.3f %8.2f %9.1f %6s\n", label, m / 1000, m / r, k / 1024, n }'
+    }
+    row live live "quindle-search --text $word"
+    row indexed live "  --index, repeat"
+    row first live "  --index, first (no index yet)"
+    row $rg live "rg -l -uuu -F -i -j${rg#rg} $word"
+    row common_live common_live "quindle-search --text $common"
+    row common_indexed common_live "  --index, repeat"
+    row first_common common_live "  --index, first (no index yet)"
+    echo "index: ${stats#*reader(s), }"
+    local index covered
+    index=$(du -cb "$XDG_CACHE_HOME"/quindle/index/*.idx | tail -n 1 | cut -f 1)
+    # What the index covers: the regular files within the default size limit (30 MiB).
+    covered=$(find "$tree" -type f -size -31457281c -printf '%s\n' | awk '{ s += $1 } END { print s }')
+    awk -v i="$index" -v c="$covered" 'BEGIN {
+        printf "index %.1f MiB for %.1f MiB of files: %.1f %%\n", i / 1048576, c / 1048576, 100 * i / c }'
+}
+
+echo "$(nproc) cores; $([ "$cold" = 1 ] && echo "cold cache: dropped before every run" || echo "warm cache")"
+for t in "${trees[@]}"; do
+    case "$t" in
+        synthetic) bench "$corpus/synthetic/tree" ing ;;
+        linux) bench "$corpus/linux-source-6.1" the ;;
+        *) echo "index.sh: unknown tree $t" >&2; exit 2 ;;
+    esac
+done

@@ -115,9 +115,11 @@ std::uint64_t Credentials() {
                     ids.size() * sizeof(std::uint64_t));
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t at) {
+// pwrite or pread until all size bytes are through; false on a failure or an early end.
+template <typename TBytes, typename TTransfer>
+bool TransferAll(TTransfer transfer, int fd, TBytes* bytes, std::size_t size, std::uint64_t at) {
     while (size > 0) {
-        const ssize_t done = ::pwrite(fd, bytes, size, static_cast<off_t>(at));
+        const ssize_t done = transfer(fd, bytes, size, static_cast<off_t>(at));
         if (done < 0 && errno == EINTR) {
             continue;
         }
@@ -131,20 +133,16 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_
     return true;
 }
 
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, std::uint64_t at) {
+    return TransferAll([](int to, const unsigned char* from, std::size_t n,
+                          off_t offset) { return ::pwrite(to, from, n, offset); },
+                       fd, bytes, size, at);
+}
+
 bool ReadAll(int fd, unsigned char* bytes, std::size_t size, std::uint64_t at) {
-    while (size > 0) {
-        const ssize_t done = ::pread(fd, bytes, size, static_cast<off_t>(at));
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        bytes += done;
-        size -= static_cast<std::size_t>(done);
-        at += static_cast<std::uint64_t>(done);
-    }
-    return true;
+    return TransferAll([](int from, unsigned char* to, std::size_t n,
+                          off_t offset) { return ::pread(from, to, n, offset); },
+                       fd, bytes, size, at);
 }
 
 // Makes folder (and its parent, the program's cache folder) readable by its owner only, and

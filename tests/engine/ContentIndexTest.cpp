@@ -271,8 +271,7 @@ private:
 
     std::string Add() {
         const std::vector<std::string> folders = Folders();
-        const std::string path =
-            folders[Pick(folders.size())] + "/f" + std::to_string(fNext++) + ".txt";
+        std::string path = folders[Pick(folders.size())] + "/f" + std::to_string(fNext++) + ".txt";
         Write(path, Content());
         return path;
     }

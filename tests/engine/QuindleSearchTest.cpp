@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -59,6 +60,7 @@ protected:
         if (unprivileged && ::geteuid() == 0) {
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
+        command += "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " + fLocale + " ";
         command += Quote(QUINDLE_SEARCH_BIN);
         for (const std::string& arg : args) {
             command += " " + Quote(arg);
@@ -77,6 +79,8 @@ protected:
 
     // The address space the tool may take, in KiB; 0 for no limit of the test's own.
     long fMemoryKiB = 0;
+    // The locale's variables the tool runs with: English messages unless a test says otherwise.
+    std::string fLocale = "LC_ALL=C.UTF-8";
     testing_support::TTempDir fDir{"quindle-cli"};
     fs::path fRoot{fDir.Root()};
     testing_support::TTempDir fOutputDir{"quindle-cli-out"};
@@ -227,6 +231,61 @@ TEST_F(QuindleSearchTest, HelpGoesToStandardOutput) {
             EXPECT_LE(line.size(), 80u) << line;
         }
         EXPECT_EQ(r.Err, "");
+    }
+}
+
+// The help in the language of the user's messages, chosen as gettext chooses; English where the
+// help has no translation, and in the C locale whatever LANGUAGE says.
+TEST_F(QuindleSearchTest, HelpInTheUsersLanguage) {
+    // A line's words, without an option's spelling, which is the same in every language.
+    const auto prose = [](const std::string& line) {
+        constexpr std::size_t optionColumn = 26;
+        if (line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0) {
+            // A long spelling has its description on the next line.
+            const bool described =
+                line.size() > optionColumn && line.compare(optionColumn - 2, 2, "  ") == 0;
+            return described ? line.substr(optionColumn) : std::string();
+        }
+        const std::size_t text = line.find_first_not_of(' ');
+        return text == std::string::npos ? std::string() : line.substr(text);
+    };
+    const TResult english = Run({"--help"});
+    std::set<std::string> englishProse;
+    std::istringstream englishLines(english.Out);
+    for (std::string line; std::getline(englishLines, line);) {
+        englishProse.insert(prose(line));
+    }
+    englishProse.erase(std::string());
+    const struct {
+        const char* Locale;
+        const char* Usage;
+        const char* Options;
+    } cases[] = {
+        {"LANG=de_DE.UTF-8", "Aufruf: quindle-search", "\nOptionen:\n"},
+        {"LANGUAGE=fr_CA:de LANG=de_DE.UTF-8", "Utilisation : quindle-search", "\nOptions :\n"},
+        {"LC_MESSAGES=es_ES.UTF-8 LANG=de_DE.UTF-8", "Uso: quindle-search", "\nOpciones:\n"},
+        {"LANGUAGE=de LC_ALL=C", "Usage: quindle-search", "\nOptions:\n"},
+        {"LANGUAGE=pt_BR LANG=pt_BR.UTF-8", "Usage: quindle-search", "\nOptions:\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        fLocale = c.Locale;
+        const TResult r = Run({"--help"});
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.Out.rfind(c.Usage, 0), 0u) << r.Out;
+        EXPECT_NE(r.Out.find(c.Options), std::string::npos) << r.Out;
+        const bool translated = r.Out != english.Out;
+        EXPECT_EQ(translated, std::string(c.Usage) != "Usage: quindle-search");
+        std::istringstream lines(r.Out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto columns = std::count_if(line.begin(), line.end(), [](char byte) {
+                return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+            });
+            EXPECT_LE(columns, 80) << line;
+            if (translated) {
+                EXPECT_EQ(englishProse.count(prose(line)), 0u) << "untranslated: " << line;
+            }
+        }
     }
 }
 

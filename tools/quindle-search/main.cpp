@@ -10,6 +10,8 @@
 #include "platform/Unicode.h"
 #include "platform/Utf8.h"
 
+#include "HelpText.h"
+
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
@@ -142,7 +144,7 @@ struct TOptionRow {
     char Short;           // 0: the long spelling only
     const char* Argument; // the argument's name in the help; null for an option without one
     TScope Scope;
-    const char* Help;
+    help::TText Help;
     TGroup Group;
     // Stores the option; false when its argument is not acceptable.
     bool (*Apply)(TOptions& options, const char* argument);
@@ -150,15 +152,30 @@ struct TOptionRow {
 
 constexpr TOptionRow kOptionRows[] = {
     {"name", 'n', "FRAGMENT", TScope::Search,
-     "list only files whose name holds FRAGMENT (case of A-Z ignored)", TGroup::Main,
+     help::TText{
+         "list only files whose name holds FRAGMENT (case of A-Z ignored)",
+         "nur Dateien auflisten, deren Name FRAGMENT enthält (Groß-/Kleinschreibung von A-Z egal)",
+         "listar solo los archivos cuyo nombre contiene FRAGMENT (sin distinguir mayúsculas en "
+         "A-Z)",
+         "ne lister que les fichiers dont le nom contient FRAGMENT (casse de A-Z ignorée)"},
+     TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Name = a;
          o.NameMode = engine::ENameMode::Contains;
          return true;
      }},
     {"glob", 'g', "PATTERN", TScope::Search,
-     "list only files whose whole name matches PATTERN, with * for any characters, ? for one "
-     "and [...] for one of a set (case of A-Z ignored)",
+     help::TText{
+         "list only files whose whole name matches PATTERN, with * for any characters, ? for one "
+         "and [...] for one of a set (case of A-Z ignored)",
+         "nur Dateien auflisten, deren ganzer Name auf PATTERN passt, mit * für beliebige Zeichen, "
+         "? für eines und [...] für eines aus einer Menge (Groß-/Kleinschreibung von A-Z egal)",
+         "listar solo los archivos cuyo nombre completo coincide con PATTERN, con * para cualquier "
+         "número de caracteres, ? para uno y [...] para uno de un conjunto (sin distinguir "
+         "mayúsculas en A-Z)",
+         "ne lister que les fichiers dont le nom entier correspond à PATTERN, avec * pour des "
+         "caractères quelconques, ? pour un seul et [...] pour un caractère d’un ensemble (casse "
+         "de A-Z ignorée)"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Name = a;
@@ -166,58 +183,107 @@ constexpr TOptionRow kOptionRows[] = {
          return true;
      }},
     {"name-regex", 0, "REGEX", TScope::Search,
-     "list only files whose name holds a match of the regular expression REGEX (PCRE2; case "
-     "of A-Z ignored)",
+     help::TText{"list only files whose name holds a match of the regular expression REGEX (PCRE2; "
+                 "case of A-Z ignored)",
+                 "nur Dateien auflisten, deren Name eine Übereinstimmung mit dem regulären "
+                 "Ausdruck REGEX enthält (PCRE2; Groß-/Kleinschreibung von A-Z egal)",
+                 "listar solo los archivos cuyo nombre contiene una coincidencia de la expresión "
+                 "regular REGEX (PCRE2; sin distinguir mayúsculas en A-Z)",
+                 "ne lister que les fichiers dont le nom contient une correspondance de "
+                 "l’expression régulière REGEX (PCRE2 ; casse de A-Z ignorée)"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Name = a;
          o.NameMode = engine::ENameMode::RegularExpression;
          return true;
      }},
-    {"text", 't', "TEXT", TScope::Any, "list only files holding TEXT within one line", TGroup::Main,
+    {"text", 't', "TEXT", TScope::Any,
+     help::TText{"list only files holding TEXT within one line",
+                 "nur Dateien auflisten, die TEXT innerhalb einer Zeile enthalten",
+                 "listar solo los archivos que contienen TEXT dentro de una línea",
+                 "ne lister que les fichiers contenant TEXT dans une même ligne"},
+     TGroup::Main,
      [](TOptions& o, const char* a) {
          o.Text = a;
          return true;
      }},
     {"word-regexp", 'w', nullptr, TScope::Any,
-     "match TEXT as a whole word: not touching a letter, digit or _ on either side", TGroup::Main,
+     help::TText{"match TEXT as a whole word: not touching a letter, digit or _ on either side",
+                 "TEXT als ganzes Wort suchen: auf keiner Seite an einen Buchstaben, eine Ziffer "
+                 "oder _ grenzend",
+                 "buscar TEXT como palabra completa: sin una letra, cifra o _ pegada a ninguno de "
+                 "los lados",
+                 "chercher TEXT comme mot entier : sans lettre, chiffre ni _ accolé d’un côté ou "
+                 "de l’autre"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.TextMode = engine::ETextMode::WholeWord;
          return true;
      }},
     {"regex", 'E', nullptr, TScope::Any,
-     "match TEXT as a regular expression (PCRE2) within one line; without -s it ignores letter "
-     "case as PCRE2 does, for every letter",
+     help::TText{"match TEXT as a regular expression (PCRE2) within one line; without -s it "
+                 "ignores letter case as PCRE2 does, for every letter",
+                 "TEXT als regulären Ausdruck (PCRE2) innerhalb einer Zeile suchen; ohne -s wird "
+                 "die Groß-/Kleinschreibung wie in PCRE2 für jeden Buchstaben ignoriert",
+                 "buscar TEXT como expresión regular (PCRE2) dentro de una línea; sin -s no "
+                 "distingue mayúsculas, como PCRE2, en ninguna letra",
+                 "chercher TEXT comme expression régulière (PCRE2) dans une même ligne ; sans -s, "
+                 "la casse est ignorée comme le fait PCRE2, pour toute lettre"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.TextMode = engine::ETextMode::RegularExpression;
          return true;
      }},
-    {"case-sensitive", 's', nullptr, TScope::Any, "match TEXT with its letter case", TGroup::Main,
+    {"case-sensitive", 's', nullptr, TScope::Any,
+     help::TText{"match TEXT with its letter case",
+                 "TEXT mit Beachtung der Groß-/Kleinschreibung suchen",
+                 "buscar TEXT distinguiendo mayúsculas y minúsculas",
+                 "chercher TEXT en respectant la casse"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.CaseSensitive = true;
          return true;
      }},
     // The default, accepted because grep and ripgrep users type it; the last of -i and -s wins.
-    {"ignore-case", 'i', nullptr, TScope::Any, "match TEXT ignoring the case of A-Z (the default)",
+    {"ignore-case", 'i', nullptr, TScope::Any,
+     help::TText{"match TEXT ignoring the case of A-Z (the default)",
+                 "TEXT ohne Beachtung der Groß-/Kleinschreibung von A-Z suchen (Voreinstellung)",
+                 "buscar TEXT sin distinguir mayúsculas en A-Z (predeterminado)",
+                 "chercher TEXT en ignorant la casse de A-Z (par défaut)"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.CaseSensitive = false;
          return true;
      }},
-    {"no-subfolders", 0, nullptr, TScope::Search, "search FOLDER itself, not its subfolders",
+    {"no-subfolders", 0, nullptr, TScope::Search,
+     help::TText{"search FOLDER itself, not its subfolders",
+                 "nur FOLDER selbst durchsuchen, nicht seine Unterordner",
+                 "buscar solo en FOLDER, no en sus subcarpetas",
+                 "chercher dans FOLDER lui-même, pas dans ses sous-dossiers"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.InDir = false;
          return true;
      }},
     {"size-limit", 0, "SIZE", TScope::Search,
-     "look for TEXT only in files up to SIZE bytes; K, M or G multiply by 1024, 1024^2 or "
-     "1024^3 (default 30M)",
+     help::TText{"look for TEXT only in files up to SIZE bytes; K, M or G multiply by 1024, 1024^2 "
+                 "or 1024^3 (default 30M)",
+                 "TEXT nur in Dateien bis SIZE Byte suchen; K, M oder G multiplizieren mit 1024, "
+                 "1024^2 oder 1024^3 (Voreinstellung 30M)",
+                 "buscar TEXT solo en archivos de hasta SIZE bytes; K, M o G multiplican por 1024, "
+                 "1024^2 o 1024^3 (predeterminado 30M)",
+                 "ne chercher TEXT que dans les fichiers d’au plus SIZE octets ; K, M ou G "
+                 "multiplient par 1024, 1024^2 ou 1024^3 (30M par défaut)"},
      TGroup::Main, [](TOptions& o, const char* a) { return ParseSize(a, o.SizeLimit); }},
     {"result-limit", 0, "N", TScope::Search,
-     "list at most N files (default 4096; a search that reaches it says so on standard "
-     "error); 0 lists none",
+     help::TText{"list at most N files (default 4096; a search that reaches it says so on standard "
+                 "error); 0 lists none",
+                 "höchstens N Dateien auflisten (Voreinstellung 4096; eine Suche, die die Grenze "
+                 "erreicht, meldet es auf der Standardfehlerausgabe); 0 listet keine",
+                 "listar como máximo N archivos (predeterminado 4096; una búsqueda que llega al "
+                 "límite lo indica en la salida de error estándar); 0 no lista ninguno",
+                 "lister au plus N fichiers (4096 par défaut ; une recherche qui atteint la limite "
+                 "le signale sur la sortie d’erreur standard) ; 0 n’en liste aucun"},
      TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
     {"index", 0, nullptr, TScope::Search,
      "keep an index of the folder's contents in $XDG_CACHE_HOME/quindle/index and pass over "
@@ -228,33 +294,68 @@ constexpr TOptionRow kOptionRows[] = {
          return true;
      }},
     {"skip", 0, "NAME", TScope::Search,
-     "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
+     help::TText{
+         "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
+         "Ordner, die genau NAME heißen, nicht betreten (wiederholbar: --skip .git --skip build)",
+         "no entrar en las carpetas llamadas exactamente NAME (se puede repetir: --skip .git "
+         "--skip build)",
+         "ne pas entrer dans les dossiers nommés exactement NAME (répétable : --skip .git --skip "
+         "build)"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          o.SkipFolders.emplace_back(a);
          return true;
      }},
     {"size", 0, "SIZE", TScope::Search,
-     "list only files of SIZE bytes: +10M at least, -500k at most, 4ki exactly; units b, k, m, "
-     "g, t (powers of 1000) and ki, mi, gi, ti (of 1024)",
+     help::TText{
+         "list only files of SIZE bytes: +10M at least, -500k at most, 4ki exactly; units b, k, m, "
+         "g, t (powers of 1000) and ki, mi, gi, ti (of 1024)",
+         "nur Dateien mit SIZE Byte auflisten: +10M mindestens, -500k höchstens, 4ki genau; "
+         "Einheiten b, k, m, g, t (Potenzen von 1000) und ki, mi, gi, ti (von 1024)",
+         "listar solo los archivos de SIZE bytes: +10M como mínimo, -500k como máximo, 4ki "
+         "exactamente; unidades b, k, m, g, t (potencias de 1000) y ki, mi, gi, ti (de 1024)",
+         "ne lister que les fichiers de SIZE octets : +10M au moins, -500k au plus, 4ki exactement "
+         "; unités b, k, m, g, t (puissances de 1000) et ki, mi, gi, ti (de 1024)"},
      TGroup::Main, [](TOptions& o, const char* a) { return AddSizeBound(o, a); }},
     {"changed-within", 0, "TIME", TScope::Search,
-     "list only files changed within TIME (2weeks, 1d, 10h 30min) or since TIME (YYYY-MM-DD, "
-     "'YYYY-MM-DD HH:MM:SS', @seconds)",
+     help::TText{"list only files changed within TIME (2weeks, 1d, 10h 30min) or since TIME "
+                 "(YYYY-MM-DD, 'YYYY-MM-DD HH:MM:SS', @seconds)",
+                 "nur Dateien auflisten, die innerhalb von TIME (2weeks, 1d, 10h 30min) oder seit "
+                 "TIME (YYYY-MM-DD, 'YYYY-MM-DD HH:MM:SS', @Sekunden) geändert wurden",
+                 "listar solo los archivos modificados en el plazo TIME (2weeks, 1d, 10h 30min) o "
+                 "desde TIME (YYYY-MM-DD, 'YYYY-MM-DD HH:MM:SS', @segundos)",
+                 "ne lister que les fichiers modifiés dans la durée TIME (2weeks, 1d, 10h 30min) "
+                 "ou depuis la date TIME (YYYY-MM-DD, 'YYYY-MM-DD HH:MM:SS', @secondes)"},
      TGroup::Main,
      [](TOptions& o, const char* a) { return SetTimeBound(o.Filter.ModifiedFrom, a); }},
     {"changed-before", 0, "TIME", TScope::Search,
-     "list only files changed before TIME, spelt as for --changed-within", TGroup::Main,
+     help::TText{
+         "list only files changed before TIME, spelt as for --changed-within",
+         "nur Dateien auflisten, die vor TIME geändert wurden, geschrieben wie bei "
+         "--changed-within",
+         "listar solo los archivos modificados antes de TIME, escrito como en --changed-within",
+         "ne lister que les fichiers modifiés avant TIME, écrit comme pour --changed-within"},
+     TGroup::Main,
      [](TOptions& o, const char* a) { return SetTimeBound(o.Filter.ModifiedBefore, a); }},
     {"no-hidden", 0, nullptr, TScope::Search,
-     "leave out files and folders whose name starts with '.'", TGroup::Main,
+     help::TText{"leave out files and folders whose name starts with '.'",
+                 "Dateien und Ordner auslassen, deren Name mit '.' beginnt",
+                 "omitir los archivos y carpetas cuyo nombre empieza por '.'",
+                 "omettre les fichiers et dossiers dont le nom commence par '.'"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.Filter.IncludeHidden = false;
          return true;
      }},
     {"long", 'l', nullptr, TScope::Search,
-     "print each file's size in bytes and the time it was changed before its path ('-' for a "
-     "file gone meanwhile)",
+     help::TText{"print each file's size in bytes and the time it was changed before its path ('-' "
+                 "for a file gone meanwhile)",
+                 "vor dem Pfad jeder Datei ihre Größe in Byte und die Zeit ihrer Änderung ausgeben "
+                 "('-' für eine inzwischen verschwundene Datei)",
+                 "mostrar antes de la ruta de cada archivo su tamaño en bytes y la hora de su "
+                 "modificación ('-' para un archivo que ya no existe)",
+                 "afficher avant le chemin de chaque fichier sa taille en octets et l’heure de sa "
+                 "modification ('-' pour un fichier disparu entre-temps)"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.Long = true;
@@ -264,65 +365,118 @@ constexpr TOptionRow kOptionRows[] = {
     // would otherwise miss without knowing it. The reports go to standard error, so the list of
     // paths on standard output is the same either way.
     {"no-messages", 0, nullptr, TScope::Search,
-     "do not report files and folders that could not be read (standard error)", TGroup::Main,
+     help::TText{"do not report files and folders that could not be read (standard error)",
+                 "nicht lesbare Dateien und Ordner nicht melden (Standardfehlerausgabe)",
+                 "no informar de los archivos y carpetas que no se pudieron leer (salida de error "
+                 "estándar)",
+                 "ne pas signaler les fichiers et dossiers illisibles (sortie d’erreur standard)"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.Messages = false;
          return true;
      }},
-    {"null", '0', nullptr, TScope::Search, "end each path with NUL, not a newline (xargs -0)",
+    {"null", '0', nullptr, TScope::Search,
+     help::TText{"end each path with NUL, not a newline (xargs -0)",
+                 "jeden Pfad mit NUL statt mit einem Zeilenumbruch beenden (xargs -0)",
+                 "terminar cada ruta con NUL, no con un salto de línea (xargs -0)",
+                 "terminer chaque chemin par NUL au lieu d’un saut de ligne (xargs -0)"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.Terminator = '\0';
          return true;
      }},
-    {"preview", 'p', "FILE", TScope::Preview, "print the lines of FILE holding TEXT, numbered",
+    {"preview", 'p', "FILE", TScope::Preview,
+     help::TText{"print the lines of FILE holding TEXT, numbered",
+                 "die Zeilen von FILE, die TEXT enthalten, nummeriert ausgeben",
+                 "mostrar numeradas las líneas de FILE que contienen TEXT",
+                 "afficher, numérotées, les lignes de FILE contenant TEXT"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          o.PreviewFile = a;
          return true;
      }},
-    {"hit-limit", 0, "N", TScope::Preview, "show at most N lines of a preview (default 250)",
+    {"hit-limit", 0, "N", TScope::Preview,
+     help::TText{"show at most N lines of a preview (default 250)",
+                 "höchstens N Zeilen einer Vorschau zeigen (Voreinstellung 250)",
+                 "mostrar como máximo N líneas de una vista previa (predeterminado 250)",
+                 "afficher au plus N lignes d’un aperçu (250 par défaut)"},
      TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.HitLimit); }},
-    {"context", 'C', "N", TScope::Preview, "show N lines around each line of a preview",
+    {"context", 'C', "N", TScope::Preview,
+     help::TText{"show N lines around each line of a preview",
+                 "N Zeilen um jede Zeile einer Vorschau zeigen",
+                 "mostrar N líneas alrededor de cada línea de una vista previa",
+                 "afficher N lignes autour de chaque ligne d’un aperçu"},
      TGroup::Main,
      [](TOptions& o, const char* a) { return ParseInt(a, o.Context) && o.Context >= 0; }},
-    {"before-context", 'B', "N", TScope::Preview, "show N lines before each line of a preview",
+    {"before-context", 'B', "N", TScope::Preview,
+     help::TText{"show N lines before each line of a preview",
+                 "N Zeilen vor jeder Zeile einer Vorschau zeigen",
+                 "mostrar N líneas antes de cada línea de una vista previa",
+                 "afficher N lignes avant chaque ligne d’un aperçu"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          std::int32_t n = 0;
          o.Before = n;
          return ParseInt(a, *o.Before) && *o.Before >= 0;
      }},
-    {"after-context", 'A', "N", TScope::Preview, "show N lines after each line of a preview",
+    {"after-context", 'A', "N", TScope::Preview,
+     help::TText{"show N lines after each line of a preview",
+                 "N Zeilen nach jeder Zeile einer Vorschau zeigen",
+                 "mostrar N líneas después de cada línea de una vista previa",
+                 "afficher N lignes après chaque ligne d’un aperçu"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
          std::int32_t n = 0;
          o.After = n;
          return ParseInt(a, *o.After) && *o.After >= 0;
      }},
-    {"help", 'h', nullptr, TScope::Any, "print this help and exit", TGroup::Main,
+    {"help", 'h', nullptr, TScope::Any,
+     help::TText{"print this help and exit", "diese Hilfe ausgeben und beenden",
+                 "mostrar esta ayuda y salir", "afficher cette aide et quitter"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.Help = true;
          return true;
      }},
-    {"version", 'V', nullptr, TScope::Any, "print the version and exit", TGroup::Main,
+    {"version", 'V', nullptr, TScope::Any,
+     help::TText{"print the version and exit", "die Version ausgeben und beenden",
+                 "mostrar la versión y salir", "afficher la version et quitter"},
+     TGroup::Main,
      [](TOptions& o, const char*) {
          o.Version = true;
          return true;
      }},
-    {"stats", 0, nullptr, TScope::Search, "print the count and the time taken to standard error",
+    {"stats", 0, nullptr, TScope::Search,
+     help::TText{"print the count and the time taken to standard error",
+                 "die Anzahl und die benötigte Zeit auf der Standardfehlerausgabe ausgeben",
+                 "mostrar el recuento y el tiempo empleado en la salida de error estándar",
+                 "afficher le nombre et le temps écoulé sur la sortie d’erreur standard"},
      TGroup::Benchmark,
      [](TOptions& o, const char*) {
          o.Stats = true;
          return true;
      }},
     {"readers", 0, "N", TScope::Search,
-     "test file contents on N threads at once; 1 also lists no folder ahead of the search "
-     "(default: as many as suit this machine)",
+     help::TText{
+         "test file contents on N threads at once; 1 also lists no folder ahead of the search "
+         "(default: as many as suit this machine)",
+         "Dateiinhalte auf N Threads zugleich prüfen; bei 1 werden auch keine Ordner vorab "
+         "gelistet (Voreinstellung: so viele, wie zu diesem Rechner passen)",
+         "examinar el contenido de los archivos en N hilos a la vez; con 1 tampoco se listan "
+         "carpetas por adelantado (predeterminado: tantos como convengan a esta máquina)",
+         "examiner le contenu des fichiers sur N fils d’exécution à la fois ; avec 1, aucun "
+         "dossier n’est non plus listé à l’avance (par défaut : autant que cette machine le "
+         "permet)"},
      TGroup::Benchmark,
      [](TOptions& o, const char* a) { return ParseInt(a, o.Readers) && o.Readers > 0; }},
     {"stop-after", 0, "MS", TScope::Search,
-     "press Stop MS milliseconds into the search; --stats then tells how soon it ended",
+     help::TText{"press Stop MS milliseconds into the search; --stats then tells how soon it ended",
+                 "MS Millisekunden nach Beginn der Suche Stopp drücken; --stats sagt dann, wie "
+                 "schnell sie endete",
+                 "pulsar Detener MS milisegundos después de empezar la búsqueda; --stats indica "
+                 "entonces cuánto tardó en terminar",
+                 "appuyer sur Arrêter MS millisecondes après le début de la recherche ; --stats "
+                 "indique alors en combien de temps elle s’est terminée"},
      TGroup::Benchmark,
      [](TOptions& o, const char* a) {
          std::int32_t ms = 0;
@@ -336,9 +490,6 @@ int OptionCode(const TOptionRow& row) {
     return row.Short ? row.Short : 256 + static_cast<int>(&row - std::begin(kOptionRows));
 }
 
-constexpr const char* kUsage = "Usage: quindle-search [OPTION]... [FOLDER]\n"
-                               "  or:  quindle-search --preview FILE --text TEXT [OPTION]...\n";
-
 // The text broken into lines of at most width columns at spaces, every line after the first
 // indented by indent columns.
 std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
@@ -349,7 +500,12 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
         const std::size_t end = std::min(text.find(' '), text.size());
         const std::string_view word = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        if (!first && column + 1 + word.size() > width) {
+        // A column per character: UTF-8's continuation bytes take none.
+        const auto columns =
+            static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }));
+        if (!first && column + 1 + columns > width) {
             wrapped += "\n" + std::string(indent, ' ');
             column = indent;
         } else if (!first) {
@@ -357,22 +513,71 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
             ++column;
         }
         wrapped += word;
-        column += word.size();
+        column += columns;
         first = false;
     }
     return wrapped;
 }
 
+// The help's texts besides the options'. Each paragraph is wrapped to the width of the terminal
+// help, so that a translation needs no line breaks of its own.
+constexpr help::TText kUsage{
+    "Usage: quindle-search [OPTION]... [FOLDER]\n"
+    "  or:  quindle-search --preview FILE --text TEXT [OPTION]...\n",
+    "Aufruf: quindle-search [OPTION]... [FOLDER]\n"
+    "  oder: quindle-search --preview FILE --text TEXT [OPTION]...\n",
+    "Uso: quindle-search [OPCIÓN]... [FOLDER]\n"
+    "  o: quindle-search --preview FILE --text TEXT [OPCIÓN]...\n",
+    "Utilisation : quindle-search [OPTION]... [FOLDER]\n"
+    "  ou :        quindle-search --preview FILE --text TEXT [OPTION]...\n"};
+constexpr help::TText kWhat{
+    "List the files under FOLDER (the current folder when omitted) whose name holds FRAGMENT "
+    "and, with --text, whose contents hold TEXT, one path per line.",
+    "Die Dateien unter FOLDER (ohne Angabe im aktuellen Ordner) auflisten, deren Name FRAGMENT "
+    "enthält und, mit --text, deren Inhalt TEXT enthält, ein Pfad je Zeile.",
+    "Listar los archivos dentro de FOLDER (la carpeta actual si se omite) cuyo nombre contiene "
+    "FRAGMENT y, con --text, cuyo contenido contiene TEXT, una ruta por línea.",
+    "Lister les fichiers sous FOLDER (le dossier courant s’il est omis) dont le nom contient "
+    "FRAGMENT et, avec --text, dont le contenu contient TEXT, un chemin par ligne."};
+constexpr help::TText kLetterCase{
+    "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.",
+    "Die Groß-/Kleinschreibung wird nur für die Buchstaben A-Z ignoriert, außer mit "
+    "--case-sensitive.",
+    "No se distinguen mayúsculas y minúsculas, solo en las letras A-Z, salvo con "
+    "--case-sensitive.",
+    "La casse est ignorée, pour les lettres A-Z seulement, sauf avec --case-sensitive."};
+constexpr help::TText kOptionsHeading{"Options:", "Optionen:", "Opciones:", "Options :"};
+constexpr help::TText kMeasuringHeading{
+    "For measuring:", "Zum Messen:", "Para medir:", "Pour les mesures :"};
+constexpr help::TText kExitHeading{
+    "Exit status:", "Rückgabewert:", "Estado de salida:", "Code de retour :"};
+constexpr help::TText kExitFound{"something was found", "etwas wurde gefunden", "se encontró algo",
+                                 "quelque chose a été trouvé"};
+constexpr help::TText kExitNothing{"nothing was found", "nichts wurde gefunden",
+                                   "no se encontró nada", "rien n’a été trouvé"};
+constexpr help::TText kExitError{"a usage error, or FOLDER or FILE cannot be read",
+                                 "ein Aufruffehler, oder FOLDER oder FILE ist nicht lesbar",
+                                 "un error de uso, o no se puede leer FOLDER o FILE",
+                                 "une erreur d’utilisation, ou FOLDER ou FILE est illisible"};
+constexpr help::TText kUnreadable{
+    "A file or folder under FOLDER that cannot be read is named on standard error with the "
+    "reason (unless --no-messages) and leaves the exit status as it is.",
+    "Eine nicht lesbare Datei oder ein nicht lesbarer Ordner unter FOLDER wird mit dem Grund "
+    "auf der Standardfehlerausgabe genannt (außer mit --no-messages) und lässt den "
+    "Rückgabewert, wie er ist.",
+    "Un archivo o una carpeta dentro de FOLDER que no se puede leer se indica en la salida de "
+    "error estándar con el motivo (salvo con --no-messages) y no cambia el estado de salida.",
+    "Un fichier ou un dossier illisible sous FOLDER est signalé sur la sortie d’erreur "
+    "standard avec la raison (sauf avec --no-messages) et laisse le code de retour inchangé."};
+
 std::string HelpText() {
     constexpr std::size_t kColumns = 80;
     constexpr std::size_t kHelpColumn = 26; // where an option's description starts
-    std::string text = kUsage;
-    text += "List the files under FOLDER (the current folder when omitted) whose name holds\n"
-            "FRAGMENT and, with --text, whose contents hold TEXT, one path per line.\n"
-            "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.\n";
-    for (const auto& [group, heading] :
-         {std::pair{TGroup::Main, "Options"}, std::pair{TGroup::Benchmark, "For measuring"}}) {
-        text += std::string("\n") + heading + ":\n";
+    std::string text = kUsage.Shown();
+    text += Wrap(kWhat.Shown(), 0, kColumns) + "\n" + Wrap(kLetterCase.Shown(), 0, kColumns) + "\n";
+    for (const auto& [group, heading] : {std::pair{TGroup::Main, &kOptionsHeading},
+                                         std::pair{TGroup::Benchmark, &kMeasuringHeading}}) {
+        text += std::string("\n") + heading->Shown() + "\n";
         for (const TOptionRow& row : kOptionRows) {
             if (row.Group != group) {
                 continue;
@@ -385,22 +590,19 @@ std::string HelpText() {
             }
             line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
                                                    : "\n" + std::string(kHelpColumn, ' ');
-            text += line + Wrap(row.Help, kHelpColumn, kColumns) + "\n";
+            text += line + Wrap(row.Help.Shown(), kHelpColumn, kColumns) + "\n";
         }
     }
-    text += "\nExit status:\n"
-            "  0  something was found\n"
-            "  1  nothing was found\n"
-            "  2  a usage error, or FOLDER or FILE cannot be read\n"
-            "A file or folder under FOLDER that cannot be read is named on standard error\n"
-            "with the reason (unless --no-messages) and leaves the exit status as it is.\n";
+    text += std::string("\n") + kExitHeading.Shown() + "\n  0  " + kExitFound.Shown() + "\n  1  " +
+            kExitNothing.Shown() + "\n  2  " + kExitError.Shown() + "\n" +
+            Wrap(kUnreadable.Shown(), 0, kColumns) + "\n";
     return text;
 }
 
 // Reports a usage error the way grep and its neighbours do; gives the exit status.
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram,
-                 message.c_str(), kUsage, kProgram);
+                 message.c_str(), kUsage.English(), kProgram);
     return 2;
 }
 

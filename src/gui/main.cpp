@@ -1,10 +1,12 @@
 #include "ApplicationConsts.h"
 #include "gui/Application.h"
+#include "gui/ClipboardHandOff.h"
 #include "gui/CommandLine.h"
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 #include "platform/Languages.h"
 
+#include <chrono>
 #include <cstdio>
 
 // What may escape is std::get, past the check that rules its throw out, or exhausted memory,
@@ -35,5 +37,8 @@ int main(int argc, char** argv) {
     Application.HandleEndSignals();
     Main.CenterOnScreen();
     Main.show();
-    return TApplication::exec();
+    const int status = TApplication::exec();
+    // A healthy clipboard manager takes the contents in milliseconds.
+    HandClipboardToManager(std::chrono::milliseconds(1000));
+    return status;
 }

@@ -207,6 +207,42 @@ def close_fails_then_sigterm(program, fixture):
     assert program.hive_bytes() == GARBAGE, program.hive_bytes()
 
 
+# --- a clipboard manager that never answers -------------------------------------------------
+
+
+def silent_clipboard_manager(program, fixture):
+    """Text copied, then the window closed: the program asks the clipboard manager to keep it,
+    and ends within about a second when the manager stays silent, not after seconds."""
+    manager = subprocess.Popen(
+        [sys.executable, os.path.join(os.path.dirname(__file__), "silent_clipboard_manager.py")],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        assert manager.stdout.readline().strip() == "ready"
+        program.write_hive([f'"Target Directory"="{fixture}/"'])
+        program.start()
+        window = program.window()
+        desk = program.desk
+        desk.fill(desk.find_named(window, "Text to find:", "text"), "needle")
+        desk.key("ctrl+a", "ctrl+c")
+        wait_for(lambda: desk.clipboard() == b"needle", "the text on the clipboard")
+
+        def visible():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                   str(program.proc.pid)], capture_output=True).returncode == 0
+
+        desk.key("alt+F4")
+        wait_for(lambda: not visible(), "the window to close")
+        gone = time.monotonic()
+        code = program.wait_exit()
+        lingered = time.monotonic() - gone
+        assert code == 0, code
+        assert lingered < 3.0, f"the process ended {lingered:.1f} s after its window"
+    finally:
+        manager.kill()
+        requests = manager.communicate()[0]
+    assert "request SAVE_TARGETS" in requests, requests
+
+
 # --- the system ends the program: saved as by a close, exit status 0 -----------------------
 
 
@@ -335,6 +371,7 @@ SCENARIOS = {
     "logout_about_box_open": logout_about_box_open,
     "sigterm_settings_a_folder": sigterm_unwritable(settings_made_a_folder),
     "sigterm_settings_locked": sigterm_unwritable(settings_locked_by_another),
+    "silent_clipboard_manager": silent_clipboard_manager,
 }
 
 

@@ -10,36 +10,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-cold=0
-trees=()
-runs=5
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --cold) cold=1 ;;
-        --tree) trees+=("$2"); shift ;;
-        -*) echo "index.sh: unknown option $1" >&2; exit 2 ;;
-        *) runs=$1 ;;
-    esac
-    shift
-done
-[ "$runs" -ge 3 ] || { echo "index.sh: RUNS must be at least 3" >&2; exit 2; }
-[ ${#trees[@]} -gt 0 ] || trees=(synthetic linux)
-if [ "$cold" = 1 ] && ! { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    echo "index.sh: cannot drop the page cache here (needs root): cold runs skipped" >&2
-    exit 0
-fi
-
-# The trees and the Release build are run.sh's; it makes them when they are missing.
-build=$repo/build-bench
-corpus=$repo/bench/corpus
-if [ ! -x "$build/quindle-search" ] || [ ! -f "$corpus/linux-complete" ] ||
-    [ ! -f "$corpus/synthetic/complete" ]; then
-    echo "index.sh: building and writing the trees through run.sh first" >&2
-    "$here/run.sh" --tree none 5 >/dev/null 2>&1 || true
-fi
-cmake --build "$build" --target quindle-search -j2 >/dev/null
-qs=$build/quindle-search
+script=index.sh
+# shellcheck source=bench/engine/common.sh
+. "$here/common.sh"
+parse_options 3 "$@"
+check_cold
+build_release quindle-search quindle-corpus-gen
+prepare_trees
 word=Zyqvarnite
 
 tmp=$(mktemp -d)
@@ -48,17 +25,13 @@ export XDG_CACHE_HOME=$tmp/cache
 
 measure() {
     local id=$1 cmd=$2 t0 t1
-    if [ "$cold" = 1 ]; then
-        sync
-        echo 3 >/proc/sys/vm/drop_caches
-    fi
+    [ "$cold" = 0 ] || drop_caches
     t0=$EPOCHREALTIME
     eval "/usr/bin/time -f '%M' -o '$tmp/rss' $cmd" 2>/dev/null | wc -l >"$tmp/$id.lines" || true
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$tmp/$id.ms"
     tail -n 1 "$tmp/rss" >>"$tmp/$id.kb"
 }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -n "$1" | tail -n 1; }
 
 # bench TREE COMMON: COMMON is a text most of the tree's files hold.
@@ -118,8 +91,8 @@ bench() {
 echo "$(nproc) cores; $([ "$cold" = 1 ] && echo "cold cache: dropped before every run" || echo "warm cache")"
 for t in "${trees[@]}"; do
     case "$t" in
-        synthetic) bench "$corpus/synthetic/tree" ing ;;
-        linux) bench "$corpus/linux-source-6.1" the ;;
+        synthetic) bench "$synthetic/tree" ing ;;
+        linux) bench "$linux" the ;;
         *) echo "index.sh: unknown tree $t" >&2; exit 2 ;;
     esac
 done

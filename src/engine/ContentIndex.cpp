@@ -320,7 +320,6 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     d.Failed = false;
     d.MayHold = false;
     fKey = 0;
-    fRun = 0;
     fEnded = false;
     // Enough bits that the file's trigrams fill few of them before folding.
     const std::uint64_t want =
@@ -333,73 +332,73 @@ bool TTrigramRecorder::Ended() const {
     return fEnded && !fDecoding->Strict;
 }
 
-void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
-    const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
-    std::uint64_t* bits = fBits.data();
-    std::uint64_t key = fKey;
-    int run = fRun;
-    for (std::size_t i = 0; i < size && !fEnded; ++i) {
-        const char16_t unit = units[i];
-        if (unit == u'\r' || unit == u'\n') {
-            run = 0;
-        } else if (unit == 0) {
-            fEnded = true;
-        } else {
-            key = ((key << 16) | platform::unicode::UpperAscii(unit)) & kKeyMask;
-            if (++run >= 3) {
-                run = 3;
-                const std::uint32_t bit = TrigramHash(key) & mask;
-                bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-            }
-        }
-    }
-    fKey = key;
-    fRun = run;
-}
+namespace {
 
-// ASCII bytes are their own units.
-void TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size) {
+// The unit a trigram is made of, for units below 128: a-z upper-cased, and a line break 0. A
+// text with a break or a zero never consults the index, so no trigram holding a 0 is ever asked
+// for: the 0 stands for "no trigram across a break" without a branch in the loop. The first two
+// units of a file pair with the zeros the key starts with, harmlessly for the same reason.
+constexpr std::array<std::uint16_t, 128> kAsciiUnits = [] {
+    std::array<std::uint16_t, 128> units{};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = platform::unicode::UpperAscii(static_cast<char16_t>(i));
+    }
+    units['\r'] = 0;
+    units['\n'] = 0;
+    return units;
+}();
+
+} // namespace
+
+// Units up to the first zero, which ends the text.
+void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
+    if (fEnded) {
+        return;
+    }
     const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
     std::uint64_t* bits = fBits.data();
     std::uint64_t key = fKey;
-    int run = fRun;
     for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char byte = bytes[i];
-        if (byte == '\r' || byte == '\n') {
-            run = 0;
-        } else if (byte == 0) {
+        const char16_t unit = units[i];
+        if (unit == 0) {
             fEnded = true;
             break;
-        } else {
-            key = ((key << 16) | platform::unicode::UpperAscii(byte)) & kKeyMask;
-            if (++run >= 3) {
-                run = 3;
-                const std::uint32_t bit = TrigramHash(key) & mask;
-                bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-            }
         }
+        key = ((key << 16) | (unit < 128 ? kAsciiUnits[unit] : unit)) & kKeyMask;
+        const std::uint32_t bit = TrigramHash(key) & mask;
+        bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     }
     fKey = key;
-    fRun = run;
 }
 
-// The units the search's decoder gives for the bytes, with runs of ASCII taken as they stand
+// ASCII bytes, which are their own units, up to the first that is not; returns how many. The
+// caller has cut the bytes at the zero that ends the text.
+std::size_t TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size) {
+    const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
+    std::uint64_t* bits = fBits.data();
+    std::uint64_t key = fKey;
+    std::size_t i = 0;
+    for (; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte >= 0x80) {
+            break;
+        }
+        key = ((key << 16) | kAsciiUnits[byte]) & kKeyMask;
+        const std::uint32_t bit = TrigramHash(key) & mask;
+        bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+    fKey = key;
+    return i;
+}
+
+// The units the search's decoder gives for UTF-8 bytes, with runs of ASCII taken as they stand
 // whenever the decoder holds nothing: an ASCII byte is never part of a longer sequence, so
 // passing the decoder the first ASCII byte after other bytes settles whatever it holds.
-void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
+void TTrigramRecorder::Utf8(const char* bytes, std::size_t size) {
     TDecoding& d = *fDecoding;
-    if (d.Failed) {
-        return;
-    }
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    if (!d.Utf8) {
-        d.Units.clear();
-        d.Decoder->Decode(std::string_view(bytes, size), d.Units);
-        Units(d.Units.data(), d.Units.size());
-        return;
-    }
     std::size_t i = 0;
-    while (i < size && !(fEnded && !d.Strict)) {
+    while (i < size && !fEnded) {
         if (d.MayHold) {
             std::size_t ascii = i;
             while (ascii < size && data[ascii] >= 0x80) {
@@ -411,22 +410,51 @@ void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
                 d.Failed = true;
                 return;
             }
-            if (!fEnded) {
-                Units(d.Units.data(), d.Units.size());
-            }
+            Units(d.Units.data(), d.Units.size());
             d.MayHold = ascii >= size;
             i = to;
         } else {
-            std::size_t other = i;
-            while (other < size && data[other] < 0x80) {
-                ++other;
-            }
-            if (!fEnded) {
-                Bytes(data + i, other - i);
-            }
-            d.MayHold = other < size;
-            i = other;
+            i += Bytes(data + i, size - i);
+            d.MayHold = i < size;
         }
+    }
+}
+
+void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
+    TDecoding& d = *fDecoding;
+    if (d.Failed || Ended()) {
+        return;
+    }
+    if (!d.Utf8) {
+        d.Units.clear();
+        d.Decoder->Decode(std::string_view(bytes, size), d.Units);
+        Units(d.Units.data(), d.Units.size());
+        return;
+    }
+    std::size_t end = 0;
+    if (!fEnded) {
+        // The text ends at the first zero byte, the only one that gives the unit 0.
+        const void* zero = std::memchr(bytes, 0, size);
+        end = zero == nullptr ? size
+                              : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+        Utf8(bytes, end);
+        if (zero == nullptr || d.Failed) {
+            return;
+        }
+        // What the decoder holds becomes units before the zero.
+        d.Units.clear();
+        if (!d.Decoder->Decode(std::string_view(bytes + end, 1), d.Units)) {
+            d.Failed = true;
+            return;
+        }
+        Units(d.Units.data(), d.Units.size());
+        fEnded = true;
+        ++end;
+    }
+    // After a mark the rest must still be valid for the text to count at all.
+    if (d.Strict && end < size) {
+        d.Units.clear();
+        d.Failed = !d.Decoder->Decode(std::string_view(bytes + end, size - end), d.Units);
     }
 }
 
@@ -472,23 +500,28 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
     } else if (!fEnded) {
         Units(d.Units.data(), d.Units.size());
     }
-    // Fold while the set stays sparse, and always down to an eighth of the file's bytes.
+    // Fold while the set stays sparse, and always down to an eighth of the file's bytes. The
+    // bits are counted once; a fold's fill is then estimated as for independent bits, which
+    // only weighs size against misses: any fold keeps every bit that is asked for.
     const std::int64_t mostBytes = std::max<std::int64_t>(8, fState.Size / 8);
+    std::int64_t set = 0;
+    for (const std::uint64_t word : fBits) {
+        set += std::popcount(word);
+    }
+    double fill = static_cast<double>(set) / static_cast<double>(fBits.size() * 64);
     while (fLog2Bits > kMinLog2Bits) {
-        const std::size_t half = fBits.size() / 2;
-        std::int64_t set = 0;
-        for (std::size_t i = 0; i < half; ++i) {
-            set += std::popcount(fBits[i] | fBits[i + half]);
-        }
+        const double folded = 1 - (1 - fill) * (1 - fill);
         const bool tooLarge = static_cast<std::int64_t>(fBits.size() * 8) > mostBytes;
-        if (!tooLarge && static_cast<double>(set) > kMostFill * static_cast<double>(half * 64)) {
+        if (!tooLarge && folded > kMostFill) {
             break;
         }
+        const std::size_t half = fBits.size() / 2;
         for (std::size_t i = 0; i < half; ++i) {
             fBits[i] |= fBits[i + half];
         }
         fBits.resize(half);
         --fLog2Bits;
+        fill = folded;
     }
     fWhole = true;
     return true;
@@ -726,29 +759,41 @@ bool TContentIndex::StartTemporary() {
     return !fTempFailed;
 }
 
-void TContentIndex::Record(const TTrigramRecorder& recorder) {
+void TContentIndex::TBatch::Add(const TTrigramRecorder& recorder) {
     const std::vector<std::uint64_t>& words = recorder.Bits();
-    std::vector<unsigned char> bytes(words.size() * 8);
+    const std::size_t from = Bits.size();
+    Bits.resize(from + words.size() * 8);
     for (std::size_t i = 0; i < words.size(); ++i) {
-        Put64(bytes.data() + 8 * i, words[i]);
+        Put64(Bits.data() + from + 8 * i, words[i]);
     }
-    TEntry entry;
-    entry.State = recorder.State();
-    entry.Log2Bits = static_cast<std::uint8_t>(recorder.Log2Bits());
-    entry.BitsChecksum = BitsChecksum(bytes.data(), bytes.size());
-    entry.Fresh = true;
+    Files.push_back({recorder.State(), BitsChecksum(Bits.data() + from, words.size() * 8),
+                     static_cast<std::uint8_t>(recorder.Log2Bits())});
+}
+
+void TContentIndex::Record(TBatch& batch) {
+    if (batch.Files.empty()) {
+        return;
+    }
     const std::lock_guard lock(fWriting);
-    if (!StartTemporary()) {
-        return;
-    }
-    entry.Offset = fTempEnd;
-    if (!WriteAll(fTempFd, bytes.data(), bytes.size(), fTempEnd)) {
+    if (StartTemporary() && WriteAll(fTempFd, batch.Bits.data(), batch.Bits.size(), fTempEnd)) {
+        std::uint64_t offset = fTempEnd;
+        for (const TBatch::TFile& file : batch.Files) {
+            TEntry entry;
+            entry.State = file.State;
+            entry.Log2Bits = file.Log2Bits;
+            entry.BitsChecksum = file.BitsChecksum;
+            entry.Fresh = true;
+            entry.Offset = offset;
+            offset += entry.Bytes();
+            fNew.push_back(entry);
+        }
+        fTempEnd = offset;
+        fChanged.store(true, std::memory_order_relaxed);
+    } else {
         fTempFailed = true;
-        return;
     }
-    fTempEnd += bytes.size();
-    fNew.push_back(entry);
-    fChanged.store(true, std::memory_order_relaxed);
+    batch.Bits.clear();
+    batch.Files.clear();
 }
 
 void TContentIndex::Save(bool wholeTree) {

@@ -108,7 +108,8 @@ public:
 private:
     struct TDecoding;
     void Units(const char16_t* units, std::size_t size);
-    void Bytes(const unsigned char* bytes, std::size_t size);
+    std::size_t Bytes(const unsigned char* bytes, std::size_t size);
+    void Utf8(const char* bytes, std::size_t size);
     void Decode(const char* bytes, std::size_t size);
 
     std::int64_t fArmedNs = 0;
@@ -117,8 +118,7 @@ private:
     std::unique_ptr<TDecoding> fDecoding;
     std::vector<std::uint64_t> fBits;
     int fLog2Bits = 0;
-    std::uint64_t fKey = 0; // the last units of the line, 16 bits each
-    int fRun = 0;           // units of the line so far, up to 3
+    std::uint64_t fKey = 0; // the last three units, 16 bits each
     bool fEnded = false;
     bool fWhole = false;
 };
@@ -145,8 +145,20 @@ public:
     };
     // Takes the status of name in folderFd (links followed). scratch: a reader's own buffer.
     EAdvice Advise(int folderFd, const char* name, std::vector<unsigned char>& scratch);
-    // A file read whole, as recorder holds it.
-    void Record(const TTrigramRecorder& recorder);
+    // Files read whole, gathered by one reader so that writing them takes the lock once for
+    // many: their bit sets one after another, and per file its state, checksum and size.
+    struct TBatch {
+        std::vector<unsigned char> Bits;
+        struct TFile {
+            TFileState State;
+            std::uint32_t BitsChecksum;
+            std::uint8_t Log2Bits;
+        };
+        std::vector<TFile> Files;
+        void Add(const TTrigramRecorder& recorder);
+    };
+    // Writes the batch's files to the new index and empties it.
+    void Record(TBatch& batch);
     // Writes the index back when anything changed. wholeTree: the search met every file of the
     // tree, so that entries of files it did not meet are gone.
     void Save(bool wholeTree);
@@ -189,15 +201,27 @@ private:
 class TIndexReader {
 public:
     explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
+    ~TIndexReader() { fIndex.Record(fBatch); }
+    TIndexReader(const TIndexReader&) = delete;
+    TIndexReader& operator=(const TIndexReader&) = delete;
+
     TContentIndex::EAdvice Advise(int folderFd, const char* name) {
         return fIndex.Advise(folderFd, name, fScratch);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
-    void Commit() { fIndex.Record(fRecorder); }
+    // The recorder's file, read whole, goes to the index.
+    void Commit() {
+        fBatch.Add(fRecorder);
+        if (fBatch.Bits.size() >= kBatchBytes) {
+            fIndex.Record(fBatch);
+        }
+    }
 
 private:
+    static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
     TContentIndex& fIndex;
     TTrigramRecorder fRecorder;
+    TContentIndex::TBatch fBatch;
     std::vector<unsigned char> fScratch;
 };
 

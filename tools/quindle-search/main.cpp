@@ -286,8 +286,17 @@ constexpr TOptionRow kOptionRows[] = {
                  "le signale sur la sortie d’erreur standard) ; 0 n’en liste aucun"},
      TGroup::Main, [](TOptions& o, const char* a) { return ParseInt(a, o.ResultLimit); }},
     {"index", 0, nullptr, TScope::Search,
-     "keep an index of the folder's contents in $XDG_CACHE_HOME/quindle/index and pass over "
-     "the files it proves cannot hold TEXT; what is listed is the same",
+     help::TText{"keep an index of the folder's contents in $XDG_CACHE_HOME/quindle/index and "
+                 "pass over the files it proves cannot hold TEXT; what is listed is the same",
+                 "einen Index der Inhalte des Ordners in $XDG_CACHE_HOME/quindle/index führen und "
+                 "die Dateien übergehen, die TEXT nachweislich nicht enthalten können; "
+                 "aufgelistet wird dasselbe",
+                 "mantener un índice del contenido de la carpeta en $XDG_CACHE_HOME/quindle/index "
+                 "y pasar por alto los archivos que, según demuestra, no pueden contener TEXT; se "
+                 "lista lo mismo",
+                 "tenir un index du contenu du dossier dans $XDG_CACHE_HOME/quindle/index et "
+                 "passer les fichiers dont il prouve qu’ils ne peuvent pas contenir TEXT ; la "
+                 "liste reste la même"},
      TGroup::Main,
      [](TOptions& o, const char*) {
          o.Index = true;

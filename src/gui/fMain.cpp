@@ -165,11 +165,11 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     CreateShortcuts();
     CreateRecentEntries();
     CreateColumnChoices();
-    CreateStyleChoice();
     if (!TApplication::Instance()->Language().isEmpty()) {
         FitTranslatedCaptions();
     }
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
+    CreateStyleChoice();
     FormCreate();
 }
 

@@ -8,14 +8,21 @@
 #include "gui/WindowSettings.h"
 #include "gui/hit/EditorCommand.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -40,6 +47,70 @@ std::optional<std::int32_t> PositiveNumber(const QLineEdit* edit) {
         return std::nullopt;
     }
     return value;
+}
+
+// The designed pixel layout, kept on each widget the first time it is grown, so that the designed
+// look comes back exactly.
+constexpr const char* DesignedGeometry = "quindleDesignedGeometry";
+constexpr const char* DesignedMinimum = "quindleDesignedMinimum";
+constexpr const char* DesignedMaximum = "quindleDesignedMaximum";
+
+int Grown(int extent, qreal factor) {
+    return extent >= QWIDGETSIZE_MAX ? extent : qRound(extent * factor);
+}
+
+QSize Grown(const QSize& size, qreal factor) {
+    return {Grown(size.width(), factor), Grown(size.height(), factor)};
+}
+
+// The widgets placed by hand on a page or in a group box on it.
+QList<QWidget*> PlacedWidgets(QWidget* container) {
+    QList<QWidget*> placed;
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        placed.append(child);
+        if (qobject_cast<QGroupBox*>(child) != nullptr && child->layout() == nullptr) {
+            placed.append(PlacedWidgets(child));
+        }
+    }
+    return placed;
+}
+
+// How much wider or taller the captions become in the new font than in the old.
+qreal FontGrowth(const QList<QWidget*>& placed, const QFont& from, const QFont& to) {
+    const QFontMetricsF before(from);
+    const QFontMetricsF after(to);
+    qreal growth = after.height() / before.height();
+    for (const QWidget* widget : placed) {
+        QString caption;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            caption = label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            caption = button->text();
+        }
+        if (!caption.isEmpty()) {
+            growth = std::max(growth,
+                              after.horizontalAdvance(caption) / before.horizontalAdvance(caption));
+        }
+    }
+    return std::max<qreal>(growth, 1.0);
+}
+
+void PlaceGrown(QWidget* widget, qreal factor) {
+    if (!widget->property(DesignedGeometry).isValid()) {
+        widget->setProperty(DesignedGeometry, widget->geometry());
+    }
+    const QRect designed = widget->property(DesignedGeometry).toRect();
+    widget->setGeometry(qRound(designed.x() * factor), qRound(designed.y() * factor),
+                        Grown(designed.width(), factor), Grown(designed.height(), factor));
+}
+
+void SizeGrown(QWidget* widget, qreal factor) {
+    if (!widget->property(DesignedMinimum).isValid()) {
+        widget->setProperty(DesignedMinimum, widget->minimumSize());
+        widget->setProperty(DesignedMaximum, widget->maximumSize());
+    }
+    widget->setMinimumSize(Grown(widget->property(DesignedMinimum).toSize(), factor));
+    widget->setMaximumSize(Grown(widget->property(DesignedMaximum).toSize(), factor));
 }
 
 } // namespace
@@ -87,8 +158,10 @@ void TMain::aApplyOptionsExecute() {
 }
 
 // In the Info menu, below About: the Options page has no room left, and an item there moves none
-// of the designed controls. It takes effect at once and is stored only once chosen.
+// of the designed controls. It takes effect at once and is stored only once chosen. Called at the
+// window's designed size, which a larger font grows.
 void TMain::CreateStyleChoice() {
+    setProperty(DesignedGeometry, QRect(QPoint(), size()));
     aDesktopStyle = new QAction(tr("Use the desktop's style"), this);
     aDesktopStyle->setObjectName(QStringLiteral("aDesktopStyle"));
     aDesktopStyle->setCheckable(true);
@@ -105,9 +178,28 @@ void TMain::CreateStyleChoice() {
 
 void TMain::UseDesktopStyle(bool use) {
     aDesktopStyle->setChecked(use);
+    const QFont before = QApplication::font();
     TStyleManager::UseDesktopStyle(use);
     // The preview's designed face is its own; with the desktop's style it takes the desktop's.
     rePreview->setFont(use ? QFont() : DesignedFont(QStringLiteral("Arial")));
+    // The pages are laid out in pixels for the designed font: a wider or larger one grows the
+    // layout with it, so that no caption is cut, and the window grows to show it whole.
+    const QList<QWidget*> placed = PlacedWidgets(tbQuick) + PlacedWidgets(tbOptions);
+    const qreal factor = use ? FontGrowth(placed, before, QApplication::font()) : 1.0;
+    for (QWidget* widget : placed) {
+        PlaceGrown(widget, factor);
+    }
+    QList<QWidget*> sized{PageControl1, pnlFileActions, StatusBar, StatusPanel0};
+    for (QPushButton* button : pnlFileActions->findChildren<QPushButton*>()) {
+        sized.append(button);
+    }
+    for (QWidget* widget : sized) {
+        SizeGrown(widget, factor);
+    }
+    if (const int least = Grown(property(DesignedGeometry).toRect().width(), factor);
+        factor > 1.0 && width() < least) {
+        resize(least, height());
+    }
 }
 
 std::vector<std::string> SkipFolderNames(const QString& list) {

@@ -5,17 +5,20 @@
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QColor>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -72,6 +75,7 @@ private slots:
     void checkedBoxShowsItsMark();
     void desktopStyleIsOffUntilChosen();
     void desktopStyleSwitchesAtOnceAndIsKept();
+    void desktopFontGrowsTheLayoutWithIt();
 
 private:
     QString fDesignedSheet;
@@ -175,6 +179,46 @@ void TestWindowStyle::desktopStyleSwitchesAtOnceAndIsKept() {
     QCOMPARE(qApp->styleSheet(), fDesignedSheet);
     QCOMPARE(QApplication::font(), fDesignedFont);
     QCOMPARE(StoredInteger(DesktopStyleValue), std::optional<std::int32_t>(0));
+}
+
+// The desktop's font here is wider and taller than the designed one, as a larger font is.
+void TestWindowStyle::desktopFontGrowsTheLayoutWithIt() {
+    TSettingsHome home;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* page = Widget<QWidget>(window, "tbQuick");
+    const QList<QWidget*> placed = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QRect> designed;
+    for (const QWidget* widget : placed) {
+        designed.append(widget->geometry());
+    }
+    const int designedHeight = Widget<QTabWidget>(window, "PageControl1")->height();
+
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QVERIFY(Widget<QTabWidget>(window, "PageControl1")->height() > designedHeight);
+    // Each caption whole, and each control inside the page, which the window grows to show.
+    const auto whole = [](const QWidget* widget, const QString& caption) {
+        return widget->contentsRect().width() >= widget->fontMetrics().horizontalAdvance(caption);
+    };
+    for (const QLabel* label : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(whole(label, label->text()), qPrintable(label->text()));
+    }
+    for (const QAbstractButton* button :
+         page->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(whole(button, button->text()), qPrintable(button->text()));
+    }
+    for (const QWidget* widget : placed) {
+        QTRY_VERIFY2(widget->geometry().right() < page->width(), qPrintable(widget->objectName()));
+    }
+
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QList<QRect> back;
+    for (const QWidget* widget : placed) {
+        back.append(widget->geometry());
+    }
+    QCOMPARE(back, designed);
+    QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->height(), designedHeight);
 }
 
 QUINDLE_GUI_TEST_MAIN(TestWindowStyle)

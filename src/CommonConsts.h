@@ -59,6 +59,13 @@ inline constexpr const char* TextModeValue = "Text Mode";
 // Whether the window is drawn with the desktop's style, palette and font (1) or the designed
 // look (0, as designed); stored only once the user has chosen it.
 inline constexpr const char* DesktopStyleValue = "Desktop Style";
+// Whether searches keep and use an index of the folders' contents (1) or not (0, as designed),
+// and the room all indexes may take together, in MiB; each stored only once the user changes it.
+inline constexpr const char* ContentIndexValue = "Content Index";
+inline constexpr const char* IndexBudgetValue = "Index Budget";
+inline constexpr std::int32_t DefaultIndexBudgetMiB = 256;
+inline constexpr std::int32_t MinIndexBudgetMiB = 1;
+inline constexpr std::int32_t MaxIndexBudgetMiB = 1048576;
 
 inline constexpr std::int32_t DefaultWindowState = -1;
 inline constexpr std::int32_t DefaultTextFileSizeLimit = 3;

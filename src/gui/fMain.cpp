@@ -170,6 +170,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     }
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     CreateStyleChoice();
+    CreateIndexChoice();
     FormCreate();
 }
 

@@ -176,6 +176,7 @@ private:
     QAction* aSizeColumn;
     QAction* aModifiedColumn;
     QAction* aDesktopStyle;
+    QAction* aContentIndex;
 
     struct TQueuedMessage {
         platform::UINT Msg;
@@ -217,6 +218,7 @@ private:
     QString BrowseForDirectory();
     void StopAndReleaseWorker();
     void ShowUnreadable();
+    void ShowIndexOutcome();
     // The selected hit's full path to the clipboard, as text and as a file.
     void CopySelectedPath();
     // Puts the caret in the name field, on the Search page, with its text selected.
@@ -236,6 +238,8 @@ private:
     // The desktop's look or the designed one, for the whole program and the preview's own font.
     void CreateStyleChoice();
     void UseDesktopStyle(bool use);
+    // The content index's dialog, from the Info menu below the style.
+    void CreateIndexChoice();
     void FillRecentFoldersMenu();
     void RememberSearch(const QString& target);
     // The preview's own commands: moving from hit to hit and opening the file at a line
@@ -274,6 +278,8 @@ private:
     // The search's name was a plain fragment holding * or ?, which may have been meant as
     // wildcards.
     bool fWildcardsHint = false;
+    // The running search keeps and uses the content index, so its end may tell what it passed.
+    bool fIndexInUse = false;
     TPatternModeButton* fNameMode = nullptr;
     TPatternModeButton* fTextMode = nullptr;
     platform::UINT WM_SEARCH_COMPLETED = 0;

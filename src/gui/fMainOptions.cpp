@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "gui/Application.h"
+#include "gui/IndexDialog.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/StyleManager.h"
@@ -172,6 +173,21 @@ void TMain::CreateStyleChoice() {
         Guarded(aDesktopStyle, [this, use] {
             UseDesktopStyle(use);
             WriteSettings({{DesktopStyleValue, use ? 1 : 0}});
+        });
+    });
+}
+
+// Beside the style, for the same reason: its dialog moves none of the designed controls. The
+// dialog stores its choices when it is accepted; a search reads them when it starts.
+void TMain::CreateIndexChoice() {
+    aContentIndex = new QAction(tr("Content Index…"), this);
+    aContentIndex->setObjectName(QStringLiteral("aContentIndex"));
+    menuBar()->findChild<QMenu*>(QStringLiteral("InfoMenu"))->addAction(aContentIndex);
+    connect(aContentIndex, &QAction::triggered, this, [this] {
+        Guarded(aContentIndex, [this] {
+            auto* dialog = new TIndexDialog(this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
         });
     });
 }

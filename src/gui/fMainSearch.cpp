@@ -5,6 +5,7 @@
 #include "engine/SearchThread.h"
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
+#include "gui/IndexDialog.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
@@ -96,6 +97,10 @@ void TMain::aSearchExecute() {
                           !lvResults->header()->isSectionHidden(TResultsModel::colModified);
     extras.NamePattern = std::move(namePattern);
     extras.TextPattern = std::move(textPattern);
+    fIndexInUse = TIndexDialog::IndexChosen();
+    if (fIndexInUse) {
+        extras.Index = engine::TIndexSettings{{}, TIndexDialog::StoredBudget()};
+    }
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
     fSearchThread = std::make_unique<engine::TSearchThread>(
@@ -238,6 +243,7 @@ void TMain::SearchCompleted() {
         StatusPanel1->setText(tr("Found 0 file(s). * and ? match only themselves here: choose "
                                  "Wildcards in the name field's menu to use them as wildcards."));
     }
+    ShowIndexOutcome();
     ShowUnreadable();
     const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     if (limit == count) {
@@ -254,6 +260,22 @@ void TMain::SearchCompleted() {
     }
     BindButtonToAction(bSearch, aSearch);
     EnableSearchControls(true);
+}
+
+// Only when the user keeps an index: a search without it ends with the designed text.
+void TMain::ShowIndexOutcome() {
+    if (!fIndexInUse || !fSearchThread) {
+        return;
+    }
+    const engine::TIndexStats& stats = fSearchThread->IndexStats();
+    if (stats.Used) {
+        StatusPanel1->setText(StatusPanel1->text() + QLatin1Char(' ') +
+                              tr("%1 passed over unread through the index.").arg(stats.Skipped));
+    } else if (!stats.Problem.empty()) {
+        StatusPanel1->setText(
+            StatusPanel1->text() + QLatin1Char(' ') +
+            tr("The index was not used: %1").arg(QString::fromStdString(stats.Problem)));
+    }
 }
 
 void TMain::ShowUnreadable() {

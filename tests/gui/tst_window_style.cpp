@@ -123,9 +123,9 @@ void TestWindowStyle::desktopStyleIsOffUntilChosen() {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* choice = Widget<QAction>(window, "aDesktopStyle");
         QVERIFY(choice->isCheckable() && !choice->isChecked());
-        // Below About, apart from it.
+        // Below About, apart from it, and followed by the content index's dialog.
         const QList<QAction*> info = window.menuBar()->actions().at(1)->menu()->actions();
-        QCOMPARE(info.size(), 3);
+        QCOMPARE(info.size(), 4);
         QVERIFY(info.at(1)->isSeparator());
         QCOMPARE(info.at(2), choice);
         QCOMPARE(choice->text(), QStringLiteral("Use the desktop's style"));

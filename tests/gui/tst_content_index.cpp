@@ -1,0 +1,271 @@
+// The content index from the window: its dialog in the Info menu, what it stores, and searches
+// that keep the index giving the rows a search without it gives.
+#include "GuiTestSupport.h"
+
+#include "CommonConsts.h"
+#include "gui/fMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <memory>
+
+using namespace CommonConsts;
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+// Files without the text, passed over once the index holds them.
+constexpr int PlainFiles = 10;
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void MakeTree(const QString& root) {
+    WriteFile(root + QStringLiteral("/hit.txt"), "a needle here\n");
+    WriteFile(root + QStringLiteral("/sub/deep.txt"), "NEEDLE\n");
+    for (int i = 0; i < PlainFiles; ++i) {
+        WriteFile(root + QStringLiteral("/sub/plain%1.txt").arg(i), "nothing to see\n");
+    }
+}
+
+bool Idle(const TMain& window) {
+    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
+           Widget<QLineEdit>(window, "eFileName")->isEnabled();
+}
+
+// Searches the tree for "needle" and waits for the end; the rows' paths in their order.
+std::vector<QByteArray> Search(TMain& window, const QString& root) {
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(root + u'/');
+    Widget<QLineEdit>(window, "eText")->setText(QStringLiteral("needle"));
+    Widget<QAction>(window, "aSearch")->trigger();
+    if (!QTest::qWaitFor([&] { return Idle(window); }, Deadline)) {
+        qFatal("The search did not end");
+    }
+    std::vector<QByteArray> paths;
+    auto* results = Widget<TResultsModel>(window, "Results");
+    for (int row = 0; row < results->rowCount(); ++row) {
+        paths.push_back(results->Row(row).PathBytes());
+    }
+    return paths;
+}
+
+QString Status(const TMain& window) {
+    return Widget<QLabel>(window, "StatusPanel1")->text();
+}
+
+// Opens the dialog from the Info menu, as the user does; the only one open.
+QDialog* OpenIndexDialog(TMain& window) {
+    Widget<QAction>(window, "aContentIndex")->trigger();
+    const QList<QDialog*> open = window.findChildren<QDialog*>(QStringLiteral("IndexDialog"));
+    if (open.size() != 1 || !open.front()->isVisible()) {
+        qFatal("The index dialog did not open once");
+    }
+    return open.front();
+}
+
+// Closes the dialog with OK or Cancel and waits until it is gone.
+void CloseDialog(QDialog* dialog, QDialogButtonBox::StandardButton button) {
+    QPointer<QDialog> watched(dialog);
+    dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+    QVERIFY(QTest::qWaitFor([&] { return watched.isNull(); }, Deadline));
+}
+
+template <class W> W* DialogWidget(QDialog* dialog, const char* name) {
+    W* found = dialog->findChild<W*>(QLatin1String(name));
+    if (found == nullptr) {
+        qFatal("The index dialog has no %s", name);
+    }
+    return found;
+}
+
+// The index files kept in the folder (the lock file is not one).
+QStringList IndexFiles(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.removeAll(QStringLiteral("lock"));
+    return files;
+}
+
+} // namespace
+
+class TestContentIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void indexIsOffUntilChosen();
+    void repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex();
+    void deleteFailureNamesTheReason();
+    void choicesAreStoredOnceChanged_data();
+    void choicesAreStoredOnceChanged();
+
+private:
+    QString IndexFolder() const { return fCache + QStringLiteral("/quindle/index"); }
+
+    std::unique_ptr<TSettingsHome> fHome;
+    std::unique_ptr<QTemporaryDir> fTree;
+    QString fCache;
+};
+
+void TestContentIndex::init() {
+    fHome = std::make_unique<TSettingsHome>();
+    fCache = fHome->Home() + QStringLiteral("/cache");
+    qputenv("XDG_CACHE_HOME", fCache.toUtf8());
+    fTree = std::make_unique<QTemporaryDir>();
+    MakeTree(fTree->path());
+}
+
+void TestContentIndex::cleanup() {
+    qunsetenv("XDG_CACHE_HOME");
+    fTree.reset();
+    fHome.reset();
+}
+
+void TestContentIndex::indexIsOffUntilChosen() {
+    {
+        TModalAnswerer answerer;
+        TMain window;
+        // Last in the Info menu, after the style.
+        const QList<QAction*> info =
+            window.menuBar()->findChild<QMenu*>(QStringLiteral("InfoMenu"))->actions();
+        QCOMPARE(info.back(), Widget<QAction>(window, "aContentIndex"));
+        QCOMPARE(info.at(info.size() - 2), Widget<QAction>(window, "aDesktopStyle"));
+
+        QDialog* dialog = OpenIndexDialog(window);
+        auto* keep = DialogWidget<QCheckBox>(dialog, "cbKeepIndex");
+        QCOMPARE(keep->text(),
+                 QStringLiteral("Keep an index of searched folders (faster repeat searches)"));
+        QVERIFY(!keep->isChecked());
+        QCOMPARE(DialogWidget<QSpinBox>(dialog, "eIndexBudget")->value(), DefaultIndexBudgetMiB);
+        CloseDialog(dialog, QDialogButtonBox::Ok);
+
+        // The designed search: its own status text, and nothing written to the cache.
+        QCOMPARE(Search(window, fTree->path()).size(), std::size_t{2});
+        QCOMPARE(Status(window), QStringLiteral("Found 2 file(s)."));
+        QVERIFY(!QFileInfo::exists(fCache));
+    }
+    QVERIFY(!IsStored(ContentIndexValue));
+    QVERIFY(!IsStored(IndexBudgetValue));
+    QVERIFY(!QFileInfo::exists(fHome->HiveFile()) ||
+            !fHome->HiveBytes().contains(QByteArrayLiteral("Index")));
+}
+
+void TestContentIndex::repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex() {
+    TModalAnswerer answerer;
+    TMain window;
+    const std::vector<QByteArray> live = Search(window, fTree->path());
+    QCOMPARE(live.size(), std::size_t{2});
+
+    QDialog* dialog = OpenIndexDialog(window);
+    DialogWidget<QCheckBox>(dialog, "cbKeepIndex")->setChecked(true);
+    CloseDialog(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(StoredInteger(ContentIndexValue), std::optional<std::int32_t>(1));
+
+    // A file is recorded only once its change time lies a clock tick in the past, so searches
+    // within the tick of the tree's writing leave it to a later one: search until the index
+    // passes over every plain file, each time with the live rows.
+    const QString passed =
+        QStringLiteral("Found 2 file(s). %1 passed over unread through the index.").arg(PlainFiles);
+    QDeadlineTimer bound(Deadline);
+    do {
+        QCOMPARE(Search(window, fTree->path()), live);
+    } while (Status(window) != passed && !bound.hasExpired());
+    QCOMPARE(Status(window), passed);
+    QCOMPARE(IndexFiles(IndexFolder()).size(), 1);
+
+    // A file that now holds the text is read, not passed over on its old record.
+    WriteFile(fTree->path() + QStringLiteral("/sub/plain0.txt"), "a needle now\n");
+    const std::vector<QByteArray> changed = Search(window, fTree->path());
+    QCOMPARE(changed.size(), std::size_t{3});
+    QVERIFY(std::find(changed.begin(), changed.end(),
+                      QFile::encodeName(fTree->path() + QStringLiteral("/sub/plain0.txt"))) !=
+            changed.end());
+
+    dialog = OpenIndexDialog(window);
+    DialogWidget<QPushButton>(dialog, "bDeleteIndex")->click();
+    QCOMPARE(DialogWidget<QLabel>(dialog, "lIndexOutcome")->text(),
+             QStringLiteral("The index has been deleted."));
+    QVERIFY(IndexFiles(IndexFolder()).isEmpty());
+    CloseDialog(dialog, QDialogButtonBox::Cancel);
+    // Deleting changes no choice: the next search keeps a new index.
+    QCOMPARE(StoredInteger(ContentIndexValue), std::optional<std::int32_t>(1));
+    Search(window, fTree->path());
+    QCOMPARE(IndexFiles(IndexFolder()).size(), 1);
+}
+
+void TestContentIndex::deleteFailureNamesTheReason() {
+    // Where the folder should be, a file: root could delete through any permission.
+    WriteFile(IndexFolder(), "not a folder\n");
+    TMain window;
+    QDialog* dialog = OpenIndexDialog(window);
+    DialogWidget<QPushButton>(dialog, "bDeleteIndex")->click();
+    QCOMPARE(
+        DialogWidget<QLabel>(dialog, "lIndexOutcome")->text(),
+        QStringLiteral("The index in %1 could not be deleted: Not a directory").arg(IndexFolder()));
+    CloseDialog(dialog, QDialogButtonBox::Cancel);
+}
+
+void TestContentIndex::choicesAreStoredOnceChanged_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("keepStored");
+    QTest::addColumn<bool>("budgetStored");
+    QTest::newRow("index chosen, budget left")
+        << true << DefaultIndexBudgetMiB << true << true << false;
+    QTest::newRow("budget changed only") << false << 64 << true << false << true;
+    QTest::newRow("both, cancelled") << true << 64 << false << false << false;
+}
+
+void TestContentIndex::choicesAreStoredOnceChanged() {
+    QFETCH(bool, keep);
+    QFETCH(int, budget);
+    QFETCH(bool, accepted);
+    QFETCH(bool, keepStored);
+    QFETCH(bool, budgetStored);
+    {
+        TMain window;
+        QDialog* dialog = OpenIndexDialog(window);
+        DialogWidget<QCheckBox>(dialog, "cbKeepIndex")->setChecked(keep);
+        DialogWidget<QSpinBox>(dialog, "eIndexBudget")->setValue(budget);
+        CloseDialog(dialog, accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+    }
+    QCOMPARE(IsStored(ContentIndexValue), keepStored);
+    QCOMPARE(IsStored(IndexBudgetValue), budgetStored);
+    if (!accepted) {
+        return;
+    }
+    // The next start shows them, and going back to the defaults is stored over them.
+    TMain window;
+    QDialog* dialog = OpenIndexDialog(window);
+    auto* keepBox = DialogWidget<QCheckBox>(dialog, "cbKeepIndex");
+    auto* budgetBox = DialogWidget<QSpinBox>(dialog, "eIndexBudget");
+    QCOMPARE(keepBox->isChecked(), keep);
+    QCOMPARE(budgetBox->value(), budget);
+    keepBox->setChecked(false);
+    budgetBox->setValue(DefaultIndexBudgetMiB);
+    CloseDialog(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(StoredInteger(ContentIndexValue),
+             keepStored ? std::optional<std::int32_t>(0) : std::nullopt);
+    QCOMPARE(StoredInteger(IndexBudgetValue),
+             budgetStored ? std::optional<std::int32_t>(DefaultIndexBudgetMiB) : std::nullopt);
+}
+
+QUINDLE_GUI_TEST_MAIN(TestContentIndex)
+#include "tst_content_index.moc"

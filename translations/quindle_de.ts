@@ -157,6 +157,41 @@
     </message>
 </context>
 <context>
+    <name>TIndexDialog</name>
+    <message>
+        <source>Content Index</source>
+        <translation>Inhaltsindex</translation>
+    </message>
+    <message>
+        <source>Keep an index of searched folders (faster repeat searches)</source>
+        <translation>Index der durchsuchten Ordner führen (schnellere Wiederholungssuchen)</translation>
+    </message>
+    <message>
+        <source> MiB</source>
+        <translation> MiB</translation>
+    </message>
+    <message>
+        <source>Room for the indexes of all folders together; the least recently searched go first</source>
+        <translation>Platz für die Indizes aller Ordner zusammen; die am längsten nicht durchsuchten werden zuerst entfernt</translation>
+    </message>
+    <message>
+        <source>Delete the Index</source>
+        <translation>Index löschen</translation>
+    </message>
+    <message>
+        <source>Size budget:</source>
+        <translation>Größenbudget:</translation>
+    </message>
+    <message>
+        <source>The index has been deleted.</source>
+        <translation>Der Index wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>The index in %1 could not be deleted: %2</source>
+        <translation>Der Index in %1 konnte nicht gelöscht werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TMain</name>
     <message>
         <source>File name or extension:</source>
@@ -553,6 +588,21 @@
     <message>
         <source>Use the desktop&apos;s style</source>
         <translation>Stil der Arbeitsumgebung verwenden</translation>
+    </message>
+    <message>
+        <source>Content Index…</source>
+        <translation>Inhaltsindex…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n passed over unread through the index.</source>
+        <translation>
+            <numerusform>%n Datei über den Index ungelesen übersprungen.</numerusform>
+            <numerusform>%n Dateien über den Index ungelesen übersprungen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The index was not used: %1</source>
+        <translation>Der Index wurde nicht verwendet: %1</translation>
     </message>
 </context>
 <context>

@@ -157,6 +157,41 @@
     </message>
 </context>
 <context>
+    <name>TIndexDialog</name>
+    <message>
+        <source>Content Index</source>
+        <translation>Índice de contenido</translation>
+    </message>
+    <message>
+        <source>Keep an index of searched folders (faster repeat searches)</source>
+        <translation>Mantener un índice de las carpetas buscadas (búsquedas repetidas más rápidas)</translation>
+    </message>
+    <message>
+        <source> MiB</source>
+        <translation> MiB</translation>
+    </message>
+    <message>
+        <source>Room for the indexes of all folders together; the least recently searched go first</source>
+        <translation>Espacio para los índices de todas las carpetas juntas; las buscadas hace más tiempo se eliminan primero</translation>
+    </message>
+    <message>
+        <source>Delete the Index</source>
+        <translation>Eliminar el índice</translation>
+    </message>
+    <message>
+        <source>Size budget:</source>
+        <translation>Tamaño máximo:</translation>
+    </message>
+    <message>
+        <source>The index has been deleted.</source>
+        <translation>Se ha eliminado el índice.</translation>
+    </message>
+    <message>
+        <source>The index in %1 could not be deleted: %2</source>
+        <translation>No se pudo eliminar el índice en %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TMain</name>
     <message>
         <source>File name or extension:</source>
@@ -553,6 +588,21 @@
     <message>
         <source>Use the desktop&apos;s style</source>
         <translation>Usar el estilo del escritorio</translation>
+    </message>
+    <message>
+        <source>Content Index…</source>
+        <translation>Índice de contenido…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n passed over unread through the index.</source>
+        <translation>
+            <numerusform>%n archivo omitido sin leer gracias al índice.</numerusform>
+            <numerusform>%n archivos omitidos sin leer gracias al índice.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The index was not used: %1</source>
+        <translation>No se usó el índice: %1</translation>
     </message>
 </context>
 <context>

@@ -157,6 +157,41 @@
     </message>
 </context>
 <context>
+    <name>TIndexDialog</name>
+    <message>
+        <source>Content Index</source>
+        <translation>Index du contenu</translation>
+    </message>
+    <message>
+        <source>Keep an index of searched folders (faster repeat searches)</source>
+        <translation>Garder un index des dossiers parcourus (recherches répétées plus rapides)</translation>
+    </message>
+    <message>
+        <source> MiB</source>
+        <translation>&#xa0;Mio</translation>
+    </message>
+    <message>
+        <source>Room for the indexes of all folders together; the least recently searched go first</source>
+        <translation>Place pour les index de tous les dossiers ensemble&#xa0;; les moins récemment parcourus partent en premier</translation>
+    </message>
+    <message>
+        <source>Delete the Index</source>
+        <translation>Supprimer l’index</translation>
+    </message>
+    <message>
+        <source>Size budget:</source>
+        <translation>Taille maximale&#xa0;:</translation>
+    </message>
+    <message>
+        <source>The index has been deleted.</source>
+        <translation>L’index a été supprimé.</translation>
+    </message>
+    <message>
+        <source>The index in %1 could not be deleted: %2</source>
+        <translation>Impossible de supprimer l’index dans %1&#xa0;: %2</translation>
+    </message>
+</context>
+<context>
     <name>TMain</name>
     <message>
         <source>File name or extension:</source>
@@ -553,6 +588,21 @@
     <message>
         <source>Use the desktop&apos;s style</source>
         <translation>Utiliser le style du bureau</translation>
+    </message>
+    <message>
+        <source>Content Index…</source>
+        <translation>Index du contenu…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n passed over unread through the index.</source>
+        <translation>
+            <numerusform>%n fichier ignoré sans lecture grâce à l’index.</numerusform>
+            <numerusform>%n fichiers ignorés sans lecture grâce à l’index.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The index was not used: %1</source>
+        <translation>L’index n’a pas été utilisé&#xa0;: %1</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+#include <climits>
+
 using namespace CommonConsts;
 
 namespace {
@@ -270,7 +273,8 @@ void TMain::ShowIndexOutcome() {
     const engine::TIndexStats& stats = fSearchThread->IndexStats();
     if (stats.Used) {
         StatusPanel1->setText(StatusPanel1->text() + QLatin1Char(' ') +
-                              tr("%1 passed over unread through the index.").arg(stats.Skipped));
+                              tr("%n passed over unread through the index.", nullptr,
+                                 static_cast<int>(std::min<std::int64_t>(stats.Skipped, INT_MAX))));
     } else if (!stats.Problem.empty()) {
         StatusPanel1->setText(
             StatusPanel1->text() + QLatin1Char(' ') +

@@ -527,7 +527,7 @@ void TestMainLifecycle::designedForm() {
     QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuDetails")->actions()),
              (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
     QCOMPARE(captions(window.menuBar()->actions().at(1)->menu()->actions()),
-             (QStringList{"About Quindle", "", "Use the desktop's style"}));
+             (QStringList{"About Quindle", "", "Use the desktop's style", "Content Index…"}));
     QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->tabText(0), QStringLiteral("Search"));
     QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->tabText(1), QStringLiteral("Options"));
     QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->currentWidget(),

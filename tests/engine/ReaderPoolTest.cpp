@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,7 +167,9 @@ TOutcome RunPool(const TRun& run) {
             if (KindOf(i) == EKind::Folder) {
                 pool.Decided(PathOf(i), EVerdict::Unreadable, "No such file or directory");
             } else if (hits < run.Limit) {
-                pool.Submit(engine::TJob{PathOf(i), 0, -1, false, nullptr});
+                engine::TJob job;
+                job.Path = PathOf(i);
+                pool.Submit(std::move(job));
             }
             if (i % 7 == 6) {
                 pool.Flush();

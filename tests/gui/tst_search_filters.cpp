@@ -24,11 +24,11 @@ namespace {
 
 struct TChoice {
     int Modified = 0;
-    QDate From;
-    QDate To;
-    QString Least;
+    QDate From{};
+    QDate To{};
+    QString Least{};
     int LeastUnit = 2;
-    QString Most;
+    QString Most{};
     int MostUnit = 2;
     bool Hidden = true;
 };
@@ -94,35 +94,41 @@ void TestSearchFilters::apply_data() {
     QTest::addColumn<QString>("notice");
     const QStringList none{"-", "-", "-", "-", "-", "-"};
     QTest::newRow("nothing chosen stores nothing") << TChoice{} << "" << none << "";
-    QTest::newRow("last week") << TChoice{2} << "" << QStringList{"2", "-", "-", "-", "-", "-"}
+    QTest::newRow("last week") << TChoice{.Modified = 2} << ""
+                               << QStringList{"2", "-", "-", "-", "-", "-"}
                                << "Filtered: modified within the last week";
     QTest::newRow("between two dates")
-        << TChoice{5, QDate(2024, 5, 1), QDate(2024, 5, 31)} << ""
+        << TChoice{.Modified = 5, .From = QDate(2024, 5, 1), .To = QDate(2024, 5, 31)} << ""
         << QStringList{"5", "2024-05-01", "2024-05-31", "-", "-", "-"}
         << "Filtered: modified from 5/1/24 to 5/31/24";
-    QTest::newRow("one day range") << TChoice{5, QDate(2024, 5, 1), QDate(2024, 5, 1)} << ""
-                                   << QStringList{"5", "2024-05-01", "2024-05-01", "-", "-", "-"}
-                                   << "Filtered: modified from 5/1/24 to 5/1/24";
+    QTest::newRow("one day range")
+        << TChoice{.Modified = 5, .From = QDate(2024, 5, 1), .To = QDate(2024, 5, 1)} << ""
+        << QStringList{"5", "2024-05-01", "2024-05-01", "-", "-", "-"}
+        << "Filtered: modified from 5/1/24 to 5/1/24";
     QTest::newRow("from after to")
-        << TChoice{5, QDate(2024, 5, 2), QDate(2024, 5, 1)}
+        << TChoice{.Modified = 5, .From = QDate(2024, 5, 2), .To = QDate(2024, 5, 1)}
         << "The \"Modified\" range is empty: its first day, 5/2/24, is after its last, 5/1/24."
         << none << "";
-    QTest::newRow("sizes with units") << TChoice{0, {}, {}, "0010", 2, "1", 3} << ""
-                                      << QStringList{"-", "-", "-", "10 MB", "1 GB", "-"}
-                                      << "Filtered: at least 10 MB, at most 1 GB";
-    QTest::newRow("equal sizes") << TChoice{0, {}, {}, "1000", 0, "1", 1} << ""
-                                 << QStringList{"-", "-", "-", "1000 bytes", "1 kB", "-"}
+    QTest::newRow("sizes with units")
+        << TChoice{.Least = "0010", .LeastUnit = 2, .Most = "1", .MostUnit = 3} << ""
+        << QStringList{"-", "-", "-", "10 MB", "1 GB", "-"}
+        << "Filtered: at least 10 MB, at most 1 GB";
+    QTest::newRow("equal sizes") << TChoice{.Least = "1000",
+                                            .LeastUnit = 0,
+                                            .Most = "1",
+                                            .MostUnit = 1}
+                                 << "" << QStringList{"-", "-", "-", "1000 bytes", "1 kB", "-"}
                                  << "Filtered: at least 1000 bytes, at most 1 kB";
     QTest::newRow("least above most")
-        << TChoice{0, {}, {}, "1001", 0, "1", 1}
+        << TChoice{.Least = "1001", .LeastUnit = 0, .Most = "1", .MostUnit = 1}
         << "The \"Size\" range is empty: at least 1001 bytes is more than at most 1 kB." << none
         << "";
-    QTest::newRow("largest size typed") << TChoice{0, {}, {}, "999999999", 3} << ""
+    QTest::newRow("largest size typed") << TChoice{.Least = "999999999", .LeastUnit = 3} << ""
                                         << QStringList{"-", "-", "-", "999999999 GB", "-", "-"}
                                         << "Filtered: at least 999999999 GB";
     QTest::newRow("hidden left out")
-        << TChoice{0, {}, {}, {}, 2, {}, 2, false} << ""
-        << QStringList{"-", "-", "-", "-", "-", "0"} << "Filtered: no hidden files or folders";
+        << TChoice{.Hidden = false} << "" << QStringList{"-", "-", "-", "-", "-", "0"}
+        << "Filtered: no hidden files or folders";
 }
 
 void TestSearchFilters::apply() {

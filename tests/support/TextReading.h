@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +69,7 @@ inline bool LineMatches(std::u16string_view line, std::u16string_view text, bool
     std::size_t at = 0;
     const engine::TReadFn read = [&](char* buffer, std::size_t size) {
         const std::size_t n = std::min(size, bytes.size() - at);
-        std::memcpy(buffer, bytes.data() + at, n);
+        std::copy_n(bytes.data() + at, n, buffer);
         at += n;
         return n;
     };

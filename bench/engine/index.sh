@@ -42,10 +42,10 @@ bench() {
     local -A cmd=(
         [live]="'$qs' --text $word '$tree'"
         [indexed]="'$qs' --index --text $word '$tree'"
-        [first]="rm -rf '$XDG_CACHE_HOME'; '$qs' --index --text $word '$tree'"
+        [first]="'$qs' --index --text $word '$tree'"
         [common_live]="'$qs' --text $common --result-limit 100000000 '$tree'"
         [common_indexed]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
-        [first_common]="rm -rf '$XDG_CACHE_HOME'; '$qs' --index --text $common --result-limit 100000000 '$tree'"
+        [first_common]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
         [rg2]="rg -l -uuu -F -i -j2 $word '$tree'"
         [rg8]="rg -l -uuu -F -i -j8 $word '$tree'"
     )
@@ -57,6 +57,9 @@ bench() {
     "$qs" --index --text $word "$tree" >/dev/null || true
     for ((r = 0; r < runs; r++)); do
         for id in "${ids[@]}"; do
+            # A first search starts with no index; removing it stays outside the timed command,
+            # which would otherwise time rm and report rm's peak memory.
+            [[ $id != first* ]] || rm -rf "$XDG_CACHE_HOME"
             measure "$id" "${cmd[$id]}"
             # The first searches leave an index built by another text: the same for both.
             [[ $id != first* ]] || { rm -rf "$XDG_CACHE_HOME"; "$qs" --index --text $word "$tree" >/dev/null || true; }

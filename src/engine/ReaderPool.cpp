@@ -20,8 +20,6 @@ constexpr std::size_t kWindowPerReader = 64;
 // reader woken for each small file would spend more on waking than on reading it.
 constexpr std::uint64_t kBatch = 32;
 constexpr std::uint64_t kFilesPerWake = 32;
-// The most files a reader takes at once.
-constexpr std::uint64_t kMostTaken = 16;
 
 } // namespace
 

@@ -25,8 +25,6 @@ using namespace CommonConsts;
 
 namespace {
 
-constexpr int Deadline = 20000;
-
 TResultRow Row(const QByteArray& path, std::int64_t size, std::int64_t modifiedMs) {
     TResultRow row = TResultRow::FromPath(path);
     row.Size = size;

@@ -14,6 +14,9 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <utility>
 
 TSettingsHome::TSettingsHome() {
@@ -127,4 +130,16 @@ void SelectRow(TMain& window, int row) {
                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QVERIFY(QTest::qWaitFor(
         [&window] { return !Widget<TPreviewDrawer>(window, "PreviewDrawer")->Busy(); }, 20000));
+}
+
+int RunProgram(const QString& program, const QStringList& arguments) {
+    const auto quote = [](const QString& text) {
+        return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    };
+    QString command = quote(program);
+    for (const QString& argument : arguments) {
+        command += u' ' + quote(argument);
+    }
+    const int status = std::system(command.toLocal8Bit().constData());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

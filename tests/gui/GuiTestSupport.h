@@ -74,6 +74,10 @@ void PostResults(const TMain& window, const std::vector<QByteArray>& paths);
 // the preview it starts has been drawn.
 void SelectRow(TMain& window, int row);
 
+// Runs program with arguments through the shell rather than QProcess, whose clone()
+// ThreadSanitizer's run-time cannot follow. The exit status, or -1 if it did not end by itself.
+int RunProgram(const QString& program, const QStringList& arguments);
+
 // How the box of an error that ends the program begins; the error's own message follows.
 inline const QString AppExceptionPrefix =
     QStringLiteral("The application has encountered an error and will now close. Error message - ");

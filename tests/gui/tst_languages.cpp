@@ -20,7 +20,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -259,15 +258,13 @@ void TestLanguages::initTestCase() {
                             fUpdated.filePath(name)));
         copies << fUpdated.filePath(name);
     }
-    QProcess lupdate;
-    lupdate.start(QStringLiteral(QUINDLE_LUPDATE),
-                  QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
-                              QStringLiteral("none"), QStringLiteral("-no-obsolete"),
-                              QStringLiteral(QUINDLE_SOURCE_DIR "/src/gui"),
-                              QStringLiteral("-ts")} +
-                      copies);
-    QVERIFY(lupdate.waitForFinished(60000));
-    QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+    QCOMPARE(RunProgram(QStringLiteral(QUINDLE_LUPDATE),
+                        QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
+                                    QStringLiteral("none"), QStringLiteral("-no-obsolete"),
+                                    QStringLiteral(QUINDLE_SOURCE_DIR "/src/gui"),
+                                    QStringLiteral("-ts")} +
+                            copies),
+             0);
 
     TMain window;
     window.show();
@@ -431,12 +428,10 @@ void TestLanguages::fallback() {
         QVERIFY(partial.open(QIODevice::WriteOnly));
         partial.write(ts.toUtf8());
         partial.close();
-        QProcess lrelease;
-        lrelease.start(QStringLiteral(QUINDLE_LRELEASE),
-                       {QStringLiteral("-silent"), QStringLiteral("-nounfinished"),
-                        partial.fileName(), QStringLiteral("-qm"), catalogue});
-        QVERIFY(lrelease.waitForFinished(60000));
-        QCOMPARE(lrelease.exitCode(), 0);
+        QCOMPARE(RunProgram(QStringLiteral(QUINDLE_LRELEASE),
+                            {QStringLiteral("-silent"), QStringLiteral("-nounfinished"),
+                             partial.fileName(), QStringLiteral("-qm"), catalogue}),
+                 0);
     }
     std::vector<std::string> wanted;
     for (const QString& entry : languages) {

@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 
 #include <sys/wait.h>
@@ -142,4 +145,16 @@ int RunProgram(const QString& program, const QStringList& arguments) {
     }
     const int status = std::system(command.toLocal8Bit().constData());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+bool Idle(const TMain& window) {
+    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
+           Widget<QLineEdit>(window, "eFileName")->isEnabled();
 }

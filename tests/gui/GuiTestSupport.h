@@ -74,6 +74,12 @@ void PostResults(const TMain& window, const std::vector<QByteArray>& paths);
 // the preview it starts has been drawn.
 void SelectRow(TMain& window, int row);
 
+// Writes content to path, making its folders first.
+void WriteFile(const QString& path, const QByteArray& content);
+
+// No search runs: the button offers Search again and the fields take input.
+bool Idle(const TMain& window);
+
 // Runs program with arguments through the shell rather than QProcess, whose clone()
 // ThreadSanitizer's run-time cannot follow. The exit status, or -1 if it did not end by itself.
 int RunProgram(const QString& program, const QStringList& arguments);

@@ -29,24 +29,12 @@ constexpr int Deadline = 20000;
 // Files without the text, passed over once the index holds them.
 constexpr int PlainFiles = 10;
 
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 void MakeTree(const QString& root) {
     WriteFile(root + QStringLiteral("/hit.txt"), "a needle here\n");
     WriteFile(root + QStringLiteral("/sub/deep.txt"), "NEEDLE\n");
     for (int i = 0; i < PlainFiles; ++i) {
         WriteFile(root + QStringLiteral("/sub/plain%1.txt").arg(i), "nothing to see\n");
     }
-}
-
-bool Idle(const TMain& window) {
-    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
-           Widget<QLineEdit>(window, "eFileName")->isEnabled();
 }
 
 // Searches the tree for "needle" and waits for the end; the rows' paths in their order.

@@ -42,17 +42,6 @@ template <typename T> T* Child(const TMain& window, const char* name) {
     return child;
 }
 
-void WriteFile(const QString& path, const QByteArray& content = "needle\n") {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-bool Idle(const TMain& window) {
-    return Child<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search");
-}
-
 // A press and release, then the double-click event the platform makes of a second press.
 void DoubleClick(QWidget* widget, const QPoint& pos) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
@@ -285,7 +274,7 @@ void TestMainConveniences::skipListIsStoredOnlyOnceSetAndSkipsExactNames() {
     QTemporaryDir dir;
     for (const char* name : {"keep.txt", ".git/config", "src/node_modules/m.js", ".github/w.yml",
                              "src/Node_modules/n.js", "lib/.git"}) {
-        WriteFile(dir.path() + u'/' + QLatin1String(name));
+        WriteFile(dir.path() + u'/' + QLatin1String(name), "needle\n");
     }
     const QStringList everything{".git/config", ".github/w.yml",         "keep.txt",
                                  "lib/.git",    "src/Node_modules/n.js", "src/node_modules/m.js"};
@@ -332,11 +321,11 @@ void TestMainConveniences::skipListIsStoredOnlyOnceSetAndSkipsExactNames() {
 
 void TestMainConveniences::unreadableCountStandsBesideTheStatus() {
     QTemporaryDir dir;
-    WriteFile(dir.path() + QStringLiteral("/readable.txt"));
+    WriteFile(dir.path() + QStringLiteral("/readable.txt"), "needle\n");
     QStringList locked;
     for (int i = 0; i < 6; ++i) {
         const QString folder = dir.path() + QStringLiteral("/locked%1").arg(i);
-        WriteFile(folder + QStringLiteral("/inside.txt"));
+        WriteFile(folder + QStringLiteral("/inside.txt"), "needle\n");
         QVERIFY(chmod(QFile::encodeName(folder).constData(), 0) == 0);
         locked << folder;
     }

@@ -20,17 +20,6 @@ namespace {
 
 constexpr int Deadline = 20000;
 
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-bool Idle(const TMain& window) {
-    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
-           Widget<QLineEdit>(window, "eFileName")->isEnabled();
-}
-
 QAction* Action(const TMain& window, const QString& name) {
     return window.findChild<QAction*>(name);
 }

@@ -27,13 +27,6 @@ namespace {
 
 constexpr int Deadline = 20000;
 
-void WriteFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 // The fixture: five files, two of them in nested folders, two holding the text.
 void MakeTree(const QString& root) {
     WriteFile(root + QStringLiteral("/a1.txt"), "a needle here\n");
@@ -66,11 +59,6 @@ std::vector<QByteArray> RowPaths(const TMain& window) {
         paths.push_back(Widget<TResultsModel>(window, "Results")->Row(row).PathBytes());
     }
     return paths;
-}
-
-bool Idle(const TMain& window) {
-    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search") &&
-           Widget<QLineEdit>(window, "eFileName")->isEnabled();
 }
 
 } // namespace

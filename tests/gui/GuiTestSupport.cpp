@@ -135,13 +135,14 @@ void SelectRow(TMain& window, int row) {
         [&window] { return !Widget<TPreviewDrawer>(window, "PreviewDrawer")->Busy(); }, 20000));
 }
 
+QString ShellQuote(const QString& text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
 int RunProgram(const QString& program, const QStringList& arguments) {
-    const auto quote = [](const QString& text) {
-        return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-    };
-    QString command = quote(program);
+    QString command = ShellQuote(program);
     for (const QString& argument : arguments) {
-        command += u' ' + quote(argument);
+        command += u' ' + ShellQuote(argument);
     }
     const int status = std::system(command.toLocal8Bit().constData());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -80,6 +80,9 @@ void WriteFile(const QString& path, const QByteArray& content);
 // No search runs: the button offers Search again and the fields take input.
 bool Idle(const TMain& window);
 
+// Quotes text as one word of a shell command, whatever it holds.
+QString ShellQuote(const QString& text);
+
 // Runs program with arguments through the shell rather than QProcess, whose clone()
 // ThreadSanitizer's run-time cannot follow. The exit status, or -1 if it did not end by itself.
 int RunProgram(const QString& program, const QStringList& arguments);

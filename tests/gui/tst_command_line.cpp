@@ -130,20 +130,17 @@ void TestCommandLine::informationRequests() {
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const auto quote = [](const QString& text) {
-        return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-    };
     QString command = QStringLiteral("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
     if (display) {
         command += QStringLiteral("QT_QPA_PLATFORM=offscreen ");
     }
-    command += quote(QStringLiteral(QUINDLE_BIN));
+    command += ShellQuote(QStringLiteral(QUINDLE_BIN));
     for (const QString& argument : arguments) {
-        command += u' ' + quote(argument);
+        command += u' ' + ShellQuote(argument);
     }
     const QString outFile = fDir.filePath(QStringLiteral("out"));
     const QString errFile = fDir.filePath(QStringLiteral("err"));
-    command += QStringLiteral(" >%1 2>%2").arg(quote(outFile), quote(errFile));
+    command += QStringLiteral(" >%1 2>%2").arg(ShellQuote(outFile), ShellQuote(errFile));
     const int status = std::system(command.toLocal8Bit().constData());
     const auto slurp = [](const QString& path) {
         QFile file(path);

@@ -317,7 +317,8 @@ void TestHitColumns::savedCsvReadsBackWithHostileNames() {
     scriptFile.close();
     const QString outPath = dir.path() + QStringLiteral("/rows.txt");
     const QString command =
-        QStringLiteral("python3 '%1' '%2' >'%3'").arg(scriptFile.fileName(), path, outPath);
+        QStringLiteral("python3 %1 %2 >%3")
+            .arg(ShellQuote(scriptFile.fileName()), ShellQuote(path), ShellQuote(outPath));
     QCOMPARE(std::system(command.toLocal8Bit().constData()), 0);
     QFile readBack(outPath);
     QVERIFY(readBack.open(QIODevice::ReadOnly));

@@ -208,7 +208,8 @@ void SetLocaleEnvironment(const QStringList& entries) {
     }
 }
 
-bool Idle(const TMain& window) {
+// Idle in whatever language the window speaks: the button shows the Search action's caption again.
+bool SearchEnded(const TMain& window) {
     return Widget<QPushButton>(window, "bSearch")->text() ==
                Widget<QAction>(window, "aSearch")->text() &&
            Widget<QLineEdit>(window, "eFileName")->isEnabled();
@@ -218,7 +219,7 @@ QString SearchStatus(TMain& window, const QString& folder, const QString& name) 
     Widget<QLineEdit>(window, "eFileName")->setText(name);
     Widget<QLineEdit>(window, "eTargetDirectory")->setText(folder);
     Widget<QAction>(window, "aSearch")->trigger();
-    if (!QTest::qWaitFor([&window] { return Idle(window); }, Deadline)) {
+    if (!QTest::qWaitFor([&window] { return SearchEnded(window); }, Deadline)) {
         return QStringLiteral("(the search did not end)");
     }
     return Widget<QLabel>(window, "StatusPanel1")->text();

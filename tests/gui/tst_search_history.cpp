@@ -22,10 +22,6 @@ namespace {
 
 constexpr int Deadline = 20000;
 
-bool Idle(const TMain& window) {
-    return Widget<QPushButton>(window, "bSearch")->text() == QStringLiteral("Search");
-}
-
 void Search(TMain& window, const QString& folder, const QString& name, const QString& text) {
     Widget<QLineEdit>(window, "eTargetDirectory")->setText(folder);
     Widget<QLineEdit>(window, "eFileName")->setText(name);

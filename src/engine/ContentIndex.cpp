@@ -44,6 +44,19 @@ constexpr int kMaxLog2Bits = 23;
 // passes a file that lacks it with a chance below 0.4^k.
 constexpr double kMostFill = 0.4;
 
+// The most bytes a file's set is kept in: an eighth of the file's.
+std::int64_t MostSetBytes(std::int64_t fileSize) {
+    return std::max<std::int64_t>(8, fileSize / 8);
+}
+
+// std::popcount without the instruction (not in the baseline) is a call per word.
+int BitsSet(std::uint64_t word) {
+    word -= (word >> 1) & 0x5555555555555555ULL;
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
+}
+
 std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
@@ -321,10 +334,12 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     d.MayHold = false;
     fKey = 0;
     fEnded = false;
-    // Enough bits that the file's trigrams fill few of them before folding.
-    const std::uint64_t want =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(fState.Size, 1)) * 4;
-    fLog2Bits = std::clamp(static_cast<int>(std::bit_width(want - 1)), kMinLog2Bits, kMaxLog2Bits);
+    // The set starts at the largest size Finish keeps, which holds exactly the bits a larger set
+    // folded down to it would, and is small enough to stay in the cache while every byte of the
+    // file sets one bit in it.
+    const auto mostBytes = static_cast<std::uint64_t>(MostSetBytes(fState.Size));
+    fLog2Bits =
+        std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits, kMaxLog2Bits);
     fBits.assign(std::size_t{1} << (fLog2Bits - 6), 0);
 }
 
@@ -503,10 +518,10 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
     // Fold while the set stays sparse, and always down to an eighth of the file's bytes. The
     // bits are counted once; a fold's fill is then estimated as for independent bits, which
     // only weighs size against misses: any fold keeps every bit that is asked for.
-    const std::int64_t mostBytes = std::max<std::int64_t>(8, fState.Size / 8);
+    const std::int64_t mostBytes = MostSetBytes(fState.Size);
     std::int64_t set = 0;
     for (const std::uint64_t word : fBits) {
-        set += std::popcount(word);
+        set += BitsSet(word);
     }
     double fill = static_cast<double>(set) / static_cast<double>(fBits.size() * 64);
     while (fLog2Bits > kMinLog2Bits) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The content index (quindle-search --index) against today's search and ripgrep, on the trees of
 # run.sh: a repeat search for a rare word with the index in place, a search for a text most
-# files hold, the first search that builds the index, the index's size against the bytes it
-# covers, and peak memory. Runs alternate between the commands; medians are printed.
+# files hold, the first search that builds the index and the two after it (a search records
+# files only within a share of its time, so the index fills over a few searches), the index's
+# size against the bytes it covers, and peak memory. Runs alternate between the commands;
+# medians are printed.
 #
 # Usage: bench/engine/index.sh [--cold] [--tree synthetic|linux]... [RUNS]
 #   --cold   drop the page cache before every run (needs root); the index stays on disk
@@ -43,26 +45,35 @@ bench() {
         [live]="'$qs' --text $word '$tree'"
         [indexed]="'$qs' --index --text $word '$tree'"
         [first]="'$qs' --index --text $word '$tree'"
+        [second]="'$qs' --index --text $word '$tree'"
+        [third]="'$qs' --index --text $word '$tree'"
         [common_live]="'$qs' --text $common --result-limit 100000000 '$tree'"
         [common_indexed]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
         [first_common]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
+        [second_common]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
+        [third_common]="'$qs' --index --text $common --result-limit 100000000 '$tree'"
         [rg2]="rg -l -uuu -F -i -j2 $word '$tree'"
         [rg8]="rg -l -uuu -F -i -j8 $word '$tree'"
     )
-    local -a ids=(live indexed first common_live common_indexed first_common $rg)
+    local -a ids=(live indexed first second third common_live common_indexed first_common
+        second_common third_common $rg)
     rm -f "$tmp"/*.ms "$tmp"/*.kb
     rm -rf "$XDG_CACHE_HOME"
     # The index in place before the repeat searches are timed (and the page cache warm).
-    "$qs" --index --text $word "$tree" >/dev/null || true
-    "$qs" --index --text $word "$tree" >/dev/null || true
+    fill() {
+        rm -rf "$XDG_CACHE_HOME"
+        for _ in 1 2 3 4 5 6 7 8; do "$qs" --index --text $word "$tree" >/dev/null || true; done
+    }
+    fill
     for ((r = 0; r < runs; r++)); do
         for id in "${ids[@]}"; do
             # A first search starts with no index; removing it stays outside the timed command,
             # which would otherwise time rm and report rm's peak memory.
             [[ $id != first* ]] || rm -rf "$XDG_CACHE_HOME"
             measure "$id" "${cmd[$id]}"
-            # The first searches leave an index built by another text: the same for both.
-            [[ $id != first* ]] || { rm -rf "$XDG_CACHE_HOME"; "$qs" --index --text $word "$tree" >/dev/null || true; }
+            # The second and third searches take the index the first left; the third leaves one
+            # built by another text, filled again for the repeat searches.
+            [[ $id != third* ]] || fill
         done
     done
     local stats
@@ -78,10 +89,14 @@ bench() {
     row live live "quindle-search --text $word"
     row indexed live "  --index, repeat"
     row first live "  --index, first (no index yet)"
+    row second live "  --index, second"
+    row third live "  --index, third"
     row $rg live "rg -l -uuu -F -i -j${rg#rg} $word"
     row common_live common_live "quindle-search --text $common"
     row common_indexed common_live "  --index, repeat"
     row first_common common_live "  --index, first (no index yet)"
+    row second_common common_live "  --index, second"
+    row third_common common_live "  --index, third"
     echo "index: ${stats#*reader(s), }"
     local index covered
     index=$(du -cb "$XDG_CACHE_HOME"/quindle/index/*.idx | tail -n 1 | cut -f 1)

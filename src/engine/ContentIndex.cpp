@@ -259,6 +259,12 @@ bool FolderIndexable(int fd) {
            !platform::OnKernelFileSystem(fd);
 }
 
+std::int64_t ThreadTimeNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return NanosecondsOf(now);
+}
+
 // ---- The text's trigrams ----
 
 std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
@@ -316,6 +322,7 @@ void TTrigramRecorder::Arm() {
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     fArmedNs = NanosecondsOf(now);
     fWhole = false;
+    fSpentNs = 0;
 }
 
 void TTrigramRecorder::Begin(const struct stat& info) {

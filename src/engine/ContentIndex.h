@@ -79,6 +79,9 @@ struct TFileState {
     bool operator==(const TFileState&) const = default;
 };
 
+// The calling thread's processor time, in ns.
+std::int64_t ThreadTimeNs();
+
 // Collects the trigrams of one file as its bytes are read, from its first byte. One per reader
 // thread; reused from file to file.
 class TTrigramRecorder {
@@ -101,6 +104,21 @@ public:
     bool Whole() const { return fWhole; }
 
     const TFileState& State() const { return fState; }
+    // Whether this file's record is timed: a thread's processor clock costs a system call, so
+    // a reader times a sample of its files. Set before Arm().
+    void Time(bool timed) { fTimed = timed; }
+    // The thread's processor time (ns) when the record is timed, else 0.
+    std::int64_t Clock() const { return fTimed ? ThreadTimeNs() : 0; }
+    // Work for the record since the Clock() given: its bytes' trigrams, the reading past the
+    // answer, the folding, the writing. Told by whoever does it, since only it knows where that
+    // starts; Spent() is its sum since Arm().
+    void Spend(std::int64_t since) {
+        if (fTimed) {
+            fSpentNs += ThreadTimeNs() - since;
+        }
+    }
+    std::int64_t SpentNs() const { return fSpentNs; }
+
     // The folded bit set: 2^Log2Bits() bits in 64-bit words.
     const std::vector<std::uint64_t>& Bits() const { return fBits; }
     int Log2Bits() const { return fLog2Bits; }
@@ -113,6 +131,8 @@ private:
     void Decode(const char* bytes, std::size_t size);
 
     std::int64_t fArmedNs = 0;
+    bool fTimed = false;
+    std::int64_t fSpentNs = 0;
     bool fTrusted = false;
     TFileState fState;
     std::unique_ptr<TDecoding> fDecoding;
@@ -209,6 +229,22 @@ public:
         return fIndex.Advise(folderFd, name, fScratch);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
+    // Whether the next file's test is timed, one in kSampleEvery.
+    bool TimeNext() { return ++fFiles % kSampleEvery == 0; }
+    // Whether a file read whole may be recorded now. Recording costs more than testing (every
+    // byte is hashed, and a file is read past its answer), so a reader records only while the
+    // processor time its records took stays within a share of what its tests took without
+    // them: the first search with the index costs little more than one without, and the index
+    // fills over a few searches.
+    bool MayRecord() const {
+        return fRecordingNs <= static_cast<std::int64_t>(kRecordShare * fTestingNs) +
+                                   kRecordAllowanceNs / kSampleEvery;
+    }
+    // A timed file's test took tookNs of processor time, of which its record spentNs.
+    void Account(std::int64_t tookNs, std::int64_t spentNs) {
+        fTestingNs += tookNs - spentNs;
+        fRecordingNs += spentNs;
+    }
     // The recorder's file, read whole, goes to the index.
     void Commit() {
         fBatch.Add(fRecorder);
@@ -219,7 +255,15 @@ public:
 
 private:
     static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+    static constexpr double kRecordShare = 0.25;
+    static constexpr int kSampleEvery = 8;
+    // Small trees are recorded whole by their first search: little time in all, for each of
+    // the readers.
+    static constexpr std::int64_t kRecordAllowanceNs = 2'000'000;
     TContentIndex& fIndex;
+    unsigned fFiles = 0;
+    std::int64_t fTestingNs = 0;   // of the timed files
+    std::int64_t fRecordingNs = 0; // of the timed files
     TTrigramRecorder fRecorder;
     TContentIndex::TBatch fBatch;
     std::vector<unsigned char> fScratch;

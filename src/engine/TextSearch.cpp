@@ -34,6 +34,9 @@ TTextMatcher::~TTextMatcher() = default;
 
 bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed,
                                   TTrigramRecorder* recorder) {
+    if (recorder != nullptr) {
+        recorder->Arm();
+    }
     if (fState->Prepared.Kind() == TPreparedText::EKind::Always) {
         return true;
     }
@@ -42,9 +45,6 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         return false;
     }
     const std::string_view label = name;
-    if (recorder != nullptr) {
-        recorder->Arm();
-    }
     TFileHandle file = OpenRegularFile(dirFd, name, label, listed);
     if (!file.Regular || file.Size > sizeLimit) {
         return false;
@@ -70,13 +70,17 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         left -= static_cast<std::int64_t>(got);
         total += static_cast<std::int64_t>(got);
         if (recorder != nullptr) {
+            const std::int64_t start = recorder->Clock();
             recorder->Feed(buffer, got);
+            recorder->Spend(start);
         }
         return got;
     };
     const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size);
     if (recorder != nullptr && !stopped) {
+        const std::int64_t start = recorder->Clock();
         RecordRest(fd, file.Size, total, *recorder);
+        recorder->Spend(start);
     }
     return found && !stopped;
 }

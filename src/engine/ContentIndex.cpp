@@ -66,8 +66,8 @@ std::uint64_t Mix(std::uint64_t h) {
     return h;
 }
 
-// A checksum over bytes, continued from seed.
-std::uint64_t Checksum(const unsigned char* bytes, std::size_t size, std::uint64_t seed = 0) {
+// A hash of a few bytes (a name, the user's ids), continued from seed.
+std::uint64_t Hash(const unsigned char* bytes, std::size_t size, std::uint64_t seed = 0) {
     std::uint64_t h = Mix(seed ^ (size * 0x9E3779B97F4A7C15ULL));
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -80,6 +80,41 @@ std::uint64_t Checksum(const unsigned char* bytes, std::size_t size, std::uint64
         tail |= std::uint64_t{bytes[i]} << shift;
     }
     return Mix(h ^ Mix(tail + 1));
+}
+
+// A checksum over bytes, continued from seed, taken over every bit set of an index when it is
+// read: four independent lanes, each word added in by a multiply and a rotation, so that it runs
+// at the speed memory gives bytes. Changing any one word always changes its lane's final value,
+// since each step is a bijection of the lane; the lanes are mixed together at the end.
+std::uint64_t Checksum(const unsigned char* bytes, std::size_t size, std::uint64_t seed = 0) {
+    constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ULL;
+    constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4FULL;
+    const auto round = [](std::uint64_t lane, std::uint64_t word) {
+        return std::rotl(lane + word * kP2, 31) * kP1;
+    };
+    std::array<std::uint64_t, 4> lanes = {seed + kP1 + kP2, seed + kP2, seed, seed - kP1};
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i + 8 * lane, 8);
+            lanes[lane] = round(lanes[lane], word);
+        }
+    }
+    for (std::size_t lane = 0; i + 8 <= size; i += 8, lane = (lane + 1) % 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        lanes[lane] = round(lanes[lane], word);
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; i < size; ++i, shift += 8) {
+        tail |= std::uint64_t{bytes[i]} << shift;
+    }
+    std::uint64_t h = Mix(size ^ Mix(tail + 1));
+    for (const std::uint64_t lane : lanes) {
+        h = Mix(h ^ lane) * kP1;
+    }
+    return Mix(h);
 }
 
 // The file's numbers are little-endian whatever the machine's order.
@@ -104,13 +139,14 @@ std::int64_t NanosecondsOf(const timespec& time) {
 // table of entries, sorted by device and inode. The checksum covers the header (with the
 // checksum's own place zero), the path and the table; each bit set has its own in its entry.
 constexpr char kMagic[8] = {'Q', 'N', 'D', 'L', 'I', 'D', 'X', '\n'};
-constexpr std::uint64_t kVersion = 1;
+constexpr std::uint64_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kChecksumAt = 48;
 constexpr std::size_t kEntrySize = 56;
 // Beyond this many entries (or path bytes) a header is taken for damaged, not believed.
 constexpr std::uint64_t kMostEntries = std::uint64_t{1} << 26;
 constexpr std::uint64_t kMostPath = 1 << 16;
+constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 38;
 constexpr const char* kSuffix = ".idx";
 constexpr const char* kTemporaryMark = ".idx.tmp";
 // A temporary file this old was left by a process that ended while writing.
@@ -124,8 +160,8 @@ std::uint64_t Credentials() {
     std::sort(groups.begin(), groups.end());
     std::vector<std::uint64_t> ids{::geteuid(), ::getegid()};
     ids.insert(ids.end(), groups.begin(), groups.end());
-    return Checksum(reinterpret_cast<const unsigned char*>(ids.data()),
-                    ids.size() * sizeof(std::uint64_t));
+    return Hash(reinterpret_cast<const unsigned char*>(ids.data()),
+                ids.size() * sizeof(std::uint64_t));
 }
 
 // pwrite or pread until all size bytes are through; false on a failure or an early end.
@@ -609,7 +645,7 @@ void Header(unsigned char* to, std::uint64_t pathSize, std::uint64_t count,
 std::string TContentIndex::FileName(const std::string& canonical) {
     static constexpr char kHex[] = "0123456789abcdef";
     const std::uint64_t h =
-        Checksum(reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size());
+        Hash(reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size());
     std::string name(16, '0');
     for (int i = 0; i < 16; ++i) {
         name[static_cast<std::size_t>(i)] = kHex[(h >> (60 - 4 * i)) & 15];
@@ -651,6 +687,25 @@ std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& setting
         index->fOldFd = fd;
     }
     index->fFate = std::make_unique<std::atomic<std::uint8_t>[]>(index->fOld.size());
+    // Until the survey has answered for an entry, its file is read.
+    index->fAnswer = std::make_unique<EAnswer[]>(index->fOld.size());
+    if (!index->fOld.empty()) {
+        TContentIndex* surveyed = index.get();
+        try {
+            index->fSurvey = std::thread([surveyed] {
+                try {
+                    surveyed->Survey();
+                } catch (...) {
+                    // Out of memory: what is not answered is read.
+                }
+                surveyed->fSurveyed.count_down();
+            });
+        } catch (...) {
+            index->fSurveyed.count_down();
+        }
+    } else {
+        index->fSurveyed.count_down();
+    }
     return index;
 }
 
@@ -671,7 +726,7 @@ bool TContentIndex::Load(int fd) {
     const std::uint64_t count = Get64(header.data() + 32);
     const std::uint64_t tableOffset = Get64(header.data() + 40);
     if (pathSize != fPath.size() || pathSize > kMostPath || count > kMostEntries ||
-        tableOffset < kHeaderSize + pathSize || tableOffset > fileSize ||
+        fileSize >= kMostBytes || tableOffset < kHeaderSize + pathSize || tableOffset > fileSize ||
         fileSize - tableOffset != count * kEntrySize) {
         return false;
     }
@@ -696,10 +751,64 @@ bool TContentIndex::Load(int fd) {
             return false;
         }
     }
+    fSetsEnd = tableOffset;
     return true;
 }
 
+// A file's bit set is wanted only for the search's few trigrams, and only once: so every set is
+// read here, where they lie one after another, in a few large reads instead of one small read
+// per file met, and left behind as one answer per entry. A set that fails its checksum answers
+// nothing, and its file is read as if it had no entry. Runs on a thread of its own while the
+// walk starts; Advise waits for it.
+void TContentIndex::Survey() {
+    // Offsets lie below 2^38 (Load sees to it) and entries number below 2^26: one word sorts
+    // both, by offset.
+    std::vector<std::uint64_t> order(fOld.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = (fOld[i].Offset << 26) | i;
+    }
+    std::sort(order.begin(), order.end());
+    ::posix_fadvise(fOldFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+    std::vector<unsigned char> buffer;
+    std::uint64_t start = 0; // of what buffer holds, in the file
+    for (const std::uint64_t key : order) {
+        const std::size_t i = key & ((std::uint64_t{1} << 26) - 1);
+        const TEntry& entry = fOld[i];
+        const std::uint64_t bytes = entry.Bytes();
+        if (entry.Offset < start || entry.Offset + bytes > start + buffer.size()) {
+            if (fQuit.load(std::memory_order_relaxed)) {
+                return;
+            }
+            // Load has seen every set end before the table.
+            start = entry.Offset;
+            buffer.resize(std::min(std::max(kChunk, bytes), fSetsEnd - start));
+            if (!ReadAll(fOldFd, buffer.data(), buffer.size(), start)) {
+                return;
+            }
+        }
+        const unsigned char* bits = buffer.data() + (entry.Offset - start);
+        if (BitsChecksum(bits, bytes) != entry.BitsChecksum) {
+            continue;
+        }
+        const std::uint32_t mask = (std::uint32_t{1} << entry.Log2Bits) - 1;
+        EAnswer answer = EAnswer::MayHold;
+        for (const std::uint32_t hash : fQuery) {
+            const std::uint32_t bit = hash & mask;
+            if ((bits[bit >> 3] & (1U << (bit & 7))) == 0) {
+                answer = EAnswer::Lacks;
+                break;
+            }
+        }
+        fAnswer[i] = answer;
+    }
+}
+
 TContentIndex::~TContentIndex() {
+    fQuit.store(true, std::memory_order_relaxed);
+    if (fSurvey.joinable()) {
+        fSurvey.join();
+    }
     Discard();
     if (fOldFd >= 0) {
         ::close(fOldFd);
@@ -717,8 +826,7 @@ void TContentIndex::Discard() {
     }
 }
 
-TContentIndex::EAdvice TContentIndex::Advise(int folderFd, const char* name,
-                                             std::vector<unsigned char>& scratch) {
+TContentIndex::EAdvice TContentIndex::Advise(int folderFd, const char* name) {
     struct stat info {};
     if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
         fRead.fetch_add(1, std::memory_order_relaxed);
@@ -743,19 +851,15 @@ TContentIndex::EAdvice TContentIndex::Advise(int folderFd, const char* name,
     if (!known || !(found->State == wanted.State)) {
         return stale();
     }
-    scratch.resize(found->Bytes());
-    if (!ReadAll(fOldFd, scratch.data(), scratch.size(), found->Offset) ||
-        BitsChecksum(scratch.data(), scratch.size()) != found->BitsChecksum) {
+    fSurveyed.wait();
+    const EAnswer answer = fAnswer[static_cast<std::size_t>(found - fOld.begin())];
+    if (answer == EAnswer::None) {
         return stale();
     }
     fate->store(kConfirmed, std::memory_order_relaxed);
-    const std::uint32_t mask = (std::uint32_t{1} << found->Log2Bits) - 1;
-    for (const std::uint32_t hash : fQuery) {
-        const std::uint32_t bit = hash & mask;
-        if ((scratch[bit >> 3] & (1U << (bit & 7))) == 0) {
-            fSkipped.fetch_add(1, std::memory_order_relaxed);
-            return EAdvice::Skip;
-        }
+    if (answer == EAnswer::Lacks) {
+        fSkipped.fetch_add(1, std::memory_order_relaxed);
+        return EAdvice::Skip;
     }
     fRead.fetch_add(1, std::memory_order_relaxed);
     return EAdvice::Read;

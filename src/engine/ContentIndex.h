@@ -24,11 +24,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -163,8 +165,8 @@ public:
         Read,   // the file may hold it; its entry stands
         Record, // no entry stands for the file: read it whole and record it
     };
-    // Takes the status of name in folderFd (links followed). scratch: a reader's own buffer.
-    EAdvice Advise(int folderFd, const char* name, std::vector<unsigned char>& scratch);
+    // Takes the status of name in folderFd (links followed).
+    EAdvice Advise(int folderFd, const char* name);
     // Files read whole, gathered by one reader so that writing them takes the lock once for
     // many: their bit sets one after another, and per file its state, checksum and size.
     struct TBatch {
@@ -192,6 +194,7 @@ private:
     struct TEntry;
     TContentIndex() = default;
     bool Load(int fd);
+    void Survey();
     bool StartTemporary();
     void Discard();
     void TrimToBudget();
@@ -205,6 +208,14 @@ private:
     std::vector<std::uint32_t> fQuery;
     std::vector<TEntry> fOld;                           // sorted by device and inode
     std::unique_ptr<std::atomic<std::uint8_t>[]> fFate; // per old entry: unseen, confirmed, stale
+    // Per old entry, what its bit set says of the search's text; written by the survey's
+    // thread, read once fSurveyed is reached.
+    enum class EAnswer : std::uint8_t { None, Lacks, MayHold };
+    std::unique_ptr<EAnswer[]> fAnswer;
+    std::uint64_t fSetsEnd = 0; // where the old index's bit sets end
+    std::thread fSurvey;
+    std::latch fSurveyed{1};
+    std::atomic<bool> fQuit{false}; // the survey may end early
     std::atomic<std::int64_t> fSkipped{0};
     std::atomic<std::int64_t> fRead{0};
     std::atomic<bool> fChanged{false};
@@ -226,7 +237,7 @@ public:
     TIndexReader& operator=(const TIndexReader&) = delete;
 
     TContentIndex::EAdvice Advise(int folderFd, const char* name) {
-        return fIndex.Advise(folderFd, name, fScratch);
+        return fIndex.Advise(folderFd, name);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
     // Whether the next file's test is timed, one in kSampleEvery.
@@ -266,7 +277,6 @@ private:
     std::int64_t fRecordingNs = 0; // of the timed files
     TTrigramRecorder fRecorder;
     TContentIndex::TBatch fBatch;
-    std::vector<unsigned char> fScratch;
 };
 
 // Whether the files of the folder fd may be recorded: not on a file system whose files the

@@ -502,6 +502,60 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
 
+// One file's bit set spoilt, the rest of the index sound: that file is read as if it had no
+// entry (here its set, if believed, would hide the only hit), the others are still passed over.
+TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    std::ofstream(fTree + "/hit") << "a needle\n";
+    TRequest request{fTree, {u"needle", false}, 1 << 20, 1, fSettings};
+    // A text no file holds: once every file is recorded (their change times must lie a tick in
+    // the past first), all 11 are passed over.
+    TRequest absent = request;
+    absent.Query.Text = u"nowhere";
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    while (Search(absent).Index.Skipped != 11 && std::chrono::steady_clock::now() < bound) {
+    }
+    ASSERT_EQ(Search(absent).Index.Skipped, 11);
+
+    const std::string index =
+        fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
+    std::string bytes = Slurp(index);
+    std::uint64_t count = 0;
+    std::uint64_t table = 0;
+    std::memcpy(&count, bytes.data() + 32, 8);
+    std::memcpy(&table, bytes.data() + 40, 8);
+    struct stat hit {};
+    ASSERT_EQ(::stat((fTree + "/hit").c_str(), &hit), 0);
+    bool spoilt = false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const char* entry = bytes.data() + table + i * 56;
+        std::uint64_t inode = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t last = 0;
+        std::memcpy(&inode, entry + 8, 8);
+        std::memcpy(&offset, entry + 40, 8);
+        std::memcpy(&last, entry + 48, 8);
+        if (inode == hit.st_ino) {
+            const std::size_t size = std::size_t{1} << ((last >> 32) - 3);
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, '\0');
+            spoilt = true;
+        }
+    }
+    ASSERT_TRUE(spoilt);
+    Spit(index, bytes);
+
+    TRequest live = request;
+    live.Index.reset();
+    const TOutcome outcome = Search(request);
+    EXPECT_EQ(outcome, Search(live));
+    EXPECT_EQ(outcome.Paths.size(), 1U);
+    EXPECT_EQ(outcome.Index.Skipped, 10);
+    EXPECT_EQ(outcome.Index.Read, 1);
+}
+
 // Two processes searching the same tree with the same index folder at once, the index missing,
 // then present, then out of date: each lists what a search without the index lists.
 TEST_F(ContentIndexTest, TwoProcessesAtOnceBothGiveTheLiveResult) {

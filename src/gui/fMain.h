@@ -226,6 +226,7 @@ private:
     void CreateShortcuts();
     void CreateRecentEntries();
     void CreateFilterControls();
+    void FitDateFormats();
     void FitTranslatedCaptions();
     void LoadFilters();
     TFilterChoices ChosenFilters() const;

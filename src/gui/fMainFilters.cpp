@@ -102,6 +102,7 @@ void TMain::CreateFilterControls() {
     deModifiedFrom = dateEdit("deModifiedFrom", 584, tr("The first day of the range"));
     deModifiedFrom->setDate(QDate::currentDate().addMonths(-1));
     deModifiedTo = dateEdit("deModifiedTo", 668, tr("The last day of the range"));
+    FitDateFormats();
     connect(cbModified, &QComboBox::currentIndexChanged, this, [this](int index) {
         deModifiedFrom->setEnabled(index == TFilterChoices::mBetween);
         deModifiedTo->setEnabled(index == TFilterChoices::mBetween);
@@ -131,6 +132,22 @@ void TMain::CreateFilterControls() {
     cbIncludeHidden->setToolTip(tr("Files and folders whose name starts with \".\""));
     cbIncludeHidden->setChecked(true);
     cbIncludeHidden->setGeometry(Left, HiddenTop, 250, 17);
+}
+
+// The locale's short date where it fits the field; else shortened, the year to two digits and
+// then a month's name to its number, so that no date is shown cut.
+void TMain::FitDateFormats() {
+    for (QDateEdit* edit : {deModifiedFrom, deModifiedTo}) {
+        QString format = edit->locale().dateFormat(QLocale::ShortFormat);
+        edit->setDisplayFormat(format);
+        for (const auto& [from, to] :
+             {std::pair{"yyyy", "yy"}, std::pair{"MMMM", "MM"}, std::pair{"MMM", "MM"}}) {
+            if (edit->sizeHint().width() <= edit->width()) {
+                break;
+            }
+            edit->setDisplayFormat(format.replace(QLatin1String(from), QLatin1String(to)));
+        }
+    }
 }
 
 void TMain::LoadFilters() {

@@ -212,6 +212,7 @@ void TMain::UseDesktopStyle(bool use) {
     for (QWidget* widget : sized) {
         SizeGrown(widget, factor);
     }
+    FitDateFormats();
     if (const int least = Grown(property(DesignedGeometry).toRect().width(), factor);
         factor > 1.0 && width() < least) {
         resize(least, height());

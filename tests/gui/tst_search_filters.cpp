@@ -82,6 +82,8 @@ private slots:
     void apply();
     void choicesSurviveARestartAndDefaultsHideTheNotice();
     void searchThroughTheWindow();
+    void datesFitTheirFields_data();
+    void datesFitTheirFields();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -236,6 +238,46 @@ void TestSearchFilters::searchThroughTheWindow() {
                           "dangling.txt||",
                           "old.txt|5,000 bytes|" + QLocale().toString(old, QLocale::ShortFormat),
                           "small.txt|10 bytes|" + recentText}));
+}
+
+void TestSearchFilters::datesFitTheirFields_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("keepsItsFormat");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << true;
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << true;
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << true;
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << true;
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << true;
+    QTest::newRow("C") << QLocale::c() << false;
+}
+
+// The range's dates in the locale's own order, whole in their fields, in the designed look and
+// in the desktop's; where the locale's short form fits, it is kept as it stands.
+void TestSearchFilters::datesFitTheirFields() {
+    QFETCH(QLocale, locale);
+    QFETCH(bool, keepsItsFormat);
+    QLocale::setDefault(locale);
+    TMain window;
+    for (const bool desktop : {false, true}) {
+        if (desktop) {
+            Widget<QAction>(window, "aDesktopStyle")->trigger();
+        }
+        for (const char* name : {"deModifiedFrom", "deModifiedTo"}) {
+            auto* edit = Widget<QDateEdit>(window, name);
+            edit->setDate(QDate(2026, 12, 28));
+            QVERIFY2(edit->sizeHint().width() <= edit->width(),
+                     qPrintable(QStringLiteral("%1 needs %2 of %3")
+                                    .arg(edit->text())
+                                    .arg(edit->sizeHint().width())
+                                    .arg(edit->width())));
+            QVERIFY(edit->text().contains(QLatin1String("28")));
+            if (!desktop) {
+                QCOMPARE(edit->displayFormat() == locale.dateFormat(QLocale::ShortFormat),
+                         keepsItsFormat);
+            }
+        }
+    }
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
 }
 
 QUINDLE_GUI_TEST_MAIN(TestSearchFilters)

@@ -248,8 +248,8 @@ public:
     // them: the first search with the index costs little more than one without, and the index
     // fills over a few searches.
     bool MayRecord() const {
-        return fRecordingNs <= static_cast<std::int64_t>(kRecordShare * fTestingNs) +
-                                   kRecordAllowanceNs / kSampleEvery;
+        return fRecordingNs * kRecordShareDivisor <=
+               fTestingNs + kRecordAllowanceNs * kRecordShareDivisor / kSampleEvery;
     }
     // A timed file's test took tookNs of processor time, of which its record spentNs.
     void Account(std::int64_t tookNs, std::int64_t spentNs) {
@@ -266,7 +266,8 @@ public:
 
 private:
     static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
-    static constexpr double kRecordShare = 0.25;
+    // Records take at most this fraction, one part in the divisor, of the tests' time.
+    static constexpr std::int64_t kRecordShareDivisor = 4;
     static constexpr int kSampleEvery = 8;
     // Small trees are recorded whole by their first search: little time in all, for each of
     // the readers.

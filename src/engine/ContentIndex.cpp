@@ -2,6 +2,7 @@
 
 #include "engine/Pattern.h"
 #include "engine/TextDecoder.h"
+#include "engine/TrigramBits.h"
 #include "platform/FileOpen.h"
 #include "platform/Unicode.h"
 #include "platform/Utf8.h"
@@ -28,13 +29,6 @@
 namespace engine {
 
 namespace {
-
-constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << 48) - 1;
-
-// A trigram's units, 16 bits each, hashed; the low bits pick its bit in a set of any size.
-std::uint32_t TrigramHash(std::uint64_t key) {
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32);
-}
 
 // A bit set folded to 2^log2 bits holds a hash's bit at its low log2 bits, so that halving a
 // set (or-ing its upper half onto its lower) keeps every bit a smaller set would have had.
@@ -321,7 +315,7 @@ std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
     std::vector<std::uint32_t> hashes;
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        key = ((key << 16) | platform::unicode::UpperAscii(units[i])) & kKeyMask;
+        key = ((key << 16) | platform::unicode::UpperAscii(units[i])) & kTrigramKeyMask;
         if (i >= 2) {
             hashes.push_back(TrigramHash(key));
         }
@@ -390,24 +384,6 @@ bool TTrigramRecorder::Ended() const {
     return fEnded && !fDecoding->Strict;
 }
 
-namespace {
-
-// The unit a trigram is made of, for units below 128: a-z upper-cased, and a line break 0. A
-// text with a break or a zero never consults the index, so no trigram holding a 0 is ever asked
-// for: the 0 stands for "no trigram across a break" without a branch in the loop. The first two
-// units of a file pair with the zeros the key starts with, harmlessly for the same reason.
-constexpr std::array<std::uint16_t, 128> kAsciiUnits = [] {
-    std::array<std::uint16_t, 128> units{};
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = platform::unicode::UpperAscii(static_cast<char16_t>(i));
-    }
-    units['\r'] = 0;
-    units['\n'] = 0;
-    return units;
-}();
-
-} // namespace
-
 // Units up to the first zero, which ends the text.
 void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
     if (fEnded) {
@@ -422,7 +398,7 @@ void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
             fEnded = true;
             break;
         }
-        key = ((key << 16) | (unit < 128 ? kAsciiUnits[unit] : unit)) & kKeyMask;
+        key = ((key << 16) | (unit < 128 ? kTrigramUnits[unit] : unit)) & kTrigramKeyMask;
         const std::uint32_t bit = TrigramHash(key) & mask;
         bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     }
@@ -432,21 +408,7 @@ void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
 // ASCII bytes, which are their own units, up to the first that is not; returns how many. The
 // caller has cut the bytes at the zero that ends the text.
 std::size_t TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size) {
-    const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
-    std::uint64_t* bits = fBits.data();
-    std::uint64_t key = fKey;
-    std::size_t i = 0;
-    for (; i < size; ++i) {
-        const unsigned char byte = bytes[i];
-        if (byte >= 0x80) {
-            break;
-        }
-        key = ((key << 16) | kAsciiUnits[byte]) & kKeyMask;
-        const std::uint32_t bit = TrigramHash(key) & mask;
-        bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
-    fKey = key;
-    return i;
+    return AddAsciiTrigrams(bytes, size, fKey, fBits.data(), (std::uint32_t{1} << fLog2Bits) - 1);
 }
 
 // The units the search's decoder gives for UTF-8 bytes, with runs of ASCII taken as they stand

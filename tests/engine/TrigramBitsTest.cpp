@@ -1,0 +1,168 @@
+#include "engine/TrigramBits.h"
+#include "engine/ContentIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// Random bytes: pieces drawn from a list, with a share of single bytes of any value.
+struct TBytes {
+    const char* Name;
+    std::vector<std::string> Pieces;
+    int AnyBytePercent;
+};
+
+void PrintTo(const TBytes& kind, std::ostream* out) {
+    *out << kind.Name;
+}
+
+std::vector<std::string> Chars(const std::string& chars) {
+    std::vector<std::string> pieces;
+    for (const char c : chars) {
+        pieces.emplace_back(1, c);
+    }
+    return pieces;
+}
+
+std::string RandomBytes(const TBytes& kind, std::size_t size, std::mt19937& random) {
+    std::string bytes;
+    while (bytes.size() < size) {
+        if (static_cast<int>(random() % 100) < kind.AnyBytePercent) {
+            bytes += static_cast<char>(random() % 256);
+        } else {
+            bytes += kind.Pieces[random() % kind.Pieces.size()];
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+const TBytes kKinds[] = {
+    {"Letters", Chars("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0},
+    {"LinesOfFewLetters", Chars("aAbZz \r\n\t{}"), 0},
+    {"AsciiWithZeros", Chars(std::string("xy\0\x7F\x01 @[`{", 10)), 0},
+    {"NonAsciiNowAndThen", Chars("the quick brown fox\n"), 2},
+    {"AnyBytes", Chars("a"), 100},
+};
+
+class AsciiTrigramsTest : public ::testing::TestWithParam<TBytes> {};
+
+// The loop that takes many bytes at once sets exactly the bits, leaves exactly the key and takes
+// exactly the bytes of the loop that takes one at a time: at every length around its steps, from
+// any position in memory, after any units, in sets of any size.
+TEST_P(AsciiTrigramsTest, ManyAtOnceEqualsOneAtATime) {
+    std::mt19937 random(7);
+    for (const std::size_t size : {0, 1, 2, 31, 32, 33, 63, 64, 65, 96, 1000, 4099}) {
+        for (const std::uint64_t key :
+             {std::uint64_t{0}, std::uint64_t{0x0041'0042'000A}, std::uint64_t{0x00E9'4E2D'D83D}}) {
+            for (const int log2Bits : {6, 13, 20}) {
+                const std::string bytes = "..." + RandomBytes(GetParam(), size, random);
+                const std::size_t offset = random() % 3;
+                const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+                const std::uint32_t mask = (std::uint32_t{1} << log2Bits) - 1;
+                std::vector<std::uint64_t> plainBits(std::size_t{1} << (log2Bits - 6));
+                std::vector<std::uint64_t> fastBits = plainBits;
+                std::uint64_t plainKey = key;
+                std::uint64_t fastKey = key;
+                const std::size_t plainTaken = engine::AddAsciiTrigramsPlain(
+                    data, bytes.size() - offset, plainKey, plainBits.data(), mask);
+                const std::size_t fastTaken = engine::AddAsciiTrigrams(
+                    data, bytes.size() - offset, fastKey, fastBits.data(), mask);
+                const std::string where = "size " + std::to_string(size) + ", key " +
+                                          std::to_string(key) + ", bits 2^" +
+                                          std::to_string(log2Bits);
+                ASSERT_EQ(fastTaken, plainTaken) << where;
+                ASSERT_EQ(fastKey, plainKey) << where;
+                ASSERT_EQ(fastBits, plainBits) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, AsciiTrigramsTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A file's record, its bytes fed whole or in pieces of any size.
+struct TRecord {
+    std::vector<std::uint64_t> Bits;
+    int Log2Bits = 0;
+    bool Whole = false;
+    bool operator==(const TRecord&) const = default;
+};
+
+TRecord Record(const std::string& content, const std::vector<std::size_t>& pieces) {
+    engine::TTrigramRecorder recorder;
+    struct stat info {};
+    info.st_size = static_cast<off_t>(content.size());
+    info.st_ctim.tv_sec = 1000; // long past, to the nanosecond: the record is trusted
+    info.st_ctim.tv_nsec = 1;
+    recorder.Arm();
+    recorder.Begin(info);
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < content.size(); ++piece) {
+        const std::size_t size = std::min(
+            content.size() - at, pieces.empty() ? content.size() : pieces[piece % pieces.size()]);
+        recorder.Feed(content.data() + at, size);
+        at += size;
+    }
+    TRecord record;
+    record.Whole = recorder.Finish(static_cast<std::int64_t>(content.size()));
+    record.Bits = recorder.Bits();
+    record.Log2Bits = recorder.Log2Bits();
+    return record;
+}
+
+struct TContent {
+    const char* Name;
+    std::string Prefix; // a byte order mark, or nothing
+    TBytes Body;
+};
+
+void PrintTo(const TContent& content, std::ostream* out) {
+    *out << content.Name;
+}
+
+class RecordPiecesTest : public ::testing::TestWithParam<TContent> {};
+
+// Where the reads cut a file changes nothing in its record: not a cut inside a run of ASCII,
+// inside a UTF-8 sequence, before a zero, or inside a byte order mark.
+TEST_P(RecordPiecesTest, PiecesOfAnySizeGiveTheRecordOfTheWhole) {
+    std::mt19937 random(11);
+    for (const std::size_t size : {40, 700, 9000}) {
+        const std::string content = GetParam().Prefix + RandomBytes(GetParam().Body, size, random);
+        const TRecord whole = Record(content, {});
+        ASSERT_TRUE(whole.Whole);
+        for (const std::vector<std::size_t>& pieces :
+             std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {31, 33}, {64, 5, 100}}) {
+            EXPECT_EQ(Record(content, pieces), whole)
+                << "size " << size << ", first piece " << pieces.front();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, RecordPiecesTest,
+    ::testing::Values(
+        TContent{"Ascii",
+                 "",
+                 {"", {"int", " main", "(void)", " {", "\r\n", "\t", "return 0;", "\n"}, 0}},
+        TContent{"Utf8",
+                 "",
+                 {"",
+                  {"na\xC3\xAFve", " ", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80", "ok", "\n"},
+                  0}},
+        TContent{"Utf8AfterMark", "\xEF\xBB\xBF", {"", {"caf\xC3\xA9", " au", " lait", "\n"}, 0}},
+        TContent{"ZeroAfterText", "", {"", {"some text\n", std::string("\0", 1), "more"}, 0}},
+        TContent{"Utf16",
+                 "\xFF\xFE",
+                 {"", {std::string("a\0b\0", 4), std::string("\n\0", 2), "\x2D\x4E"}, 0}},
+        TContent{"AnyBytes", "", {"", Chars("a"), 100}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -20,7 +20,6 @@
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
-#include <sys/statfs.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -266,7 +265,7 @@ bool DeleteIndexes(const std::string& folder) {
     return all;
 }
 
-bool FolderIndexable(int fd) {
+bool FileSystemIndexable(unsigned long type) {
     // Network file systems: their times come from another machine's clock, and a FUSE file
     // system keeps whatever times it likes.
     constexpr std::array<unsigned long, 9> kRemote = {
@@ -280,13 +279,8 @@ bool FolderIndexable(int fd) {
         0x5346414F, // AFS
         0x47504653, // GPFS
     };
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0) {
-        return false;
-    }
-    const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
-    return std::find(kRemote.begin(), kRemote.end(), type) == kRemote.end() &&
-           !platform::OnKernelFileSystem(fd);
+    return std::find(kRemote.begin(), kRemote.end(), type & 0xFFFFFFFFUL) == kRemote.end() &&
+           !platform::KernelFileSystemType(type);
 }
 
 std::int64_t ThreadTimeNs() {

@@ -280,8 +280,8 @@ private:
     TContentIndex::TBatch fBatch;
 };
 
-// Whether the files of the folder fd may be recorded: not on a file system whose files the
-// kernel makes up, nor on one whose times another machine keeps.
-bool FolderIndexable(int fd);
+// Whether the files of a file system of type (statfs's f_type) may be recorded: not one whose
+// files the kernel makes up, nor one whose times another machine keeps.
+bool FileSystemIndexable(unsigned long type);
 
 } // namespace engine

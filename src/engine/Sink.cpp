@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -31,16 +32,16 @@ public:
     bool Private() {
         if (!fPrivate) {
             fPrivate = platform::ListingIsTrusted(fMode, fOwner, ::geteuid()) &&
-                       !platform::OnKernelFileSystem(fFd);
+                       !(FileSystem() && platform::KernelFileSystemType(*FileSystem()));
         }
         return *fPrivate;
     }
 
-    // Whether its files may be recorded in an index (FolderIndexable); asked only by a search
-    // that keeps one.
+    // Whether its files may be recorded in an index (FileSystemIndexable); asked only by a
+    // search that keeps one.
     bool Indexable() {
         if (!fIndexable) {
-            fIndexable = FolderIndexable(fFd);
+            fIndexable = FileSystem() && FileSystemIndexable(*FileSystem());
         }
         return *fIndexable;
     }
@@ -50,11 +51,25 @@ public:
     std::shared_ptr<const platform::TFd> Shared;
 
 private:
+    // Its file system's type, taken once for both questions; none when it cannot be told.
+    const std::optional<unsigned long>& FileSystem() {
+        if (!fFileSystemTaken) {
+            fFileSystemTaken = true;
+            struct statfs info {};
+            if (::fstatfs(fFd, &info) == 0) {
+                fFileSystem = static_cast<unsigned long>(info.f_type);
+            }
+        }
+        return fFileSystem;
+    }
+
     int fFd;
     std::uint32_t fMode;
     std::uint32_t fOwner;
     std::optional<bool> fPrivate;
     std::optional<bool> fIndexable;
+    bool fFileSystemTaken = false;
+    std::optional<unsigned long> fFileSystem;
 };
 
 // index: the reader's view of the search's index, or null; indexable: the folder's files may be

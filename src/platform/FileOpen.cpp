@@ -62,8 +62,12 @@ bool OnKernelFileSystem(int fd) {
     if (fstatfs(fd, &info) != 0) {
         return false;
     }
-    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems),
-                     static_cast<unsigned long>(info.f_type)) != std::end(kKernelFileSystems);
+    return KernelFileSystemType(static_cast<unsigned long>(info.f_type));
+}
+
+bool KernelFileSystemType(unsigned long type) {
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) !=
+           std::end(kKernelFileSystems);
 }
 
 int OpenListedFile(int dirFd, const char* name, TReadableFile& file) {

@@ -51,5 +51,7 @@ bool ListingIsTrusted(std::uint32_t mode, std::uint32_t owner, std::uint32_t use
 // Whether the file or folder fd is on a file system whose files the kernel makes up as they are
 // read (/proc, /sys, ...).
 bool OnKernelFileSystem(int fd);
+// The same for a file system's type, statfs's f_type.
+bool KernelFileSystemType(unsigned long type);
 
 } // namespace platform

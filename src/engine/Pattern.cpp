@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -231,13 +232,20 @@ public:
         }
         // Without JIT (not built in, or no executable memory) the interpreter gives the same
         // answers, more slowly.
-        // Partial matching serves the preview, which reads a long line a stretch at a time.
+        // Partial matching serves long lines, which are matched a stretch at a time.
         pcre2_jit_compile(fCode.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
         fContext.reset(pcre2_match_context_create(nullptr));
         if (!fContext) {
             throw std::bad_alloc();
         }
         pcre2_set_match_limit(fContext.get(), kMatchLimit);
+    }
+
+    // The most characters a look-behind (or \b) looks back.
+    std::uint32_t MaxLookBehind() const {
+        std::uint32_t characters = 0;
+        pcre2_pattern_info(fCode.get(), PCRE2_INFO_MAXLOOKBEHIND, &characters);
+        return characters;
     }
 
     // The first match at or after start, if any. Throws EMatchLimit.
@@ -297,6 +305,7 @@ TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool case
         // Every unit of the made pattern points back at the start of the word.
         const std::vector<std::size_t> offsets(pattern.size(), 0);
         fRegex = std::make_unique<TRegex>(pattern, unicode, &offsets);
+        fLookBehind = 2 * std::size_t{fRegex->MaxLookBehind()};
         // A text holding a break is in no line; U+FFFD may stand for invalid bytes.
         if (text.find_first_of(std::u16string_view(u"\r\n\0\uFFFD", 4)) == std::u16string::npos) {
             fLiteral = platform::unicode::Utf16ToUtf8Exact(text).value_or("");
@@ -305,6 +314,8 @@ TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool case
         return;
     }
     fRegex = std::make_unique<TRegex>(text, unicode | (caseSensitive ? 0 : PCRE2_CASELESS));
+    // A character may take two units.
+    fLookBehind = 2 * std::size_t{fRegex->MaxLookBehind()};
     fLiteral = platform::unicode::Utf16ToUtf8Exact(RequiredRun(text, !caseSensitive)).value_or("");
     fLiteralFolds = !caseSensitive;
 }
@@ -362,6 +373,74 @@ std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
         }
     }
     return spans;
+}
+
+TPatternPieces::TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full)
+    : fPattern(pattern), fMargin(std::max(margin, pattern.LookBehind())), fBaseSpan(4 * fMargin),
+      fSpan(fBaseSpan), fFull(full) {}
+
+std::optional<TSpan> TPatternPieces::Add(std::u16string_view piece, bool more) {
+    fUnits.append(piece);
+    while (!more || fUnits.size() >= fSpan) {
+        TPartMatch found =
+            fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0,
+                             more ? TTextPattern::EPartEnd::More : TTextPattern::EPartEnd::LineEnd);
+        if (found.Kind == TPartMatch::Undecided && found.Span.Start + fStart > fFrom) {
+            // Nothing starts before the undecided match: slide up to it and read on.
+            fFrom = fStart + found.Span.Start;
+            Drop();
+            continue;
+        }
+        if (found.Kind == TPartMatch::Undecided && fFull == EFull::Hold) {
+            // Tried again once the stretch has doubled, so that a long match costs a number of
+            // tries that grows with the log of its length.
+            fSpan = 2 * fUnits.size();
+            return std::nullopt;
+        }
+        const bool decided = found.Kind == TPartMatch::None;
+        if (found.Kind == TPartMatch::Undecided) {
+            found =
+                fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0, TTextPattern::EPartEnd::Cut);
+        }
+        if (found.Kind == TPartMatch::Match) {
+            return TSpan{fStart + found.Span.Start, fStart + found.Span.End};
+        }
+        if (!more) {
+            break;
+        }
+        // No match starts in the stretch, whatever follows; or none that it holds, and what
+        // starts in its last margin units is tried again with what follows.
+        fFrom = fStart + fUnits.size() - (decided ? 0 : std::min(fMargin, fUnits.size()));
+        Drop();
+    }
+    return std::nullopt;
+}
+
+std::u16string_view TPatternPieces::Units(std::size_t from, std::size_t to) const {
+    from = std::max(from, fStart);
+    return std::u16string_view(fUnits).substr(from - fStart, to > from ? to - from : 0);
+}
+
+void TPatternPieces::NextLine() {
+    fUnits.clear();
+    fUnits.shrink_to_fit();
+    fStart = 0;
+    fFrom = 0;
+    fSpan = fBaseSpan;
+}
+
+// Lets go of the units more than margin before fFrom, never half of a surrogate pair.
+void TPatternPieces::Drop() {
+    fSpan = fBaseSpan;
+    if (fFrom - fStart <= fMargin) {
+        return;
+    }
+    std::size_t drop = fFrom - fStart - fMargin;
+    if (fUnits[drop] >= 0xDC00 && fUnits[drop] < 0xE000) {
+        --drop;
+    }
+    fUnits.erase(0, drop);
+    fStart += drop;
 }
 
 std::u16string WildcardsToRegex(std::u16string_view pattern) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ public:
     // what look-behinds see). Undecided only with EPartEnd::More. Throws EMatchLimit.
     TPartMatch FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
                        EPartEnd end) const;
+    // The most units before a match's start that the pattern may look at (look-behinds, \b).
+    std::size_t LookBehind() const { return fLookBehind; }
     // UTF-8 bytes that every matching line holds (compared with A-Z folded onto a-z when
     // LiteralFolds()), so that a file's bytes can be searched for them before any line is
     // decoded; empty when the pattern promises none.
@@ -93,6 +96,45 @@ private:
     std::unique_ptr<TRegex> fRegex;
     std::string fLiteral;
     bool fLiteralFolds = false;
+    std::size_t fLookBehind = 0;
+};
+
+// Finds a pattern's first match in a line that arrives in pieces, holding a stretch of the line
+// (and the piece being added), never more of the line than a match needs. A line that ends within
+// four margins is matched whole. Beyond that the stretch is matched with partial matching, so that
+// a match is taken only once what follows cannot change it, and the stretch slides on keeping
+// margin units (at least what the pattern looks behind) before where the next try starts.
+class TPatternPieces {
+public:
+    // What is done when a match that may start where the next try starts is still undecided with
+    // four margins held. Cut: the stretch is matched as if the line ended there, so that no more
+    // than that is ever held, and a match longer than margin that runs past the stretch is not
+    // found. Hold: the stretch grows until the match is decided, so that the answer is exactly
+    // that of the whole line, holding as much of it as the longest possible match in progress.
+    enum class EFull { Cut, Hold };
+
+    TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full);
+
+    // Adds the line's next units; more: the line goes on. The first match, in units from the
+    // line's start, once it is known. Throws EMatchLimit.
+    std::optional<TSpan> Add(std::u16string_view piece, bool more);
+
+    // Units [from, to) of the line, which must still be held.
+    std::u16string_view Units(std::size_t from, std::size_t to) const;
+
+    void NextLine();
+
+private:
+    void Drop();
+
+    const TTextPattern& fPattern;
+    std::size_t fMargin;
+    std::size_t fBaseSpan;
+    std::size_t fSpan; // held before the stretch is matched
+    EFull fFull;
+    std::u16string fUnits; // the line's units from fStart on
+    std::size_t fStart = 0;
+    std::size_t fFrom = 0; // where the next try starts
 };
 
 // The name rule of a search in a mode other than Contains. Letter case is ignored for A-Z only,

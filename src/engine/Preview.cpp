@@ -89,86 +89,6 @@ private:
     std::u16string fJoined; // the carry and the start of a piece
 };
 
-// Finds a pattern's first match in a line that arrives in pieces, holding a stretch of the line
-// of at most span units (and the piece being added), never the line. A line that ends within
-// the span is matched whole. Beyond that the stretch is matched with partial matching, so that a
-// match is taken only once what follows cannot change it, and the stretch slides on keeping
-// margin units before where the next try starts (for look-behinds and the shown window). A match
-// is thus the one that matching the whole line gives, as long as the span holds it: where a
-// possible match is still undecided with the stretch full, the stretch is matched as if the line
-// ended there, and a match longer than margin that runs past the stretch is not found.
-class TPatternPieces {
-public:
-    TPatternPieces(const TTextPattern& pattern, std::size_t margin)
-        : fPattern(pattern), fMargin(margin), fSpan(4 * margin) {}
-
-    // Adds the line's next units; more: the line goes on. The first match, in units from the
-    // line's start, once it is known.
-    std::optional<TSpan> Add(std::u16string_view piece, bool more) {
-        fUnits.append(piece);
-        while (!more || fUnits.size() >= fSpan) {
-            TPartMatch found = fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0,
-                                                more ? TTextPattern::EPartEnd::More
-                                                     : TTextPattern::EPartEnd::LineEnd);
-            if (found.Kind == TPartMatch::Undecided && found.Span.Start + fStart > fFrom) {
-                // Nothing starts before the undecided match: slide up to it and read on.
-                fFrom = fStart + found.Span.Start;
-                Drop();
-                continue;
-            }
-            if (found.Kind == TPartMatch::Undecided) {
-                found = fPattern.FirstIn(fUnits, fFrom - fStart, fStart == 0,
-                                         TTextPattern::EPartEnd::Cut);
-            }
-            if (found.Kind == TPartMatch::Match) {
-                return TSpan{fStart + found.Span.Start, fStart + found.Span.End};
-            }
-            if (!more) {
-                break;
-            }
-            // No match starts in the stretch, or none that it holds: what starts in its last
-            // margin units is tried again with what follows.
-            fFrom = fStart + fUnits.size() - std::min(fMargin, fUnits.size());
-            Drop();
-        }
-        return std::nullopt;
-    }
-
-    // Units [from, to) of the line, which must still be held.
-    std::u16string_view Units(std::size_t from, std::size_t to) const {
-        from = std::max(from, fStart);
-        return std::u16string_view(fUnits).substr(from - fStart, to > from ? to - from : 0);
-    }
-
-    void NextLine() {
-        fUnits.clear();
-        fUnits.shrink_to_fit();
-        fStart = 0;
-        fFrom = 0;
-    }
-
-private:
-    // Lets go of the units more than margin before fFrom, never half of a surrogate pair.
-    void Drop() {
-        if (fFrom - fStart <= fMargin) {
-            return;
-        }
-        std::size_t drop = fFrom - fStart - fMargin;
-        if (fUnits[drop] >= 0xDC00 && fUnits[drop] < 0xE000) {
-            --drop;
-        }
-        fUnits.erase(0, drop);
-        fStart += drop;
-    }
-
-    const TTextPattern& fPattern;
-    std::size_t fMargin;
-    std::size_t fSpan;
-    std::u16string fUnits; // the line's units from fStart on
-    std::size_t fStart = 0;
-    std::size_t fFrom = 0; // where the next try starts
-};
-
 // The hits of lines that arrive in pieces. Of the line being read it holds only its first window
 // of units and its last units (where a window around a later match starts), never the line.
 class TPreviewScan {
@@ -178,7 +98,8 @@ public:
                  int iHitLimit, const TPreviewShape& shape, TPreview& preview)
         : fFinder(text, caseSensitive), fPattern(pattern), fHitLimit(iHitLimit),
           fWindow(std::max<std::size_t>(shape.Window, 1)),
-          fPatternPieces(pattern ? std::make_optional<TPatternPieces>(*pattern, fWindow)
+          fPatternPieces(pattern ? std::make_optional<TPatternPieces>(*pattern, fWindow,
+                                                                      TPatternPieces::EFull::Cut)
                                  : std::nullopt),
           fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))),
           fBefore(std::max(shape.Before, 0)), fAfter(std::max(shape.After, 0)),

@@ -192,7 +192,8 @@ bool TStreamScanner::ScanUtf8(const TPreparedText& text, std::size_t have, TMark
 }
 
 // A pattern without a literal, or a file in UTF-16: every line is decoded and matched, exactly
-// as the preview reads it.
+// as the preview reads it. A line that comes in one piece is matched whole; a longer one is
+// matched as it comes, a stretch at a time, so that it is never held whole for its own sake.
 bool TStreamScanner::ScanPatternLines(const TPreparedText& text, std::size_t have) {
     // The bytes read to find the mark are handed over again first.
     std::size_t given = 0;
@@ -206,11 +207,21 @@ bool TStreamScanner::ScanPatternLines(const TPreparedText& text, std::size_t hav
         return ReadInto(to, size);
     };
     const TTextPattern& pattern = *text.fPattern;
+    TPatternPieces pieces(pattern, fChunk, TPatternPieces::EFull::Hold);
+    bool inLine = false; // pieces of the line being read have been added
     bool found = false;
-    const bool valid = ReadLines(
+    const bool valid = ReadLinePieces(
         replay, fChunk,
-        [&](std::u16string_view line) {
-            found = pattern.Matches(line);
+        [&](std::u16string_view piece, bool end) {
+            if (end && !inLine) {
+                found = pattern.Matches(piece);
+            } else {
+                found = pieces.Add(piece, !end).has_value();
+                inLine = !end;
+                if (end) {
+                    pieces.NextLine();
+                }
+            }
             return !found;
         },
         nullptr);
@@ -248,10 +259,32 @@ bool TStreamScanner::ScanUtf8Pattern(const TPreparedText& text, std::size_t have
     std::u16string line;
     bool found = false;
     bool ended = false; // the text has ended at a zero byte
+    // A line longer than a few chunks is not kept until it ends: it is decoded and matched as it
+    // comes, whether or not it holds the literal.
+    const std::size_t longLine = 4 * fChunk;
+    std::optional<TPatternPieces> pieces; // the long line being read, if any
+    TTextDecoder decoder(EEncoding::Utf8);
     for (;;) {
         if (strict && !validator.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + fresh,
                                       bytes.size() - fresh)) {
             return false;
+        }
+        if (pieces && !found && !ended) {
+            // The bytes kept are the long line's, from where its decoding got to.
+            const auto stop = std::find_if(bytes.begin(), bytes.end(),
+                                           [](char b) { return b == '\n' || b == '\r' || b == 0; });
+            const bool lineEnds = stop != bytes.end() || fEnd;
+            line.clear();
+            decoder.Decode(std::string_view(bytes.data(), stop - bytes.begin()), line);
+            if (lineEnds) {
+                decoder.Finish(line);
+            }
+            found = pieces->Add(line, !lineEnds).has_value();
+            lineStart = static_cast<std::size_t>(stop - bytes.begin());
+            ended = stop != bytes.end() && *stop == 0;
+            if (lineEnds) {
+                pieces.reset();
+            }
         }
         if (!found && !ended) {
             // Lines are looked at once they have ended; the bytes kept hold no break.
@@ -287,6 +320,15 @@ bool TStreamScanner::ScanUtf8Pattern(const TPreparedText& text, std::size_t have
                 from = end;
             }
             lineStart = complete;
+            if (!found && !ended && !fEnd && bytes.size() - lineStart > longLine) {
+                pieces.emplace(pattern, fChunk, TPatternPieces::EFull::Hold);
+                decoder = TTextDecoder(EEncoding::Utf8);
+                line.clear();
+                decoder.Decode(std::string_view(bytes.data() + lineStart, bytes.size() - lineStart),
+                               line);
+                found = pieces->Add(line, true).has_value();
+                lineStart = bytes.size();
+            }
             // A match after a mark counts only once the rest of the file proves valid.
             if (found && !strict) {
                 return true;

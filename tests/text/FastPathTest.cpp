@@ -18,6 +18,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -126,6 +128,65 @@ TEST(FastPath, PatternsAgreeWithMatchingEveryLine) {
                         break;
                     }
                 }
+            }
+        }
+    }
+}
+
+// Lines longer than four chunks are matched a stretch at a time as they are read, with or without
+// a literal to look for first, in UTF-8 with and without a mark and in UTF-16: the answer must be
+// that of matching each whole line, also where a match is longer than a chunk or needs the line's
+// end to be decided.
+TEST(FastPath, PatternsOverLongLinesAgreeWithWholeLines) {
+    const std::vector<std::pair<engine::ETextMode, std::u16string>> longMatches{
+        {engine::ETextMode::RegularExpression, u"a[^\t]*B"},
+        {engine::ETextMode::RegularExpression, u"^a.*b$"},
+        {engine::ETextMode::RegularExpression, u"(?<=\t)[ab ]{9,}B"},
+        {engine::ETextMode::RegularExpression, u"(?:ab|b ){4}"},
+    };
+    std::mt19937 random(29);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 5; ++round) {
+        testing_support::TPatternLinesCase c = testing_support::NextPatternLinesCase(random);
+        if (random() % 3 == 0) {
+            std::tie(c.Mode, c.Text) = longMatches[random() % longMatches.size()];
+        }
+        const bool caseSensitive = random() % 2 == 0;
+        const auto pattern =
+            std::make_shared<const engine::TTextPattern>(c.Text, c.Mode, caseSensitive);
+        const std::vector<std::u16string> lines = reference::Lines(c.Bytes);
+        const bool expected = std::any_of(lines.begin(), lines.end(),
+                                          [&](const auto& line) { return pattern->Matches(line); });
+        std::string bytes = c.Bytes;
+        switch (random() % 3) {
+        case 0:
+            bytes = "\xEF\xBB\xBF" + bytes;
+            break;
+        case 1:
+            bytes = "\xFF\xFE";
+            for (const char b : c.Bytes) {
+                bytes += std::string{b, '\0'};
+            }
+            break;
+        default:
+            break;
+        }
+        const engine::TPreparedText text(c.Text, caseSensitive, pattern);
+        for (std::size_t chunk : {4, 5, 11}) {
+            engine::TStreamScanner scanner(chunk);
+            std::size_t offset = 0;
+            const engine::TReadFn read = [&](char* buffer, std::size_t size) {
+                const std::size_t got = std::min(size, bytes.size() - offset);
+                std::memcpy(buffer, bytes.data() + offset, got);
+                offset += got;
+                return got;
+            };
+            if (scanner.Contains(text, read, -1) != expected) {
+                ++failures;
+                ADD_FAILURE() << "bytes: " << Hex(bytes) << "\npattern: " << Hex(c.Text)
+                              << "\ncase-sensitive: " << caseSensitive << " chunk: " << chunk
+                              << " expected: " << expected;
+                break;
             }
         }
     }

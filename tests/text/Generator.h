@@ -4,11 +4,14 @@
 #pragma once
 
 #include "Reference.h"
+#include "engine/Pattern.h"
 
 #include <cstddef>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -132,5 +135,36 @@ private:
 
     std::mt19937 fRandom;
 };
+
+// Lines of a, b, B and blanks, and a pattern over them whose matches are short, with what reaches
+// across the seams of a line read a stretch at a time: look-behinds, word boundaries, anchors.
+struct TPatternLinesCase {
+    std::string Bytes;
+    engine::ETextMode Mode;
+    std::u16string Text;
+};
+
+inline TPatternLinesCase NextPatternLinesCase(std::mt19937& random) {
+    static const std::vector<std::pair<engine::ETextMode, std::u16string>> patterns{
+        {engine::ETextMode::RegularExpression, u"ab"},
+        {engine::ETextMode::RegularExpression, u"\\bab\\b"},
+        {engine::ETextMode::RegularExpression, u"a{1,3}b"},
+        {engine::ETextMode::RegularExpression, u"b$"},
+        {engine::ETextMode::RegularExpression, u"^ ?a"},
+        {engine::ETextMode::RegularExpression, u"(?<=a)b "},
+        {engine::ETextMode::RegularExpression, u"a.?b|\t"},
+        {engine::ETextMode::WholeWord, u"ab"},
+        {engine::ETextMode::WholeWord, u"B"},
+    };
+    TPatternLinesCase c;
+    for (int line = 0, lines = 1 + static_cast<int>(random() % 3); line < lines; ++line) {
+        for (int i = 0, length = static_cast<int>(random() % 120); i < length; ++i) {
+            c.Bytes += "aab \tB"[random() % 6];
+        }
+        c.Bytes += '\n';
+    }
+    std::tie(c.Mode, c.Text) = patterns[random() % patterns.size()];
+    return c;
+}
 
 } // namespace testing_support

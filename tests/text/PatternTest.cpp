@@ -187,7 +187,8 @@ TEST(Pattern, RequiredLiteral) {
 }
 
 // Nested repeats that backtrack without end: the file is one that could not be read, with the
-// reason, and the matcher goes on to the next file.
+// reason, and the matcher goes on to the next file; also where small reads make the line one
+// that is matched a stretch at a time.
 TEST(Pattern, ABacktrackingBombEndsAsAnUnreadableFile) {
     testing_support::TTempDir dir;
     dir.Write("bomb", std::string(40, 'a') + "!b\n");
@@ -196,14 +197,16 @@ TEST(Pattern, ABacktrackingBombEndsAsAnUnreadableFile) {
     for (const char16_t* text : {u"(a|aa)+$", u"(a|aa)+b"}) {
         const auto pattern =
             std::make_shared<const engine::TTextPattern>(text, ETextMode::RegularExpression, true);
-        engine::TTextMatcher matcher(u"x", true, std::size_t{256} * 1024, pattern);
-        try {
-            testing_support::FileContains(matcher, dir.Path("bomb"));
-            ADD_FAILURE() << "the bomb went off quietly";
-        } catch (const engine::EFileError& error) {
-            EXPECT_NE(error.Reason().find("match limit"), std::string::npos) << error.Reason();
+        for (const std::size_t chunk : {std::size_t{256} * 1024, std::size_t{4}}) {
+            engine::TTextMatcher matcher(u"x", true, chunk, pattern);
+            try {
+                testing_support::FileContains(matcher, dir.Path("bomb"));
+                ADD_FAILURE() << "the bomb went off quietly, chunk " << chunk;
+            } catch (const engine::EFileError& error) {
+                EXPECT_NE(error.Reason().find("match limit"), std::string::npos) << error.Reason();
+            }
+            EXPECT_TRUE(testing_support::FileContains(matcher, dir.Path("plain")));
         }
-        EXPECT_TRUE(testing_support::FileContains(matcher, dir.Path("plain")));
     }
 }
 

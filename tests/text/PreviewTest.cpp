@@ -1,4 +1,5 @@
 #include "engine/Preview.h"
+#include "Generator.h"
 #include "Reference.h"
 #include "engine/Pattern.h"
 #include "engine/TextSearch.h"
@@ -208,39 +209,22 @@ struct TContextMode {
 // it finds over the whole line, for matches no longer than the window: look-behinds, word
 // boundaries and $ at the seams between stretches included.
 TEST(PreviewWindow, PatternPiecesGiveWhatWholeLinesGive) {
-    const std::vector<std::pair<engine::ETextMode, std::u16string>> patterns{
-        {engine::ETextMode::RegularExpression, u"ab"},
-        {engine::ETextMode::RegularExpression, u"\\bab\\b"},
-        {engine::ETextMode::RegularExpression, u"a{1,3}b"},
-        {engine::ETextMode::RegularExpression, u"b$"},
-        {engine::ETextMode::RegularExpression, u"^ ?a"},
-        {engine::ETextMode::RegularExpression, u"(?<=a)b "},
-        {engine::ETextMode::RegularExpression, u"a.?b|\t"},
-        {engine::ETextMode::WholeWord, u"ab"},
-        {engine::ETextMode::WholeWord, u"B"},
-    };
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
-        std::string bytes;
-        for (int line = 0, lines = 1 + static_cast<int>(random() % 3); line < lines; ++line) {
-            for (int i = 0, length = static_cast<int>(random() % 120); i < length; ++i) {
-                bytes += "aab \tB"[random() % 6];
-            }
-            bytes += '\n';
-        }
-        const auto& [mode, text] = patterns[random() % patterns.size()];
-        const engine::TTextPattern pattern(text, mode, false);
+        const testing_support::TPatternLinesCase c = testing_support::NextPatternLinesCase(random);
+        const engine::TTextPattern pattern(c.Text, c.Mode, false);
         const std::size_t window = 4 + random() % 8;
         const int context = static_cast<int>(random() % 2);
         std::vector<std::vector<std::u16string>> shown;
         for (std::size_t chunk : {3, 1 << 16}) {
             const engine::TPreview preview =
-                ScanBytes(bytes, text, chunk,
+                ScanBytes(c.Bytes, c.Text, chunk,
                           {.Window = window, .Before = context, .After = context}, &pattern);
-            shown.push_back(engine::PreviewLines("f", text, preview));
+            shown.push_back(engine::PreviewLines("f", c.Text, preview));
         }
         ASSERT_EQ(shown[0], shown[1])
-            << bytes << " pattern " << platform::unicode::Utf16ToUtf8(text) << " window " << window;
+            << c.Bytes << " pattern " << platform::unicode::Utf16ToUtf8(c.Text) << " window "
+            << window;
     }
 }
 

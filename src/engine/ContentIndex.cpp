@@ -289,6 +289,47 @@ std::int64_t ThreadTimeNs() {
     return NanosecondsOf(now);
 }
 
+// ---- What recording may take ----
+
+namespace {
+
+// Records take at most one part in this of the tests' time.
+constexpr std::int64_t kRecordShareDivisor = 4;
+// Small trees are recorded whole by their first search: little time in all.
+constexpr std::int64_t kRecordAllowanceNs = 10'000'000;
+// What a record costs besides its bytes (its set made, folded and written), as bytes.
+constexpr std::int64_t kRecordOverheadBytes = 1024;
+// A record's cost per byte until one has been timed.
+constexpr double kFirstNsPerByte = 2.0;
+
+} // namespace
+
+bool TRecordShare::Take(std::int64_t size) {
+    const std::int64_t timedBytes = fTimedBytes.load(std::memory_order_relaxed);
+    const double nsPerByte = timedBytes > 0
+                                 ? static_cast<double>(fTimedNs.load(std::memory_order_relaxed)) /
+                                       static_cast<double>(timedBytes)
+                                 : kFirstNsPerByte;
+    const auto cost = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(nsPerByte * static_cast<double>(size + kRecordOverheadBytes)));
+    const std::int64_t taken = fTakenNs.load(std::memory_order_relaxed);
+    if (taken != 0 &&
+        taken + cost >
+            fTestingNs.load(std::memory_order_relaxed) / kRecordShareDivisor + kRecordAllowanceNs) {
+        return false;
+    }
+    fTakenNs.fetch_add(cost, std::memory_order_relaxed);
+    return true;
+}
+
+void TRecordShare::Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size) {
+    fTestingNs.fetch_add((tookNs - spentNs) * kSampleEvery, std::memory_order_relaxed);
+    if (size > 0) {
+        fTimedNs.fetch_add(spentNs, std::memory_order_relaxed);
+        fTimedBytes.fetch_add(size + kRecordOverheadBytes, std::memory_order_relaxed);
+    }
+}
+
 // ---- The text's trigrams ----
 
 std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
@@ -346,6 +387,7 @@ void TTrigramRecorder::Arm() {
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     fArmedNs = NanosecondsOf(now);
     fWhole = false;
+    fDeclined = false;
     fSpentNs = 0;
 }
 
@@ -358,6 +400,11 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     constexpr std::int64_t kCoarseMargin = 3'000'000'000;
     const bool coarse = fState.ChangedNs % 1'000'000 == 0;
     fTrusted = fState.ChangedNs < fArmedNs - (coarse ? kCoarseMargin : 0) && fState.Size > 0;
+    // A record that would be thrown away, or that the search has no time for, is not made.
+    fDeclined = !fTrusted || (fShare != nullptr && !fShare->Take(fState.Size));
+    if (fDeclined) {
+        return;
+    }
     TDecoding& d = *fDecoding;
     d.HeadSize = 0;
     d.Decoder.reset();
@@ -375,7 +422,7 @@ void TTrigramRecorder::Begin(const struct stat& info) {
 }
 
 bool TTrigramRecorder::Ended() const {
-    return fEnded && !fDecoding->Strict;
+    return fDeclined || (fEnded && !fDecoding->Strict);
 }
 
 // Units up to the first zero, which ends the text.
@@ -473,6 +520,9 @@ void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
 }
 
 void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
+    if (fDeclined) {
+        return;
+    }
     TDecoding& d = *fDecoding;
     if (!d.Decoder) {
         const std::size_t take = std::min(size, 3 - d.HeadSize);
@@ -494,7 +544,7 @@ void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
 
 bool TTrigramRecorder::Finish(std::int64_t total) {
     TDecoding& d = *fDecoding;
-    if (!(total == fState.Size || Ended()) || !fTrusted) {
+    if (fDeclined || !(total == fState.Size || Ended()) || !fTrusted) {
         return false;
     }
     if (!d.Decoder) {

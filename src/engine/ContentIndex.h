@@ -84,6 +84,32 @@ struct TFileState {
 // The calling thread's processor time, in ns.
 std::int64_t ThreadTimeNs();
 
+// The share of a search's time its records may take, for all its readers together. Recording
+// costs more than testing (every byte is hashed, and a file is read past its answer), so files
+// are recorded only while the predicted cost of the records taken stays within a quarter of the
+// processor time the tests took: a first search with the index costs little more than one
+// without, and the index fills over a few searches. The cost of a record is predicted from its
+// size and the records timed so far, so that a large file is weighed before it is taken.
+class TRecordShare {
+public:
+    // A reader times one file in this many: a thread's processor clock costs a system call.
+    static constexpr unsigned kSampleEvery = 8;
+
+    // Whether a file of size bytes may be recorded; if so its cost is counted. A search's first
+    // record is always taken, so that a file too large for any one search's share is recorded
+    // by a search in the end.
+    bool Take(std::int64_t size);
+    // A timed file's test took tookNs of processor time, of which spentNs went to recording it
+    // whole, size bytes (0 when it was not recorded).
+    void Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size);
+
+private:
+    std::atomic<std::int64_t> fTestingNs{0}; // of all tests, from the timed ones
+    std::atomic<std::int64_t> fTakenNs{0};   // predicted for the records taken
+    std::atomic<std::int64_t> fTimedNs{0};   // of the timed records
+    std::atomic<std::int64_t> fTimedBytes{0};
+};
+
 // Collects the trigrams of one file as its bytes are read, from its first byte. One per reader
 // thread; reused from file to file.
 class TTrigramRecorder {
@@ -93,9 +119,13 @@ public:
     TTrigramRecorder(const TTrigramRecorder&) = delete;
     TTrigramRecorder& operator=(const TTrigramRecorder&) = delete;
 
+    // Records are taken within share (none: every one).
+    void Limit(TRecordShare* share) { fShare = share; }
     // Before the file is opened: the present, which the state taken at the open must lie behind.
     void Arm();
-    // The file is open and info its status: recording starts.
+    // The file is open and info its status: recording starts, unless the record could not be
+    // trusted or does not fit the share, when the file is left unrecorded and unread past its
+    // answer (Ended()).
     void Begin(const struct stat& info);
     void Feed(const char* bytes, std::size_t size);
     // Nothing further in the file can change the record (the text ended at a zero).
@@ -132,8 +162,10 @@ private:
     void Utf8(const char* bytes, std::size_t size);
     void Decode(const char* bytes, std::size_t size);
 
+    TRecordShare* fShare = nullptr;
     std::int64_t fArmedNs = 0;
     bool fTimed = false;
+    bool fDeclined = false;
     std::int64_t fSpentNs = 0;
     bool fTrusted = false;
     TFileState fState;
@@ -186,6 +218,8 @@ public:
     void Save(bool wholeTree);
 
     TIndexStats Stats() const;
+    // What the search's records may take.
+    TRecordShare& Share() { return fShare; }
 
     // The file that holds the index of the canonical folder path, in folder.
     static std::string FileName(const std::string& canonical);
@@ -219,6 +253,7 @@ private:
     std::atomic<std::int64_t> fSkipped{0};
     std::atomic<std::int64_t> fRead{0};
     std::atomic<bool> fChanged{false};
+    TRecordShare fShare;
 
     std::mutex fWriting; // guards everything below
     int fTempFd = -1;
@@ -231,7 +266,7 @@ private:
 // A reader's view of the index: its recorder and buffer. TestFile's companion.
 class TIndexReader {
 public:
-    explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
+    explicit TIndexReader(TContentIndex& index) : fIndex(index) { fRecorder.Limit(&index.Share()); }
     ~TIndexReader() { fIndex.Record(fBatch); }
     TIndexReader(const TIndexReader&) = delete;
     TIndexReader& operator=(const TIndexReader&) = delete;
@@ -240,21 +275,12 @@ public:
         return fIndex.Advise(folderFd, name);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
-    // Whether the next file's test is timed, one in kSampleEvery.
-    bool TimeNext() { return ++fFiles % kSampleEvery == 0; }
-    // Whether a file read whole may be recorded now. Recording costs more than testing (every
-    // byte is hashed, and a file is read past its answer), so a reader records only while the
-    // processor time its records took stays within a share of what its tests took without
-    // them: the first search with the index costs little more than one without, and the index
-    // fills over a few searches.
-    bool MayRecord() const {
-        return fRecordingNs * kRecordShareDivisor <=
-               fTestingNs + kRecordAllowanceNs * kRecordShareDivisor / kSampleEvery;
-    }
-    // A timed file's test took tookNs of processor time, of which its record spentNs.
-    void Account(std::int64_t tookNs, std::int64_t spentNs) {
-        fTestingNs += tookNs - spentNs;
-        fRecordingNs += spentNs;
+    // Whether the next file's test is timed.
+    bool TimeNext() { return ++fFiles % TRecordShare::kSampleEvery == 0; }
+    // A timed file's test took tookNs of processor time, of which spentNs went to recording
+    // it whole, size bytes (0 when it was not recorded).
+    void Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size) {
+        fIndex.Share().Account(tookNs, spentNs, size);
     }
     // The recorder's file, read whole, goes to the index.
     void Commit() {
@@ -266,16 +292,8 @@ public:
 
 private:
     static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
-    // Records take at most this fraction, one part in the divisor, of the tests' time.
-    static constexpr std::int64_t kRecordShareDivisor = 4;
-    static constexpr int kSampleEvery = 8;
-    // Small trees are recorded whole by their first search: little time in all, for each of
-    // the readers.
-    static constexpr std::int64_t kRecordAllowanceNs = 2'000'000;
     TContentIndex& fIndex;
     unsigned fFiles = 0;
-    std::int64_t fTestingNs = 0;   // of the timed files
-    std::int64_t fRecordingNs = 0; // of the timed files
     TTrigramRecorder fRecorder;
     TContentIndex::TBatch fBatch;
 };

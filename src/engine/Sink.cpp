@@ -85,10 +85,8 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
             case TContentIndex::EAdvice::Skip:
                 return EVerdict::NoMatch;
             case TContentIndex::EAdvice::Record:
-                if (index->MayRecord()) {
-                    recorder = &index->Recorder();
-                    recorder->Time(timed);
-                }
+                recorder = &index->Recorder();
+                recorder->Time(timed);
                 break;
             case TContentIndex::EAdvice::Read:
                 break;
@@ -101,7 +99,9 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
             recorder->Spend(committing);
         }
         if (timed) {
-            index->Account(ThreadTimeNs() - start, recorder != nullptr ? recorder->SpentNs() : 0);
+            const bool recorded = recorder != nullptr && recorder->Whole();
+            index->Account(ThreadTimeNs() - start, recorded ? recorder->SpentNs() : 0,
+                           recorded ? recorder->State().Size : 0);
         }
         return found ? EVerdict::Match : EVerdict::NoMatch;
     } catch (const EFileError& error) {

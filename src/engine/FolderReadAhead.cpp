@@ -22,9 +22,10 @@ constexpr std::uint64_t kAhead = 1024;
 // One thread keeps up with the walk while the folders are in memory, and more would only take
 // the processor from it; while listings wait for the disk, more threads keep more reads in
 // flight.
-TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options)
-    : fOptions(options),
-      fPolicy(1, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))) {
+TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options,
+                                   std::uint64_t entered)
+    : fOptions(options), fPolicy(1, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
+      fEntered(entered) {
     fPending.push_back(start);
     fThreads.reserve(static_cast<std::size_t>(std::max(options.FolderReaders, 0)));
     std::lock_guard lock(fMutex);

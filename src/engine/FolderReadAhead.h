@@ -28,7 +28,10 @@ public:
     // subfolders, and links to folders, as the walk does, except those the walk skips. One
     // thread reads at first; more join, up to options.FolderReaders, as TWakePolicy allows.
     // options must outlive the reading.
-    TFolderReadAhead(const std::string& start, const TWalkOptions& options);
+    // entered: folders the walk has entered already, which the reading may list again to catch
+    // up with it.
+    TFolderReadAhead(const std::string& start, const TWalkOptions& options,
+                     std::uint64_t entered = 0);
     // Ends the reading at the next listing call and waits for the threads: nothing is read
     // once the walk has gone.
     ~TFolderReadAhead();

@@ -8,6 +8,7 @@
 #include "platform/Fd.h"
 #include "platform/Unicode.h"
 #include "platform/Utf8.h"
+#include "platform/WaitClock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,7 +106,8 @@ public:
         if (fPath.empty() || fPath.back() != '/') {
             fPath.push_back('/');
         }
-        if (fOptions.InDir && fOptions.FolderReaders > 0) {
+        fStart = sPathName;
+        if (fOptions.InDir && fOptions.FolderReaders > 0 && !fOptions.ReadAheadOnceWaiting) {
             fReadAhead.emplace(sPathName, fOptions);
         }
         Visit(AT_FDCWD, sPathName.c_str());
@@ -199,7 +201,12 @@ private:
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
         platform::TDirEnum dir;
+        const std::optional<platform::TWaitClock> clock =
+            Sampled() ? std::optional<platform::TWaitClock>(std::in_place) : std::nullopt;
         int error = dir.Open(parentFd, name);
+        if (clock) {
+            ReadAheadIfWaiting(*clock);
+        }
         if (error == EMFILE || error == ENFILE) {
             // The readers hold what the process may open: once they are done it is free again.
             fSink.Finish();
@@ -215,6 +222,7 @@ private:
         if (!fEntered.insert(dir.Id()).second) {
             return;
         }
+        ++fEnteredCount;
         if (fReadAhead) {
             fReadAhead->Entered();
         }
@@ -276,6 +284,28 @@ private:
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
     std::optional<TFolderReadAhead> fReadAhead; // while the walk runs, when it enters subfolders
+
+    // Whether this folder's opening is timed, to see whether the folders wait for the disk: one
+    // in kEvery while the reading ahead waits for that (a thread's clock costs a system call).
+    bool Sampled() {
+        return fOptions.ReadAheadOnceWaiting && fOptions.InDir && fOptions.FolderReaders > 0 &&
+               !fReadAhead && ++fOpened % kEvery == 0;
+    }
+    // Opening a folder waits for its inode to be read; a few such waits in a row, not one (the
+    // processor taken by another program looks the same), start the reading ahead.
+    void ReadAheadIfWaiting(const platform::TWaitClock& clock) {
+        fWaits = clock.Waited(kWaitNs) ? fWaits + 1 : 0;
+        if (fWaits >= kWaitsInRow) {
+            fReadAhead.emplace(fStart, fOptions, fEnteredCount);
+        }
+    }
+    static constexpr std::uint64_t kEvery = 4;
+    static constexpr std::int64_t kWaitNs = 50'000;
+    static constexpr int kWaitsInRow = 3;
+    std::string fStart;
+    std::uint64_t fOpened = 0;       // folders opened
+    std::uint64_t fEnteredCount = 0; // folders entered
+    int fWaits = 0;                  // sampled openings in a row that waited
 };
 
 } // namespace

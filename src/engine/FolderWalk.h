@@ -27,6 +27,10 @@ struct TWalkOptions {
     std::vector<std::string> SkipFolders;
     // Threads listing folders ahead of the walk (see TFolderReadAhead); 0 for none.
     int FolderReaders = 0;
+    // Whether those threads start only once the walk's own folders are seen to wait for the
+    // disk: for a walk that reads little else, whose folders, in memory, the threads would
+    // only list a second time.
+    bool ReadAheadOnceWaiting = false;
 
     // Whether a subfolder of this name is passed over.
     bool Skips(std::string_view name) const {

@@ -114,7 +114,10 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.SkipFolders = fExtras.SkipFolders;
     options.Filter = fExtras.Filter;
     options.WantStatus = fExtras.ReportStatus;
-    options.FolderReaders = readers == 1 || !sTextToSearch.empty() ? 0 : kFolderReaders;
+    // A text search reads the files, which keeps the disk busy enough, unless the index passes
+    // most of them over: then the folders are what the search waits for, once it does wait.
+    options.FolderReaders = readers == 1 || (!sTextToSearch.empty() && !index) ? 0 : kFolderReaders;
+    options.ReadAheadOnceWaiting = !sTextToSearch.empty();
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.

@@ -294,7 +294,7 @@ std::int64_t ThreadTimeNs() {
 namespace {
 
 // Records take at most one part in this of the tests' time.
-constexpr std::int64_t kRecordShareDivisor = 4;
+constexpr std::int64_t kRecordShareDivisor = 8;
 // Small trees are recorded whole by their first search: little time in all.
 constexpr std::int64_t kRecordAllowanceNs = 10'000'000;
 // What a record costs besides its bytes (its set made, folded and written), as bytes.

@@ -86,7 +86,7 @@ std::int64_t ThreadTimeNs();
 
 // The share of a search's time its records may take, for all its readers together. Recording
 // costs more than testing (every byte is hashed, and a file is read past its answer), so files
-// are recorded only while the predicted cost of the records taken stays within a quarter of the
+// are recorded only while the predicted cost of the records taken stays within an eighth of the
 // processor time the tests took: a first search with the index costs little more than one
 // without, and the index fills over a few searches. The cost of a record is predicted from its
 // size and the records timed so far, so that a large file is weighed before it is taken.

@@ -766,48 +766,74 @@ bool TContentIndex::Load(int fd) {
 // per file met, and left behind as one answer per entry. A set that fails its checksum answers
 // nothing, and its file is read as if it had no entry. Runs on a thread of its own while the
 // walk starts; Advise waits for it.
-void TContentIndex::Survey() {
+namespace {
+
+constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+
+// Calls visit(i, bits) for every entry i of entries that wanted(i) takes, in the order their bit
+// sets lie in the file fd (all of them before setsEnd), read kChunk bytes at a time: a few large
+// reads instead of one per set. False, with the rest not visited, when a read fails or stop()
+// says so.
+template <typename TEntries, typename TWanted, typename TVisit, typename TStop>
+bool EachSet(int fd, std::uint64_t setsEnd, const TEntries& entries, const TWanted& wanted,
+             const TVisit& visit, const TStop& stop) {
     // Offsets lie below 2^38 (Load sees to it) and entries number below 2^26: one word sorts
     // both, by offset.
-    std::vector<std::uint64_t> order(fOld.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = (fOld[i].Offset << 26) | i;
+    std::vector<std::uint64_t> order;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (wanted(i)) {
+            order.push_back((entries[i].Offset << 26) | i);
+        }
     }
     std::sort(order.begin(), order.end());
-    ::posix_fadvise(fOldFd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
     std::vector<unsigned char> buffer;
     std::uint64_t start = 0; // of what buffer holds, in the file
     for (const std::uint64_t key : order) {
         const std::size_t i = key & ((std::uint64_t{1} << 26) - 1);
-        const TEntry& entry = fOld[i];
-        const std::uint64_t bytes = entry.Bytes();
-        if (entry.Offset < start || entry.Offset + bytes > start + buffer.size()) {
-            if (fQuit.load(std::memory_order_relaxed)) {
-                return;
+        const std::uint64_t offset = entries[i].Offset;
+        const std::uint64_t bytes = entries[i].Bytes();
+        if (offset < start || offset + bytes > start + buffer.size()) {
+            if (stop()) {
+                return false;
             }
-            // Load has seen every set end before the table.
-            start = entry.Offset;
-            buffer.resize(std::min(std::max(kChunk, bytes), fSetsEnd - start));
-            if (!ReadAll(fOldFd, buffer.data(), buffer.size(), start)) {
-                return;
-            }
-        }
-        const unsigned char* bits = buffer.data() + (entry.Offset - start);
-        if (BitsChecksum(bits, bytes) != entry.BitsChecksum) {
-            continue;
-        }
-        const std::uint32_t mask = (std::uint32_t{1} << entry.Log2Bits) - 1;
-        EAnswer answer = EAnswer::MayHold;
-        for (const std::uint32_t hash : fQuery) {
-            const std::uint32_t bit = hash & mask;
-            if ((bits[bit >> 3] & (1U << (bit & 7))) == 0) {
-                answer = EAnswer::Lacks;
-                break;
+            start = offset;
+            buffer.resize(std::min(std::max(kChunk, bytes), setsEnd - start));
+            if (!ReadAll(fd, buffer.data(), buffer.size(), start)) {
+                return false;
             }
         }
-        fAnswer[i] = answer;
+        visit(i, buffer.data() + (offset - start));
     }
+    return true;
+}
+
+} // namespace
+
+// A file's bit set is wanted only for the search's few trigrams, and only once: so every set is
+// read here, where they lie one after another, and left behind as one answer per entry. A set
+// that fails its checksum answers nothing, and its file is read as if it had no entry. Runs on
+// a thread of its own while the walk starts; Advise waits for it.
+void TContentIndex::Survey() {
+    ::posix_fadvise(fOldFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    EachSet(
+        fOldFd, fSetsEnd, fOld, [](std::size_t) { return true; },
+        [this](std::size_t i, const unsigned char* bits) {
+            const TEntry& entry = fOld[i];
+            if (BitsChecksum(bits, entry.Bytes()) != entry.BitsChecksum) {
+                return;
+            }
+            const std::uint32_t mask = (std::uint32_t{1} << entry.Log2Bits) - 1;
+            EAnswer answer = EAnswer::MayHold;
+            for (const std::uint32_t hash : fQuery) {
+                const std::uint32_t bit = hash & mask;
+                if ((bits[bit >> 3] & (1U << (bit & 7))) == 0) {
+                    answer = EAnswer::Lacks;
+                    break;
+                }
+            }
+            fAnswer[i] = answer;
+        },
+        [this] { return fQuit.load(std::memory_order_relaxed); });
 }
 
 TContentIndex::~TContentIndex() {
@@ -944,25 +970,35 @@ void TContentIndex::Save(bool wholeTree) {
         Discard();
         return;
     }
-    // The entries that still stand are carried over, their bits copied.
+    // The entries that still stand are carried over, their bits copied (and checked once
+    // more) in large reads and writes.
     std::vector<TEntry> all = std::move(fNew);
-    std::vector<unsigned char> bits;
-    for (std::size_t i = 0; i < fOld.size(); ++i) {
-        const std::uint8_t fate = fFate[i].load(std::memory_order_relaxed);
-        if (fate == kStale || (fate == kUnseen && wholeTree)) {
-            continue;
-        }
-        TEntry entry = fOld[i];
-        bits.resize(entry.Bytes());
-        if (!ReadAll(fOldFd, bits.data(), bits.size(), entry.Offset) ||
-            BitsChecksum(bits.data(), bits.size()) != entry.BitsChecksum ||
-            !WriteAll(fTempFd, bits.data(), bits.size(), fTempEnd)) {
-            continue;
-        }
-        entry.Offset = fTempEnd;
-        fTempEnd += bits.size();
-        all.push_back(entry);
-    }
+    std::vector<unsigned char> out;
+    const auto flush = [&] {
+        fTempFailed = fTempFailed || !WriteAll(fTempFd, out.data(), out.size(), fTempEnd);
+        fTempEnd += out.size();
+        out.clear();
+    };
+    EachSet(
+        fOldFd, fSetsEnd, fOld,
+        [&](std::size_t i) {
+            const std::uint8_t fate = fFate[i].load(std::memory_order_relaxed);
+            return fate != kStale && (fate != kUnseen || !wholeTree);
+        },
+        [&](std::size_t i, const unsigned char* bits) {
+            TEntry entry = fOld[i];
+            if (BitsChecksum(bits, entry.Bytes()) != entry.BitsChecksum) {
+                return;
+            }
+            entry.Offset = fTempEnd + out.size();
+            out.insert(out.end(), bits, bits + entry.Bytes());
+            all.push_back(entry);
+            if (out.size() >= kChunk) {
+                flush();
+            }
+        },
+        [] { return false; });
+    flush();
     // A file met twice (hard links) or recorded over an old entry keeps its newest record.
     std::stable_sort(all.begin(), all.end(), [](const TEntry& a, const TEntry& b) {
         return a.Before(b) || (!b.Before(a) && a.Fresh && !b.Fresh);

@@ -556,6 +556,33 @@ TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
     EXPECT_EQ(outcome.Index.Read, 1);
 }
 
+// A search that rewrites the index because one file changed carries every other file's set
+// over intact: the searches after it still pass those files over, and the changed one too once
+// it is recorded again.
+TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 40; ++i) {
+        // Sets of several sizes, so that they lie at uneven offsets.
+        std::ofstream(fTree + "/f" + std::to_string(i))
+            << std::string(static_cast<std::size_t>(i) * 97, 'x') << " line " << i << "\n";
+    }
+    TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
+    const auto skipped = [&] {
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        std::int64_t count = Search(absent).Index.Skipped;
+        while (count != 40 && std::chrono::steady_clock::now() < bound) {
+            count = Search(absent).Index.Skipped;
+        }
+        return count;
+    };
+    ASSERT_EQ(skipped(), 40);
+    std::ofstream(fTree + "/f7") << "changed\n";
+    // The search that rewrites the index, then the first that reads it.
+    EXPECT_EQ(Search(absent).Index.Skipped, 39);
+    EXPECT_GE(Search(absent).Index.Skipped, 39);
+    EXPECT_EQ(skipped(), 40);
+}
+
 // Two processes searching the same tree with the same index folder at once, the index missing,
 // then present, then out of date: each lists what a search without the index lists.
 TEST_F(ContentIndexTest, TwoProcessesAtOnceBothGiveTheLiveResult) {

@@ -177,7 +177,7 @@ TEST(FastPath, PatternsOverLongLinesAgreeWithWholeLines) {
             std::size_t offset = 0;
             const engine::TReadFn read = [&](char* buffer, std::size_t size) {
                 const std::size_t got = std::min(size, bytes.size() - offset);
-                std::memcpy(buffer, bytes.data() + offset, got);
+                bytes.copy(buffer, got, offset);
                 offset += got;
                 return got;
             };

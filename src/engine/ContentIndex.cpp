@@ -312,10 +312,15 @@ bool TRecordShare::Take(std::int64_t size) {
                                  : kFirstNsPerByte;
     const auto cost = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(nsPerByte * static_cast<double>(size + kRecordOverheadBytes)));
+    std::int64_t testingNs = fTestingNs.load(std::memory_order_relaxed);
+    if (const std::int64_t tests = fTimedTests.load(std::memory_order_relaxed); tests > 0) {
+        testingNs += static_cast<std::int64_t>(
+            static_cast<double>(testingNs) *
+            static_cast<double>(fSkipped.load(std::memory_order_relaxed)) /
+            static_cast<double>(tests * kSampleEvery));
+    }
     const std::int64_t taken = fTakenNs.load(std::memory_order_relaxed);
-    if (taken != 0 &&
-        taken + cost >
-            fTestingNs.load(std::memory_order_relaxed) / kRecordShareDivisor + kRecordAllowanceNs) {
+    if (taken != 0 && taken + cost > testingNs / kRecordShareDivisor + kRecordAllowanceNs) {
         return false;
     }
     fTakenNs.fetch_add(cost, std::memory_order_relaxed);
@@ -324,6 +329,7 @@ bool TRecordShare::Take(std::int64_t size) {
 
 void TRecordShare::Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size) {
     fTestingNs.fetch_add((tookNs - spentNs) * kSampleEvery, std::memory_order_relaxed);
+    fTimedTests.fetch_add(1, std::memory_order_relaxed);
     if (size > 0) {
         fTimedNs.fetch_add(spentNs, std::memory_order_relaxed);
         fTimedBytes.fetch_add(size + kRecordOverheadBytes, std::memory_order_relaxed);

@@ -102,11 +102,17 @@ public:
     // A timed file's test took tookNs of processor time, of which spentNs went to recording it
     // whole, size bytes (0 when it was not recorded).
     void Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size);
+    // A file was passed over through the index. It counts as a test of the average cost, what a
+    // search without the index would have spent on it, so that a search that passes over most
+    // files still records some of the rest: the index keeps filling at the same pace.
+    void Skipped() { fSkipped.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     std::atomic<std::int64_t> fTestingNs{0}; // of all tests, from the timed ones
-    std::atomic<std::int64_t> fTakenNs{0};   // predicted for the records taken
-    std::atomic<std::int64_t> fTimedNs{0};   // of the timed records
+    std::atomic<std::int64_t> fTimedTests{0};
+    std::atomic<std::int64_t> fSkipped{0};
+    std::atomic<std::int64_t> fTakenNs{0}; // predicted for the records taken
+    std::atomic<std::int64_t> fTimedNs{0}; // of the timed records
     std::atomic<std::int64_t> fTimedBytes{0};
 };
 
@@ -275,6 +281,7 @@ public:
         return fIndex.Advise(folderFd, name);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
+    void Skipped() { fIndex.Share().Skipped(); }
     // Whether the next file's test is timed.
     bool TimeNext() { return ++fFiles % TRecordShare::kSampleEvery == 0; }
     // A timed file's test took tookNs of processor time, of which spentNs went to recording

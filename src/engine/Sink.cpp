@@ -83,6 +83,7 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
         if (index != nullptr && indexable) {
             switch (index->Advise(folderFd, name)) {
             case TContentIndex::EAdvice::Skip:
+                index->Skipped();
                 return EVerdict::NoMatch;
             case TContentIndex::EAdvice::Record:
                 recorder = &index->Recorder();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The content index (quindle-search --index) against today's search and ripgrep, on the trees of
 # run.sh: a repeat search for a rare word with the index in place, a search for a text most
-# files hold, the first search that builds the index and the two after it (a search records
-# files only within a share of its time, so the index fills over a few searches), the index's
+# files hold, the first search that builds the index and the two after it (which show how much
+# of it the first search left to build: nothing, unless files changed meanwhile), the index's
 # size against the bytes it covers, and peak memory. Runs alternate between the commands;
 # medians are printed.
 #
@@ -62,7 +62,7 @@ bench() {
     # The index in place before the repeat searches are timed (and the page cache warm).
     fill() {
         rm -rf "$XDG_CACHE_HOME"
-        for _ in 1 2 3 4 5 6 7 8; do "$qs" --index --text $word "$tree" >/dev/null || true; done
+        for _ in 1 2; do "$qs" --index --text $word "$tree" >/dev/null || true; done
     }
     fill
     for ((r = 0; r < runs; r++)); do

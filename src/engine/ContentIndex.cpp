@@ -283,59 +283,6 @@ bool FileSystemIndexable(unsigned long type) {
            !platform::KernelFileSystemType(type);
 }
 
-std::int64_t ThreadTimeNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return NanosecondsOf(now);
-}
-
-// ---- What recording may take ----
-
-namespace {
-
-// Records take at most one part in this of the tests' time.
-constexpr std::int64_t kRecordShareDivisor = 8;
-// Small trees are recorded whole by their first search: little time in all.
-constexpr std::int64_t kRecordAllowanceNs = 10'000'000;
-// What a record costs besides its bytes (its set made, folded and written), as bytes.
-constexpr std::int64_t kRecordOverheadBytes = 1024;
-// A record's cost per byte until one has been timed.
-constexpr double kFirstNsPerByte = 2.0;
-
-} // namespace
-
-bool TRecordShare::Take(std::int64_t size) {
-    const std::int64_t timedBytes = fTimedBytes.load(std::memory_order_relaxed);
-    const double nsPerByte = timedBytes > 0
-                                 ? static_cast<double>(fTimedNs.load(std::memory_order_relaxed)) /
-                                       static_cast<double>(timedBytes)
-                                 : kFirstNsPerByte;
-    const auto cost = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(nsPerByte * static_cast<double>(size + kRecordOverheadBytes)));
-    std::int64_t testingNs = fTestingNs.load(std::memory_order_relaxed);
-    if (const std::int64_t tests = fTimedTests.load(std::memory_order_relaxed); tests > 0) {
-        testingNs += static_cast<std::int64_t>(
-            static_cast<double>(testingNs) *
-            static_cast<double>(fSkipped.load(std::memory_order_relaxed)) /
-            static_cast<double>(tests * kSampleEvery));
-    }
-    const std::int64_t taken = fTakenNs.load(std::memory_order_relaxed);
-    if (taken != 0 && taken + cost > testingNs / kRecordShareDivisor + kRecordAllowanceNs) {
-        return false;
-    }
-    fTakenNs.fetch_add(cost, std::memory_order_relaxed);
-    return true;
-}
-
-void TRecordShare::Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size) {
-    fTestingNs.fetch_add((tookNs - spentNs) * kSampleEvery, std::memory_order_relaxed);
-    fTimedTests.fetch_add(1, std::memory_order_relaxed);
-    if (size > 0) {
-        fTimedNs.fetch_add(spentNs, std::memory_order_relaxed);
-        fTimedBytes.fetch_add(size + kRecordOverheadBytes, std::memory_order_relaxed);
-    }
-}
-
 // ---- The text's trigrams ----
 
 std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
@@ -394,7 +341,6 @@ void TTrigramRecorder::Arm() {
     fArmedNs = NanosecondsOf(now);
     fWhole = false;
     fDeclined = false;
-    fSpentNs = 0;
 }
 
 void TTrigramRecorder::Begin(const struct stat& info) {
@@ -406,8 +352,8 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     constexpr std::int64_t kCoarseMargin = 3'000'000'000;
     const bool coarse = fState.ChangedNs % 1'000'000 == 0;
     fTrusted = fState.ChangedNs < fArmedNs - (coarse ? kCoarseMargin : 0) && fState.Size > 0;
-    // A record that would be thrown away, or that the search has no time for, is not made.
-    fDeclined = !fTrusted || (fShare != nullptr && !fShare->Take(fState.Size));
+    // A record that would be thrown away is not made.
+    fDeclined = !fTrusted;
     if (fDeclined) {
         return;
     }

@@ -81,41 +81,6 @@ struct TFileState {
     bool operator==(const TFileState&) const = default;
 };
 
-// The calling thread's processor time, in ns.
-std::int64_t ThreadTimeNs();
-
-// The share of a search's time its records may take, for all its readers together. Recording
-// costs more than testing (every byte is hashed, and a file is read past its answer), so files
-// are recorded only while the predicted cost of the records taken stays within an eighth of the
-// processor time the tests took: a first search with the index costs little more than one
-// without, and the index fills over a few searches. The cost of a record is predicted from its
-// size and the records timed so far, so that a large file is weighed before it is taken.
-class TRecordShare {
-public:
-    // A reader times one file in this many: a thread's processor clock costs a system call.
-    static constexpr unsigned kSampleEvery = 8;
-
-    // Whether a file of size bytes may be recorded; if so its cost is counted. A search's first
-    // record is always taken, so that a file too large for any one search's share is recorded
-    // by a search in the end.
-    bool Take(std::int64_t size);
-    // A timed file's test took tookNs of processor time, of which spentNs went to recording it
-    // whole, size bytes (0 when it was not recorded).
-    void Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size);
-    // A file was passed over through the index. It counts as a test of the average cost, what a
-    // search without the index would have spent on it, so that a search that passes over most
-    // files still records some of the rest: the index keeps filling at the same pace.
-    void Skipped() { fSkipped.fetch_add(1, std::memory_order_relaxed); }
-
-private:
-    std::atomic<std::int64_t> fTestingNs{0}; // of all tests, from the timed ones
-    std::atomic<std::int64_t> fTimedTests{0};
-    std::atomic<std::int64_t> fSkipped{0};
-    std::atomic<std::int64_t> fTakenNs{0}; // predicted for the records taken
-    std::atomic<std::int64_t> fTimedNs{0}; // of the timed records
-    std::atomic<std::int64_t> fTimedBytes{0};
-};
-
 // Collects the trigrams of one file as its bytes are read, from its first byte. One per reader
 // thread; reused from file to file.
 class TTrigramRecorder {
@@ -125,13 +90,10 @@ public:
     TTrigramRecorder(const TTrigramRecorder&) = delete;
     TTrigramRecorder& operator=(const TTrigramRecorder&) = delete;
 
-    // Records are taken within share (none: every one).
-    void Limit(TRecordShare* share) { fShare = share; }
     // Before the file is opened: the present, which the state taken at the open must lie behind.
     void Arm();
     // The file is open and info its status: recording starts, unless the record could not be
-    // trusted or does not fit the share, when the file is left unrecorded and unread past its
-    // answer (Ended()).
+    // trusted, when the file is left unrecorded and unread past its answer (Ended()).
     void Begin(const struct stat& info);
     void Feed(const char* bytes, std::size_t size);
     // Nothing further in the file can change the record (the text ended at a zero).
@@ -142,20 +104,6 @@ public:
     bool Whole() const { return fWhole; }
 
     const TFileState& State() const { return fState; }
-    // Whether this file's record is timed: a thread's processor clock costs a system call, so
-    // a reader times a sample of its files. Set before Arm().
-    void Time(bool timed) { fTimed = timed; }
-    // The thread's processor time (ns) when the record is timed, else 0.
-    std::int64_t Clock() const { return fTimed ? ThreadTimeNs() : 0; }
-    // Work for the record since the Clock() given: its bytes' trigrams, the reading past the
-    // answer, the folding, the writing. Told by whoever does it, since only it knows where that
-    // starts; Spent() is its sum since Arm().
-    void Spend(std::int64_t since) {
-        if (fTimed) {
-            fSpentNs += ThreadTimeNs() - since;
-        }
-    }
-    std::int64_t SpentNs() const { return fSpentNs; }
 
     // The folded bit set: 2^Log2Bits() bits in 64-bit words.
     const std::vector<std::uint64_t>& Bits() const { return fBits; }
@@ -168,11 +116,8 @@ private:
     void Utf8(const char* bytes, std::size_t size);
     void Decode(const char* bytes, std::size_t size);
 
-    TRecordShare* fShare = nullptr;
     std::int64_t fArmedNs = 0;
-    bool fTimed = false;
     bool fDeclined = false;
-    std::int64_t fSpentNs = 0;
     bool fTrusted = false;
     TFileState fState;
     std::unique_ptr<TDecoding> fDecoding;
@@ -224,8 +169,6 @@ public:
     void Save(bool wholeTree);
 
     TIndexStats Stats() const;
-    // What the search's records may take.
-    TRecordShare& Share() { return fShare; }
 
     // The file that holds the index of the canonical folder path, in folder.
     static std::string FileName(const std::string& canonical);
@@ -259,7 +202,6 @@ private:
     std::atomic<std::int64_t> fSkipped{0};
     std::atomic<std::int64_t> fRead{0};
     std::atomic<bool> fChanged{false};
-    TRecordShare fShare;
 
     std::mutex fWriting; // guards everything below
     int fTempFd = -1;
@@ -272,7 +214,7 @@ private:
 // A reader's view of the index: its recorder and buffer. TestFile's companion.
 class TIndexReader {
 public:
-    explicit TIndexReader(TContentIndex& index) : fIndex(index) { fRecorder.Limit(&index.Share()); }
+    explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
     ~TIndexReader() { fIndex.Record(fBatch); }
     TIndexReader(const TIndexReader&) = delete;
     TIndexReader& operator=(const TIndexReader&) = delete;
@@ -281,14 +223,6 @@ public:
         return fIndex.Advise(folderFd, name);
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
-    void Skipped() { fIndex.Share().Skipped(); }
-    // Whether the next file's test is timed.
-    bool TimeNext() { return ++fFiles % TRecordShare::kSampleEvery == 0; }
-    // A timed file's test took tookNs of processor time, of which spentNs went to recording
-    // it whole, size bytes (0 when it was not recorded).
-    void Account(std::int64_t tookNs, std::int64_t spentNs, std::int64_t size) {
-        fIndex.Share().Account(tookNs, spentNs, size);
-    }
     // The recorder's file, read whole, goes to the index.
     void Commit() {
         fBatch.Add(fRecorder);
@@ -300,7 +234,6 @@ public:
 private:
     static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
     TContentIndex& fIndex;
-    unsigned fFiles = 0;
     TTrigramRecorder fRecorder;
     TContentIndex::TBatch fBatch;
 };

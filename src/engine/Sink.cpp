@@ -78,16 +78,12 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
                   bool listed, TIndexReader* index, bool indexable, std::string& reason) {
     try {
         TTrigramRecorder* recorder = nullptr;
-        const bool timed = index != nullptr && indexable && index->TimeNext();
-        const std::int64_t start = timed ? ThreadTimeNs() : 0;
         if (index != nullptr && indexable) {
             switch (index->Advise(folderFd, name)) {
             case TContentIndex::EAdvice::Skip:
-                index->Skipped();
                 return EVerdict::NoMatch;
             case TContentIndex::EAdvice::Record:
                 recorder = &index->Recorder();
-                recorder->Time(timed);
                 break;
             case TContentIndex::EAdvice::Read:
                 break;
@@ -95,14 +91,7 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
         }
         const bool found = matcher.FileContainsAt(folderFd, name, sizeLimit, listed, recorder);
         if (recorder != nullptr && recorder->Whole()) {
-            const std::int64_t committing = recorder->Clock();
             index->Commit();
-            recorder->Spend(committing);
-        }
-        if (timed) {
-            const bool recorded = recorder != nullptr && recorder->Whole();
-            index->Account(ThreadTimeNs() - start, recorded ? recorder->SpentNs() : 0,
-                           recorded ? recorder->State().Size : 0);
         }
         return found ? EVerdict::Match : EVerdict::NoMatch;
     } catch (const EFileError& error) {

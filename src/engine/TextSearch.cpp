@@ -70,17 +70,13 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         left -= static_cast<std::int64_t>(got);
         total += static_cast<std::int64_t>(got);
         if (recorder != nullptr) {
-            const std::int64_t start = recorder->Clock();
             recorder->Feed(buffer, got);
-            recorder->Spend(start);
         }
         return got;
     };
     const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size);
     if (recorder != nullptr && !stopped) {
-        const std::int64_t start = recorder->Clock();
         RecordRest(fd, file.Size, total, *recorder);
-        recorder->Spend(start);
     }
     return found && !stopped;
 }

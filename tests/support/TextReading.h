@@ -54,6 +54,16 @@ inline bool FileContainsText(const std::string& path, const std::u16string& text
     return FileContains(matcher, path);
 }
 
+// A read of bytes from their first on, each read as much as asked for.
+inline engine::TReadFn ReadingOf(const std::string& bytes) {
+    return [&bytes, at = std::size_t{0}](char* buffer, std::size_t size) mutable {
+        const std::size_t got = std::min(size, bytes.size() - at);
+        bytes.copy(buffer, got, at);
+        at += got;
+        return got;
+    };
+}
+
 // Whether the scan a search makes finds the text in a text of one line, handed to it as
 // UTF-16LE bytes after their mark, which carry any unit as it is (an unpaired surrogate too).
 // An empty text occurs in no line.
@@ -66,16 +76,9 @@ inline bool LineMatches(std::u16string_view line, std::u16string_view text, bool
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
-    std::size_t at = 0;
-    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, bytes.size() - at);
-        std::copy_n(bytes.data() + at, n, buffer);
-        at += n;
-        return n;
-    };
     const engine::TPreparedText prepared(std::u16string(text), caseSensitive);
     engine::TStreamScanner scanner;
-    return scanner.Contains(prepared, read, 0);
+    return scanner.Contains(prepared, ReadingOf(bytes), 0);
 }
 
 } // namespace testing_support

@@ -174,14 +174,7 @@ TEST(FastPath, PatternsOverLongLinesAgreeWithWholeLines) {
         const engine::TPreparedText text(c.Text, caseSensitive, pattern);
         for (std::size_t chunk : {4, 5, 11}) {
             engine::TStreamScanner scanner(chunk);
-            std::size_t offset = 0;
-            const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-                const std::size_t got = std::min(size, bytes.size() - offset);
-                bytes.copy(buffer, got, offset);
-                offset += got;
-                return got;
-            };
-            if (scanner.Contains(text, read, -1) != expected) {
+            if (scanner.Contains(text, testing_support::ReadingOf(bytes), -1) != expected) {
                 ++failures;
                 ADD_FAILURE() << "bytes: " << Hex(bytes) << "\npattern: " << Hex(c.Text)
                               << "\ncase-sensitive: " << caseSensitive << " chunk: " << chunk

@@ -7,6 +7,7 @@
 #include "support/BlockedFifoWriter.h"
 #include "support/PreviewContextCases.h"
 #include "support/TempDir.h"
+#include "support/TextReading.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,14 +28,8 @@ using testing_support::TTempDir;
 engine::TPreview ScanBytes(const std::string& bytes, const std::u16string& text, std::size_t chunk,
                            const engine::TPreviewShape& shape,
                            const engine::TTextPattern* pattern = nullptr) {
-    std::size_t at = 0;
-    const engine::TReadFn read = [&](char* buffer, std::size_t size) {
-        const std::size_t got = std::min(size, bytes.size() - at);
-        bytes.copy(buffer, got, at);
-        at += got;
-        return got;
-    };
-    return engine::ScanPreview(read, text, false, 250, chunk, nullptr, shape, pattern);
+    return engine::ScanPreview(testing_support::ReadingOf(bytes), text, false, 250, chunk, nullptr,
+                               shape, pattern);
 }
 
 struct TPreviewCase {

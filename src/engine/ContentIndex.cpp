@@ -340,7 +340,7 @@ void TTrigramRecorder::Arm() {
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     fArmedNs = NanosecondsOf(now);
     fWhole = false;
-    fDeclined = false;
+    fTrusted = false;
 }
 
 void TTrigramRecorder::Begin(const struct stat& info) {
@@ -353,8 +353,7 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     const bool coarse = fState.ChangedNs % 1'000'000 == 0;
     fTrusted = fState.ChangedNs < fArmedNs - (coarse ? kCoarseMargin : 0) && fState.Size > 0;
     // A record that would be thrown away is not made.
-    fDeclined = !fTrusted;
-    if (fDeclined) {
+    if (!fTrusted) {
         return;
     }
     TDecoding& d = *fDecoding;
@@ -374,7 +373,7 @@ void TTrigramRecorder::Begin(const struct stat& info) {
 }
 
 bool TTrigramRecorder::Ended() const {
-    return fDeclined || (fEnded && !fDecoding->Strict);
+    return !fTrusted || (fEnded && !fDecoding->Strict);
 }
 
 // Units up to the first zero, which ends the text.
@@ -472,7 +471,7 @@ void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
 }
 
 void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
-    if (fDeclined) {
+    if (!fTrusted) {
         return;
     }
     TDecoding& d = *fDecoding;
@@ -496,7 +495,7 @@ void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
 
 bool TTrigramRecorder::Finish(std::int64_t total) {
     TDecoding& d = *fDecoding;
-    if (fDeclined || !(total == fState.Size || Ended()) || !fTrusted) {
+    if (!fTrusted || !(total == fState.Size || Ended())) {
         return false;
     }
     if (!d.Decoder) {

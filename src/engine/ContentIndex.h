@@ -117,7 +117,6 @@ private:
     void Decode(const char* bytes, std::size_t size);
 
     std::int64_t fArmedNs = 0;
-    bool fDeclined = false;
     bool fTrusted = false;
     TFileState fState;
     std::unique_ptr<TDecoding> fDecoding;

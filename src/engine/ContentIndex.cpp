@@ -365,11 +365,11 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     fEnded = false;
     // The set starts at the largest size Finish keeps, which holds exactly the bits a larger set
     // folded down to it would, and is small enough to stay in the cache while every byte of the
-    // file sets one bit in it.
+    // file sets one mark in it.
     const auto mostBytes = static_cast<std::uint64_t>(MostSetBytes(fState.Size));
     fLog2Bits =
         std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits, kMaxLog2Bits);
-    fBits.assign(std::size_t{1} << (fLog2Bits - 6), 0);
+    fMarks.assign(std::size_t{1} << fLog2Bits, 0);
 }
 
 bool TTrigramRecorder::Ended() const {
@@ -382,7 +382,7 @@ void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
         return;
     }
     const std::uint32_t mask = (std::uint32_t{1} << fLog2Bits) - 1;
-    std::uint64_t* bits = fBits.data();
+    std::uint8_t* marks = fMarks.data();
     std::uint64_t key = fKey;
     for (std::size_t i = 0; i < size; ++i) {
         const char16_t unit = units[i];
@@ -391,8 +391,7 @@ void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
             break;
         }
         key = ((key << 16) | (unit < 128 ? kTrigramUnits[unit] : unit)) & kTrigramKeyMask;
-        const std::uint32_t bit = TrigramHash(key) & mask;
-        bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        marks[TrigramHash(key) & mask] = 1;
     }
     fKey = key;
 }
@@ -400,7 +399,7 @@ void TTrigramRecorder::Units(const char16_t* units, std::size_t size) {
 // ASCII bytes, which are their own units, up to the first that is not; returns how many. The
 // caller has cut the bytes at the zero that ends the text.
 std::size_t TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size) {
-    return AddAsciiTrigrams(bytes, size, fKey, fBits.data(), (std::uint32_t{1} << fLog2Bits) - 1);
+    return AddAsciiTrigrams(bytes, size, fKey, fMarks.data(), (std::uint32_t{1} << fLog2Bits) - 1);
 }
 
 // The units the search's decoder gives for UTF-8 bytes, with runs of ASCII taken as they stand
@@ -509,11 +508,15 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
         Units(d.Units.data(), d.Units.size());
     }
     d.Units.clear();
+    fBits.resize(fMarks.size() / 64);
     if (d.Failed || !d.Decoder->Finish(d.Units)) {
         // Invalid UTF-8 after a mark: the search sees no text at all.
         std::fill(fBits.begin(), fBits.end(), 0);
-    } else if (!fEnded) {
-        Units(d.Units.data(), d.Units.size());
+    } else {
+        if (!fEnded) {
+            Units(d.Units.data(), d.Units.size());
+        }
+        PackMarks(fMarks.data(), fMarks.size(), fBits.data());
     }
     // Fold while the set stays sparse, and always down to an eighth of the file's bytes. The
     // bits are counted once; a fold's fill is then estimated as for independent bits, which

@@ -120,6 +120,7 @@ private:
     bool fTrusted = false;
     TFileState fState;
     std::unique_ptr<TDecoding> fDecoding;
+    std::vector<std::uint8_t> fMarks; // the set while the file is read, a byte per bit
     std::vector<std::uint64_t> fBits;
     int fLog2Bits = 0;
     std::uint64_t fKey = 0; // the last three units, 16 bits each

@@ -1,10 +1,16 @@
 // The loop every byte of a recorded file goes through: the trigrams of a text's UTF-16 units
-// (a-z upper-cased, a line break taken for 0), hashed into a bit set.
+// (a-z upper-cased, a line break taken for 0), hashed into a set.
+//
+// While a file is read its set is kept as marks, a byte per bit, and turned into bits when the
+// file ends: a mark is a store alone, where a bit is a read, an or and a write of the same word,
+// which every later trigram landing in that word must wait for.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -30,14 +36,26 @@ constexpr std::array<std::uint16_t, 128> kTrigramUnits = [] {
     return units;
 }();
 
-// Sets in bits (mask + 1 bits, mask a power of two less one, at least 63) the bit of every
+// Sets in marks (mask + 1 bytes, mask a power of two less one, at least 63) the mark of every
 // trigram that ends at one of the ASCII bytes bytes starts with, key holding the units before
 // them, and leaves the last three units in key. Stops at the first byte of 0x80 or more and
-// returns how many bytes it took. Uses AVX2 where the processor has it.
+// returns how many bytes it took. Uses AVX-512 or AVX2 where the processor has them.
 std::size_t AddAsciiTrigrams(const unsigned char* bytes, std::size_t size, std::uint64_t& key,
-                             std::uint64_t* bits, std::uint32_t mask);
+                             std::uint8_t* marks, std::uint32_t mask);
 // The same a byte at a time, on any processor.
 std::size_t AddAsciiTrigramsPlain(const unsigned char* bytes, std::size_t size, std::uint64_t& key,
-                                  std::uint64_t* bits, std::uint32_t mask);
+                                  std::uint8_t* marks, std::uint32_t mask);
+
+using TAddAsciiTrigrams = std::size_t (*)(const unsigned char*, std::size_t, std::uint64_t&,
+                                          std::uint8_t*, std::uint32_t);
+struct TTrigramLoop {
+    std::string Name;
+    TAddAsciiTrigrams Add;
+};
+// Every form of AddAsciiTrigrams this processor runs, the one it uses first.
+std::vector<TTrigramLoop> AsciiTrigramLoops();
+
+// The set of marks (count bytes of 0 or 1, a multiple of 64) as bits, count / 64 words.
+void PackMarks(const std::uint8_t* marks, std::size_t count, std::uint64_t* bits);
 
 } // namespace engine

@@ -53,34 +53,53 @@ const TBytes kKinds[] = {
 
 class AsciiTrigramsTest : public ::testing::TestWithParam<TBytes> {};
 
-// The loop that takes many bytes at once sets exactly the bits, leaves exactly the key and takes
-// exactly the bytes of the loop that takes one at a time: at every length around its steps, from
-// any position in memory, after any units, in sets of any size.
+// Every loop that takes many bytes at once sets exactly the marks, leaves exactly the key and
+// takes exactly the bytes of the loop that takes one at a time: at every length around its
+// steps, from any position in memory, after any units, in sets of any size.
 TEST_P(AsciiTrigramsTest, ManyAtOnceEqualsOneAtATime) {
-    std::mt19937 random(7);
-    for (const std::size_t size : {0, 1, 2, 31, 32, 33, 63, 64, 65, 96, 1000, 4099}) {
-        for (const std::uint64_t key :
-             {std::uint64_t{0}, std::uint64_t{0x0041'0042'000A}, std::uint64_t{0x00E9'4E2D'D83D}}) {
-            for (const int log2Bits : {6, 13, 20}) {
-                const std::string bytes = "..." + RandomBytes(GetParam(), size, random);
-                const std::size_t offset = random() % 3;
-                const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-                const std::uint32_t mask = (std::uint32_t{1} << log2Bits) - 1;
-                std::vector<std::uint64_t> plainBits(std::size_t{1} << (log2Bits - 6));
-                std::vector<std::uint64_t> fastBits = plainBits;
-                std::uint64_t plainKey = key;
-                std::uint64_t fastKey = key;
-                const std::size_t plainTaken = engine::AddAsciiTrigramsPlain(
-                    data, bytes.size() - offset, plainKey, plainBits.data(), mask);
-                const std::size_t fastTaken = engine::AddAsciiTrigrams(
-                    data, bytes.size() - offset, fastKey, fastBits.data(), mask);
-                const std::string where = "size " + std::to_string(size) + ", key " +
-                                          std::to_string(key) + ", bits 2^" +
-                                          std::to_string(log2Bits);
-                ASSERT_EQ(fastTaken, plainTaken) << where;
-                ASSERT_EQ(fastKey, plainKey) << where;
-                ASSERT_EQ(fastBits, plainBits) << where;
+    for (const engine::TTrigramLoop& loop : engine::AsciiTrigramLoops()) {
+        std::mt19937 random(7);
+        for (const std::size_t size : {0, 1, 2, 31, 32, 33, 63, 64, 65, 96, 127, 1000, 4099}) {
+            for (const std::uint64_t key : {std::uint64_t{0}, std::uint64_t{0x0041'0042'000A},
+                                            std::uint64_t{0x00E9'4E2D'D83D}}) {
+                for (const int log2Bits : {6, 13, 20}) {
+                    const std::string bytes = "..." + RandomBytes(GetParam(), size, random);
+                    const std::size_t offset = random() % 3;
+                    const auto* data =
+                        reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+                    const std::uint32_t mask = (std::uint32_t{1} << log2Bits) - 1;
+                    std::vector<std::uint8_t> plainMarks(std::size_t{1} << log2Bits);
+                    std::vector<std::uint8_t> fastMarks = plainMarks;
+                    std::uint64_t plainKey = key;
+                    std::uint64_t fastKey = key;
+                    const std::size_t plainTaken = engine::AddAsciiTrigramsPlain(
+                        data, bytes.size() - offset, plainKey, plainMarks.data(), mask);
+                    const std::size_t fastTaken =
+                        loop.Add(data, bytes.size() - offset, fastKey, fastMarks.data(), mask);
+                    const std::string where = loop.Name + ", size " + std::to_string(size) +
+                                              ", key " + std::to_string(key) + ", bits 2^" +
+                                              std::to_string(log2Bits);
+                    ASSERT_EQ(fastTaken, plainTaken) << where;
+                    ASSERT_EQ(fastKey, plainKey) << where;
+                    ASSERT_EQ(fastMarks, plainMarks) << where;
+                }
             }
+        }
+    }
+}
+
+// Marks become bits in place: mark i is bit i % 64 of word i / 64, whatever its neighbours.
+TEST(PackMarksTest, MarkIsBitOfItsPlace) {
+    std::mt19937 random(3);
+    for (const std::size_t count : {64, 128, 4096}) {
+        std::vector<std::uint8_t> marks(count);
+        for (std::uint8_t& mark : marks) {
+            mark = random() % 3 == 0 ? 1 : 0;
+        }
+        std::vector<std::uint64_t> bits(count / 64, ~std::uint64_t{0});
+        engine::PackMarks(marks.data(), count, bits.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ((bits[i / 64] >> (i % 64)) & 1, marks[i]) << "mark " << i << " of " << count;
         }
     }
 }

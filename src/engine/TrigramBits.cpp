@@ -168,6 +168,8 @@ QUINDLE_AVX512 std::size_t AddAsciiTrigramsAvx512(const unsigned char* bytes, st
             earlier = newest;
         }
         if (taken == kStep) {
+            // Unrolled, a mark costs its load and its store, nothing for the loop.
+#pragma GCC unroll 64
             for (const std::uint32_t at : hashed) {
                 marks[at] = 1;
             }

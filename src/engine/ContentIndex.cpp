@@ -132,10 +132,10 @@ std::int64_t NanosecondsOf(const timespec& time) {
 // table of entries, sorted by device and inode. The checksum covers the header (with the
 // checksum's own place zero), the path and the table; each bit set has its own in its entry.
 constexpr char kMagic[8] = {'Q', 'N', 'D', 'L', 'I', 'D', 'X', '\n'};
-constexpr std::uint64_t kVersion = 2;
+constexpr std::uint64_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kChecksumAt = 48;
-constexpr std::size_t kEntrySize = 56;
+constexpr std::size_t kEntrySize = 64;
 // Beyond this many entries (or path bytes) a header is taken for damaged, not believed.
 constexpr std::uint64_t kMostEntries = std::uint64_t{1} << 26;
 constexpr std::uint64_t kMostPath = 1 << 16;
@@ -335,16 +335,28 @@ struct TTrigramRecorder::TDecoding {
 TTrigramRecorder::TTrigramRecorder() : fDecoding(std::make_unique<TDecoding>()) {}
 TTrigramRecorder::~TTrigramRecorder() = default;
 
+void TTrigramRecorder::Expect(const TFileState* state) {
+    fExpected = state != nullptr ? std::optional<TFileState>(*state) : std::nullopt;
+    fAsExpected = false;
+    fWhole = false;
+    fState = {};
+}
+
 void TTrigramRecorder::Arm() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     fArmedNs = NanosecondsOf(now);
     fWhole = false;
     fTrusted = false;
+    fAsExpected = false;
 }
 
 void TTrigramRecorder::Begin(const struct stat& info) {
     fState = TFileState::Of(info);
+    fAsExpected = fExpected == fState;
+    if (fAsExpected) {
+        return;
+    }
     // A write after this moment sets the change time to the present, which is past fArmedNs;
     // so the state tells apart every later version of the file only if its change time lies
     // before fArmedNs. Times kept to the whole millisecond or coarser are taken for a file
@@ -549,7 +561,8 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
 
 struct TContentIndex::TEntry {
     TFileState State;
-    std::uint64_t Offset = 0; // of the bit set in its file
+    std::uint64_t PathKey = 0; // of the path its file was last met at
+    std::uint64_t Offset = 0;  // of the bit set in its file
     std::uint32_t BitsChecksum = 0;
     std::uint8_t Log2Bits = 0;
     bool Fresh = false; // recorded by this search (its bits are in the temporary file)
@@ -567,6 +580,7 @@ struct TContentIndex::TEntry {
         Put64(to + 32, static_cast<std::uint64_t>(State.ChangedNs));
         Put64(to + 40, Offset);
         Put64(to + 48, BitsChecksum | (std::uint64_t{Log2Bits} << 32));
+        Put64(to + 56, PathKey);
     }
     void Read(const unsigned char* from) {
         State.Device = Get64(from);
@@ -578,12 +592,17 @@ struct TContentIndex::TEntry {
         const std::uint64_t last = Get64(from + 48);
         BitsChecksum = static_cast<std::uint32_t>(last);
         Log2Bits = static_cast<std::uint8_t>(last >> 32);
+        PathKey = Get64(from + 56);
     }
 };
 
 namespace {
 
 enum EFate : std::uint8_t { kUnseen = 0, kConfirmed = 1, kStale = 2 };
+
+// A place of the table of old entries by path key holds the key's upper half beside the entry's
+// index + 1, so that a probe rarely reads an entry that is not the one sought.
+constexpr std::uint64_t kPathKeyHigh = ~std::uint64_t{0} << 32;
 
 std::uint32_t BitsChecksum(const unsigned char* bytes, std::size_t size) {
     return static_cast<std::uint32_t>(Checksum(bytes, size));
@@ -647,6 +666,19 @@ std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& setting
         index->fOldFd = fd;
     }
     index->fFate = std::make_unique<std::atomic<std::uint8_t>[]>(index->fOld.size());
+    index->fPaths = std::make_unique<std::atomic<std::uint64_t>[]>(index->fOld.size());
+    // Twice as many places as entries keeps the runs short.
+    index->fByPath.assign(index->fOld.empty() ? 0 : std::bit_ceil(2 * index->fOld.size()), 0);
+    for (std::size_t i = 0; i < index->fOld.size(); ++i) {
+        const std::uint64_t key = index->fOld[i].PathKey;
+        index->fPaths[i].store(key, std::memory_order_relaxed);
+        const std::size_t mask = index->fByPath.size() - 1;
+        std::size_t place = key & mask;
+        while (index->fByPath[place] != 0) {
+            place = (place + 1) & mask;
+        }
+        index->fByPath[place] = (key & kPathKeyHigh) | (i + 1);
+    }
     // Until the survey has answered for an entry, its file is read.
     index->fAnswer = std::make_unique<EAnswer[]>(index->fOld.size());
     if (!index->fOld.empty()) {
@@ -812,43 +844,94 @@ void TContentIndex::Discard() {
     }
 }
 
-TContentIndex::EAdvice TContentIndex::Advise(int folderFd, const char* name) {
+std::uint64_t TContentIndex::PathKey(const std::string& path) {
+    return Hash(reinterpret_cast<const unsigned char*>(path.data()), path.size());
+}
+
+// The old entry whose path key is pathKey, or fOld.size(). Of two with the same key the first
+// stored answers: a key only ever leads to an entry whose state is then compared.
+std::size_t TContentIndex::ByPath(std::uint64_t pathKey) const {
+    if (fByPath.empty()) {
+        return fOld.size();
+    }
+    const std::size_t mask = fByPath.size() - 1;
+    for (std::size_t place = pathKey & mask; fByPath[place] != 0; place = (place + 1) & mask) {
+        const std::uint64_t slot = fByPath[place];
+        const std::size_t entry = (slot & ~kPathKeyHigh) - 1;
+        if ((slot & kPathKeyHigh) == (pathKey & kPathKeyHigh) && fOld[entry].PathKey == pathKey) {
+            return entry;
+        }
+    }
+    return fOld.size();
+}
+
+const TFileState& TContentIndex::OldState(std::size_t entry) const {
+    return fOld[entry].State;
+}
+
+TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name,
+                                             std::uint64_t pathKey) {
+    // A file that may hold the text is opened anyway, and the opening takes its status: the
+    // entry at its path is then compared with that, instead of with a status taken first.
+    const std::size_t hinted = ByPath(pathKey);
+    if (hinted < fOld.size()) {
+        fSurveyed.wait();
+        if (fAnswer[hinted] == EAnswer::MayHold) {
+            fRead.fetch_add(1, std::memory_order_relaxed);
+            return {EAdvice::Check, hinted};
+        }
+    }
     struct stat info {};
     if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
         fRead.fetch_add(1, std::memory_order_relaxed);
-        return EAdvice::Record;
+        return {};
     }
     TEntry wanted;
     wanted.State = TFileState::Of(info);
+    // Mostly the file met at the path before; the search among all entries is for the others.
     const auto found =
-        std::lower_bound(fOld.begin(), fOld.end(), wanted,
-                         [](const TEntry& a, const TEntry& b) { return a.Before(b); });
+        hinted < fOld.size() && fOld[hinted].State == wanted.State
+            ? fOld.begin() + static_cast<std::ptrdiff_t>(hinted)
+            : std::lower_bound(fOld.begin(), fOld.end(), wanted,
+                               [](const TEntry& a, const TEntry& b) { return a.Before(b); });
     const bool known = found != fOld.end() && !wanted.Before(*found);
-    std::atomic<std::uint8_t>* fate =
-        known ? &fFate[static_cast<std::size_t>(found - fOld.begin())] : nullptr;
+    const auto entry = static_cast<std::size_t>(found - fOld.begin());
     const auto stale = [&] {
-        if (fate != nullptr) {
-            fate->store(kStale, std::memory_order_relaxed);
+        if (known) {
+            fFate[entry].store(kStale, std::memory_order_relaxed);
             fChanged.store(true, std::memory_order_relaxed);
         }
         fRead.fetch_add(1, std::memory_order_relaxed);
-        return EAdvice::Record;
+        return TAdvice{};
     };
     if (!known || !(found->State == wanted.State)) {
         return stale();
     }
     fSurveyed.wait();
-    const EAnswer answer = fAnswer[static_cast<std::size_t>(found - fOld.begin())];
+    const EAnswer answer = fAnswer[entry];
     if (answer == EAnswer::None) {
         return stale();
     }
-    fate->store(kConfirmed, std::memory_order_relaxed);
+    fFate[entry].store(kConfirmed, std::memory_order_relaxed);
+    // Where the file was met last, kept whenever the index is written for another reason.
+    fPaths[entry].store(pathKey, std::memory_order_relaxed);
     if (answer == EAnswer::Lacks) {
         fSkipped.fetch_add(1, std::memory_order_relaxed);
-        return EAdvice::Skip;
+        return {EAdvice::Skip, entry};
     }
     fRead.fetch_add(1, std::memory_order_relaxed);
-    return EAdvice::Read;
+    return {EAdvice::Read, entry};
+}
+
+void TContentIndex::Settle(std::size_t entry, const TTrigramRecorder& recorder) {
+    if (recorder.AsExpected()) {
+        fFate[entry].store(kConfirmed, std::memory_order_relaxed);
+    } else if (recorder.State().Device == fOld[entry].State.Device &&
+               recorder.State().Inode == fOld[entry].State.Inode) {
+        // The same file, changed; another file at the path leaves the entry to its own file.
+        fFate[entry].store(kStale, std::memory_order_relaxed);
+        fChanged.store(true, std::memory_order_relaxed);
+    }
 }
 
 // Under fWriting.
@@ -871,14 +954,14 @@ bool TContentIndex::StartTemporary() {
     return !fTempFailed;
 }
 
-void TContentIndex::TBatch::Add(const TTrigramRecorder& recorder) {
+void TContentIndex::TBatch::Add(const TTrigramRecorder& recorder, std::uint64_t pathKey) {
     const std::vector<std::uint64_t>& words = recorder.Bits();
     const std::size_t from = Bits.size();
     Bits.resize(from + words.size() * 8);
     for (std::size_t i = 0; i < words.size(); ++i) {
         Put64(Bits.data() + from + 8 * i, words[i]);
     }
-    Files.push_back({recorder.State(), BitsChecksum(Bits.data() + from, words.size() * 8),
+    Files.push_back({recorder.State(), pathKey, BitsChecksum(Bits.data() + from, words.size() * 8),
                      static_cast<std::uint8_t>(recorder.Log2Bits())});
 }
 
@@ -892,6 +975,7 @@ void TContentIndex::Record(TBatch& batch) {
         for (const TBatch::TFile& file : batch.Files) {
             TEntry entry;
             entry.State = file.State;
+            entry.PathKey = file.PathKey;
             entry.Log2Bits = file.Log2Bits;
             entry.BitsChecksum = file.BitsChecksum;
             entry.Fresh = true;
@@ -944,6 +1028,7 @@ void TContentIndex::Save(bool wholeTree) {
             if (BitsChecksum(bits, entry.Bytes()) != entry.BitsChecksum) {
                 return;
             }
+            entry.PathKey = fPaths[i].load(std::memory_order_relaxed);
             entry.Offset = fTempEnd + out.size();
             out.insert(out.end(), bits, bits + entry.Bytes());
             all.push_back(entry);

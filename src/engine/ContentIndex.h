@@ -16,6 +16,9 @@
 // the file as soon as the file changes, is replaced, or a different file system is mounted in
 // its place (the device differs). Files on kernel and network file systems are never recorded.
 //
+// A file the index says may hold the text is read anyway: found by the path it was last met at,
+// it takes no status call of its own, and the one its opening takes is compared instead.
+//
 // One index file per searched folder, under DefaultIndexFolder(): written whole to a temporary
 // file and renamed over the old one, checked by version, owner and checksum when read, and
 // dropped by least recent use when all of them together pass a budget.
@@ -90,6 +93,9 @@ public:
     TTrigramRecorder(const TTrigramRecorder&) = delete;
     TTrigramRecorder& operator=(const TTrigramRecorder&) = delete;
 
+    // Before a file is tested: it was recorded in state (null: it was not). A file still in
+    // that state is read as without a recorder, and AsExpected() says so.
+    void Expect(const TFileState* state);
     // Before the file is opened: the present, which the state taken at the open must lie behind.
     void Arm();
     // The file is open and info its status: recording starts, unless the record could not be
@@ -102,6 +108,8 @@ public:
     // and its state may be trusted; Whole() then says so until the next Arm().
     bool Finish(std::int64_t total);
     bool Whole() const { return fWhole; }
+    // The file was in the state Expect() gave.
+    bool AsExpected() const { return fAsExpected; }
 
     const TFileState& State() const { return fState; }
 
@@ -118,6 +126,8 @@ private:
 
     std::int64_t fArmedNs = 0;
     bool fTrusted = false;
+    std::optional<TFileState> fExpected;
+    bool fAsExpected = false;
     TFileState fState;
     std::unique_ptr<TDecoding> fDecoding;
     std::vector<std::uint8_t> fMarks; // the set while the file is read, a byte per bit
@@ -147,20 +157,37 @@ public:
         Skip,   // the file cannot hold the text
         Read,   // the file may hold it; its entry stands
         Record, // no entry stands for the file: read it whole and record it
+        // The entry of the file last met at the path says it may hold the text: read it, and
+        // record it unless it is still in that entry's state (Settle tells which).
+        Check,
     };
-    // Takes the status of name in folderFd (links followed).
-    EAdvice Advise(int folderFd, const char* name);
+    struct TAdvice {
+        EAdvice Advice = EAdvice::Record;
+        std::size_t Entry = 0; // for Check
+    };
+    // The key a path is known by: a hint to the entry of the file last met there, never trusted
+    // without the file's state.
+    static std::uint64_t PathKey(const std::string& path);
+    // What to do with the file name in folderFd, met at the path whose key is pathKey. Takes
+    // the file's status (links followed), unless the entry met at the path says the file may
+    // hold the text: the status the reading takes is then compared instead, so that a text most
+    // files hold costs no status call more than a search without the index.
+    TAdvice Advise(int folderFd, const char* name, std::uint64_t pathKey);
+    // The file Check advised for has been read; recorder.AsExpected() tells whether the entry
+    // still stands.
+    void Settle(std::size_t entry, const TTrigramRecorder& recorder);
     // Files read whole, gathered by one reader so that writing them takes the lock once for
     // many: their bit sets one after another, and per file its state, checksum and size.
     struct TBatch {
         std::vector<unsigned char> Bits;
         struct TFile {
             TFileState State;
+            std::uint64_t PathKey;
             std::uint32_t BitsChecksum;
             std::uint8_t Log2Bits;
         };
         std::vector<TFile> Files;
-        void Add(const TTrigramRecorder& recorder);
+        void Add(const TTrigramRecorder& recorder, std::uint64_t pathKey);
     };
     // Writes the batch's files to the new index and empties it.
     void Record(TBatch& batch);
@@ -169,6 +196,8 @@ public:
     void Save(bool wholeTree);
 
     TIndexStats Stats() const;
+    // The state old entry was recorded in.
+    const TFileState& OldState(std::size_t entry) const;
 
     // The file that holds the index of the canonical folder path, in folder.
     static std::string FileName(const std::string& canonical);
@@ -189,8 +218,15 @@ private:
     int fFolderFd = -1;
     int fOldFd = -1;
     std::vector<std::uint32_t> fQuery;
+    std::size_t ByPath(std::uint64_t pathKey) const;
+
     std::vector<TEntry> fOld;                           // sorted by device and inode
     std::unique_ptr<std::atomic<std::uint8_t>[]> fFate; // per old entry: unseen, confirmed, stale
+    // Old entries by path key (open addressing; 0 is a free place).
+    std::vector<std::uint64_t> fByPath;
+    // Per old entry, the key of the path its file was last met at, kept when the entry is
+    // carried over.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> fPaths;
     // Per old entry, what its bit set says of the search's text; written by the survey's
     // thread, read once fSurveyed is reached.
     enum class EAnswer : std::uint8_t { None, Lacks, MayHold };
@@ -219,15 +255,27 @@ public:
     TIndexReader(const TIndexReader&) = delete;
     TIndexReader& operator=(const TIndexReader&) = delete;
 
-    TContentIndex::EAdvice Advise(int folderFd, const char* name) {
-        return fIndex.Advise(folderFd, name);
+    // What to do with the file name in folderFd, met at path. Unless it is Skip or Read, the
+    // file is read with Recorder() and Done() follows.
+    TContentIndex::EAdvice Advise(int folderFd, const char* name, const std::string& path) {
+        fPathKey = TContentIndex::PathKey(path);
+        fAdvice = fIndex.Advise(folderFd, name, fPathKey);
+        fRecorder.Expect(fAdvice.Advice == TContentIndex::EAdvice::Check
+                             ? &fIndex.OldState(fAdvice.Entry)
+                             : nullptr);
+        return fAdvice.Advice;
     }
     TTrigramRecorder& Recorder() { return fRecorder; }
-    // The recorder's file, read whole, goes to the index.
-    void Commit() {
-        fBatch.Add(fRecorder);
-        if (fBatch.Bits.size() >= kBatchBytes) {
-            fIndex.Record(fBatch);
+    // The file has been read: its record, when whole, goes to the index.
+    void Done() {
+        if (fAdvice.Advice == TContentIndex::EAdvice::Check) {
+            fIndex.Settle(fAdvice.Entry, fRecorder);
+        }
+        if (fRecorder.Whole()) {
+            fBatch.Add(fRecorder, fPathKey);
+            if (fBatch.Bits.size() >= kBatchBytes) {
+                fIndex.Record(fBatch);
+            }
         }
     }
 
@@ -236,6 +284,8 @@ private:
     TContentIndex& fIndex;
     TTrigramRecorder fRecorder;
     TContentIndex::TBatch fBatch;
+    TContentIndex::TAdvice fAdvice;
+    std::uint64_t fPathKey = 0;
 };
 
 // Whether the files of a file system of type (statfs's f_type) may be recorded: not one whose

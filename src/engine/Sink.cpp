@@ -74,15 +74,18 @@ private:
 
 // index: the reader's view of the search's index, or null; indexable: the folder's files may be
 // recorded.
-EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::int64_t sizeLimit,
-                  bool listed, TIndexReader* index, bool indexable, std::string& reason) {
+EVerdict TestFile(TTextMatcher& matcher, int folderFd, const std::string& path,
+                  std::size_t nameOffset, std::int64_t sizeLimit, bool listed, TIndexReader* index,
+                  bool indexable, std::string& reason) {
+    const char* name = path.c_str() + nameOffset;
     try {
         TTrigramRecorder* recorder = nullptr;
         if (index != nullptr && indexable) {
-            switch (index->Advise(folderFd, name)) {
+            switch (index->Advise(folderFd, name, path)) {
             case TContentIndex::EAdvice::Skip:
                 return EVerdict::NoMatch;
             case TContentIndex::EAdvice::Record:
+            case TContentIndex::EAdvice::Check:
                 recorder = &index->Recorder();
                 break;
             case TContentIndex::EAdvice::Read:
@@ -90,8 +93,8 @@ EVerdict TestFile(TTextMatcher& matcher, int folderFd, const char* name, std::in
             }
         }
         const bool found = matcher.FileContainsAt(folderFd, name, sizeLimit, listed, recorder);
-        if (recorder != nullptr && recorder->Whole()) {
-            index->Commit();
+        if (recorder != nullptr) {
+            index->Done();
         }
         return found ? EVerdict::Match : EVerdict::NoMatch;
     } catch (const EFileError& error) {
@@ -148,8 +151,8 @@ public:
         std::string reason;
         EVerdict verdict = EVerdict::NoMatch;
         try {
-            verdict = TestFile(fMatcher, fFolder->Fd(), path.c_str() + nameOffset, fSizeLimit,
-                               listed, fIndex.get(), fIndex && fFolder->Indexable(), reason);
+            verdict = TestFile(fMatcher, fFolder->Fd(), path, nameOffset, fSizeLimit, listed,
+                               fIndex.get(), fIndex && fFolder->Indexable(), reason);
         } catch (...) {
             verdict = EVerdict::Unreadable;
             DescribeFailure(reason);
@@ -205,7 +208,7 @@ public:
         fPool = std::make_unique<TReaderPool>(
             readers,
             [this](std::size_t reader, const TJob& job, std::string& reason) {
-                return TestFile(*fMatchers[reader], job.FolderFd, job.Path.c_str() + job.NameOffset,
+                return TestFile(*fMatchers[reader], job.FolderFd, job.Path, job.NameOffset,
                                 fSizeLimit, job.Listed,
                                 fIndexReaders.empty() ? nullptr : fIndexReaders[reader].get(),
                                 job.Indexable, reason);

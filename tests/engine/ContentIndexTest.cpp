@@ -530,8 +530,9 @@ TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
     struct stat hit {};
     ASSERT_EQ(::stat((fTree + "/hit").c_str(), &hit), 0);
     bool spoilt = false;
+    constexpr std::uint64_t kEntryBytes = 64;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const char* entry = bytes.data() + table + i * 56;
+        const char* entry = bytes.data() + table + i * kEntryBytes;
         std::uint64_t inode = 0;
         std::uint64_t offset = 0;
         std::uint64_t last = 0;
@@ -581,6 +582,33 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
     EXPECT_EQ(Search(absent).Index.Skipped, 39);
     EXPECT_GE(Search(absent).Index.Skipped, 39);
     EXPECT_EQ(skipped(), 40);
+}
+
+// A file the index says may hold the text is read without a status call of its own, by the
+// path it was met at: when it was rewritten there, the reading still records it anew, so that
+// a later search for the text it no longer holds passes it over.
+TEST_F(ContentIndexTest, FileRewrittenWhereItWasMetIsRecordedAnew) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    std::ofstream(fTree + "/changing") << "a needle\n";
+    TRequest request{fTree, {u"needle", false}, 1 << 20, 1, fSettings};
+    TRequest absent = request;
+    absent.Query.Text = u"nowhere";
+    const auto skippedBy = [&](const TRequest& search, std::int64_t wanted) {
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        std::int64_t count = Search(search).Index.Skipped;
+        while (count != wanted && std::chrono::steady_clock::now() < bound) {
+            count = Search(search).Index.Skipped;
+        }
+        return count;
+    };
+    ASSERT_EQ(skippedBy(absent, 11), 11);
+    ASSERT_EQ(Search(request).Paths.size(), 1U);
+    std::ofstream(fTree + "/changing") << "a pin\n";
+    EXPECT_EQ(skippedBy(request, 11), 11);
+    EXPECT_TRUE(Search(request).Paths.empty());
 }
 
 // Two processes searching the same tree with the same index folder at once, the index missing,

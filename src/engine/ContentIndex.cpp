@@ -33,6 +33,10 @@ namespace {
 // set (or-ing its upper half onto its lower) keeps every bit a smaller set would have had.
 constexpr int kMinLog2Bits = 6;
 constexpr int kMaxLog2Bits = 23;
+// The largest set a file is recorded in: every reader keeps the marks of its sets, a byte a bit,
+// from file to file, and a search may have many readers. A file fills 2^20 bits past kMostFill
+// only with more than half a million different trigrams.
+constexpr int kMostRecordedLog2Bits = 20;
 // Folding stops before more than this share of the bits is set: a text of k trigrams then
 // passes a file that lacks it with a chance below 0.4^k.
 constexpr double kMostFill = 0.4;
@@ -375,12 +379,12 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     d.MayHold = false;
     fKey = 0;
     fEnded = false;
-    // The set starts at the largest size Finish keeps, which holds exactly the bits a larger set
-    // folded down to it would, and is small enough to stay in the cache while every byte of the
-    // file sets one mark in it.
+    // The set starts at the largest size Finish keeps (up to kMostRecordedLog2Bits), which holds
+    // exactly the bits a larger set folded down to it would, and is small enough to stay in the
+    // cache while every byte of the file sets one mark in it.
     const auto mostBytes = static_cast<std::uint64_t>(MostSetBytes(fState.Size));
-    fLog2Bits =
-        std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits, kMaxLog2Bits);
+    fLog2Bits = std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits,
+                           kMostRecordedLog2Bits);
     fMarks.assign(std::size_t{1} << fLog2Bits, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/WaitClock.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -20,6 +21,17 @@ constexpr std::size_t kWindowPerReader = 64;
 // reader woken for each small file would spend more on waking than on reading it.
 constexpr std::uint64_t kBatch = 32;
 constexpr std::uint64_t kFilesPerWake = 32;
+// Fewer files than kFilesPerWake wake no sleeping reader until the walk waits for them or they
+// have waited this long, so that a search whose names rarely pass still shows its first hits
+// at once.
+constexpr std::int64_t kMostUnwokenNs = 2'000'000;
+constexpr std::uint32_t kPollsPerClock = 64;
+
+std::int64_t CoarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 } // namespace
 
@@ -133,7 +145,7 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
             continue;
         }
         ++fRunning;
-        const bool busy = ReadersWanted() > 0;
+        const bool busy = ReadersWanted(true) > 0;
         lock.unlock();
         if (busy) {
             fWork.notify_one();
@@ -164,30 +176,40 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
 }
 
 // Called with the lock held.
-std::uint64_t TReaderPool::ReadersWanted() const {
+std::uint64_t TReaderPool::ReadersWanted(bool urgent) const {
     const auto sleepers = static_cast<std::uint64_t>(fSleepers);
-    return fPolicy.ToWake(fPublished - fTake, fReaders.size() - sleepers, sleepers, kFilesPerWake);
+    return fPolicy.ToWake(fPublished - fTake, fReaders.size() - sleepers, sleepers, kFilesPerWake,
+                          urgent);
 }
 
-void TReaderPool::Flush() {
+void TReaderPool::Flush(bool urgent) {
     if (fReaders.empty()) {
         return;
     }
     std::uint64_t wake = 0;
     {
         std::lock_guard lock(fMutex);
-        if (fPublished == fNext) {
+        // Files published earlier may still wait for a reader to be woken: the walk is about
+        // to wait for them.
+        if (fPublished == fNext && !urgent) {
             return;
         }
         fPublished = fNext;
-        wake = ReadersWanted();
+        wake = ReadersWanted(urgent);
+        const bool stranded = wake == 0 && fPublished > fTake &&
+                              static_cast<std::size_t>(fSleepers) == fReaders.size();
+        if (!stranded) {
+            fUnwokenSince = 0;
+        } else if (fUnwokenSince == 0) {
+            fUnwokenSince = CoarseNow();
+        }
     }
     for (std::uint64_t i = 0; i < wake; ++i) {
         fWork.notify_one();
     }
 }
 
-void TReaderPool::Submit(TJob job) {
+void TReaderPool::Submit(const TJob& job) {
     if (!fCut && Stopped()) {
         CutShort(false);
     }
@@ -195,7 +217,7 @@ void TReaderPool::Submit(TJob job) {
         return;
     }
     TSlot& slot = fSlots[fNext % fSlots.size()];
-    slot.Job = std::move(job);
+    slot.Job = job;
     slot.Decided = false;
     slot.Done.store(false, std::memory_order_relaxed);
     ++fNext;
@@ -236,6 +258,10 @@ bool TReaderPool::WaitForPlace() {
 }
 
 void TReaderPool::Poll() {
+    if (fUnwokenSince != 0 && ++fPolls % kPollsPerClock == 0 &&
+        CoarseNow() - fUnwokenSince > kMostUnwokenNs) {
+        Flush(true);
+    }
     const std::uint64_t done = fDone.load(std::memory_order_acquire);
     if (done != fSeenDone) {
         fSeenDone = done;
@@ -251,7 +277,7 @@ void TReaderPool::Finish() {
 
 // Waits until every file before end has its verdict, then commits what is ready.
 void TReaderPool::WaitUntilDone(std::uint64_t end) {
-    Flush();
+    Flush(true);
     {
         std::unique_lock lock(fMutex);
         for (std::uint64_t seq = fHead; seq < end; ++seq) {
@@ -326,7 +352,7 @@ void TReaderPool::ReadAgain(TSlot& slot) {
     {
         std::lock_guard lock(fMutex);
         fPaused = false;
-        wake = ReadersWanted();
+        wake = ReadersWanted(true);
     }
     for (std::uint64_t i = 0; i < wake; ++i) {
         fWork.notify_one();

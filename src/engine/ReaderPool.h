@@ -85,17 +85,21 @@ public:
     // No verdict is wanted any more: the limit was reached or the search stopped.
     bool Cut() const { return fCut; }
 
-    // Hands over a file. May first wait for a place in the window, committing the verdicts that
-    // free one. Nothing is handed over once the stop flag is set or no verdict is wanted.
-    void Submit(TJob job);
+    // Hands over a file, copied into its slot (whose path keeps its room from file to file, so
+    // that handing over allocates nothing). May first wait for a place in the window, committing
+    // the verdicts that free one. Nothing is handed over once the stop flag is set or no verdict
+    // is wanted.
+    void Submit(const TJob& job);
     // A verdict the walk knows without reading (a folder it could not open), told in its place
     // among the files' verdicts, as one reader would have met it. Told even after the limit's
     // cut: the walk goes on past the limit, and so does the telling of what it meets.
     void Decided(std::string path, EVerdict verdict, std::string reason);
     // Hands the files kept back so far to the readers. Files are handed over in batches, so
-    // that readers are woken per batch instead of per file.
-    void Flush();
+    // that readers are woken per batch instead of per file; a sleeping reader is woken only for
+    // a full batch (TWakePolicy::ToWake) unless urgent, when the walk is about to wait for them.
+    void Flush(bool urgent = false);
     // Commits the verdicts ready at the head of the window; a load and a compare when none is.
+    // Wakes a reader for files left queued too long without one.
     void Poll();
     // Waits for every file handed over and commits its verdict (or drops it after a stop).
     void Finish();
@@ -118,7 +122,7 @@ private:
     void ReaderLoop(std::size_t reader);
     void Test(std::size_t reader, TSlot& slot);
     void WaitUntilDone(std::uint64_t end);
-    std::uint64_t ReadersWanted() const;
+    std::uint64_t ReadersWanted(bool urgent) const;
     bool WaitForPlace();
     void CommitReady();
     void CutShort(bool tellDecided);
@@ -132,6 +136,10 @@ private:
     std::uint64_t fSeenDone = 0; // fDone when last looked at (walk only)
     std::uint64_t fDecided = 0;  // files decided by the walk and not yet committed (walk only)
     std::uint64_t fNext = 0;     // sequence number of the next file handed over (walk only)
+    // When files were first left queued with every reader asleep (CLOCK_MONOTONIC_COARSE, ns),
+    // or 0; and the polls since, of which only one in many reads the clock (walk only).
+    std::int64_t fUnwokenSince = 0;
+    std::uint32_t fPolls = 0;
 
     static constexpr std::uint64_t kNoFile = UINT64_MAX;
     static constexpr std::uint64_t kAnyFile = UINT64_MAX - 1;

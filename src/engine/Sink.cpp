@@ -240,9 +240,16 @@ public:
         if (fPool->Cut()) {
             return;
         }
-        const bool indexable = !fIndexReaders.empty() && fFolder->Indexable();
-        fPool->Submit(TJob{path, nameOffset, shared ? fFolder->Shared->Get() : fFolder->Fd(),
-                           listed, fFolder->Shared, status, indexable});
+        fJob.Path.assign(path);
+        fJob.NameOffset = nameOffset;
+        fJob.FolderFd = shared ? fFolder->Shared->Get() : fFolder->Fd();
+        fJob.Listed = listed;
+        if (fJob.Folder != fFolder->Shared) {
+            fJob.Folder = fFolder->Shared;
+        }
+        fJob.Status = status;
+        fJob.Indexable = !fIndexReaders.empty() && fFolder->Indexable();
+        fPool->Submit(fJob);
         if (!shared) {
             // The walk's own descriptor is lent only while the walk waits for the file.
             fPool->Finish();
@@ -250,6 +257,7 @@ public:
     }
     void FolderDone() override {
         fPool->Flush();
+        fJob.Folder.reset();
         fFolder.reset();
     }
     void Unreadable(std::string path, std::string reason) override {
@@ -291,6 +299,8 @@ private:
     std::vector<std::unique_ptr<TTextMatcher>> fMatchers;     // one per reader thread
     std::vector<std::unique_ptr<TIndexReader>> fIndexReaders; // one per reader, or none
     std::optional<TFolder> fFolder;
+    // The file being handed over, kept from file to file so that its path keeps its room.
+    TJob fJob;
     // Last, so that its readers are let go, and its slots' duplicates given back, before
     // anything they use goes.
     std::unique_ptr<TReaderPool> fPool;

@@ -59,10 +59,12 @@ public:
     // Sleeping threads to wake for queued units of work: one for every perWake beyond what the
     // threads awake are expected to take, and no more than the threads allowed awake. Threads
     // waiting on the disk leave the queue growing, which wakes more of them; small work done
-    // from memory leaves it short, and few threads are woken in vain.
+    // from memory leaves it short, and few threads are woken in vain. Unless urgent (someone
+    // waits for the work), fewer than perWake units wake nobody: threads that finish work
+    // faster than it comes would otherwise sleep and be woken again for every few units.
     std::uint64_t ToWake(std::uint64_t queued, std::uint64_t awake, std::uint64_t sleepers,
-                         std::uint64_t perWake) const {
-        const std::uint64_t wanted = (queued + perWake - 1) / perWake;
+                         std::uint64_t perWake, bool urgent = true) const {
+        const std::uint64_t wanted = (queued + (urgent ? perWake - 1 : 0)) / perWake;
         const std::uint64_t room = fAwake > awake ? fAwake - awake : 0;
         return wanted > awake ? std::min({wanted - awake, sleepers, room}) : 0;
     }

@@ -169,7 +169,7 @@ TOutcome RunPool(const TRun& run) {
             } else if (hits < run.Limit) {
                 engine::TJob job;
                 job.Path = PathOf(i);
-                pool.Submit(std::move(job));
+                pool.Submit(job);
             }
             if (i % 7 == 6) {
                 pool.Flush();
@@ -234,6 +234,34 @@ TEST_P(ReaderPoolTest, StopAtEveryPointLeavesABeginning) {
             }
         }
     }
+}
+
+// A few files handed over are read while the walk goes on without waiting for them (a search
+// whose names rarely pass shows its first hits before the walk ends), though too few of them to
+// wake a reader at once.
+TEST_P(ReaderPoolTest, FewFilesAreReadWhileTheWalkGoesOn) {
+    std::atomic<bool> stop{false};
+    std::vector<std::string> committed;
+    engine::TReaderPool pool(
+        GetParam(), [](std::size_t, const engine::TJob&, std::string&) { return EVerdict::Match; },
+        stop,
+        [&](const std::string& path, const engine::TFileStatus&, EVerdict, const std::string&) {
+            committed.push_back(path);
+            return true;
+        });
+    for (const char* path : {"a", "b", "c"}) {
+        engine::TJob job;
+        job.Path = path;
+        pool.Submit(job);
+    }
+    pool.Flush();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (committed.size() < 3 && std::chrono::steady_clock::now() < bound) {
+        pool.Poll();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(committed, (std::vector<std::string>{"a", "b", "c"}));
+    pool.Finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderPoolTest, ::testing::Values(2, 3, 8));

@@ -683,24 +683,29 @@ std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& setting
         }
         index->fByPath[place] = (key & kPathKeyHigh) | (i + 1);
     }
-    // Until the survey has answered for an entry, its file is read.
-    index->fAnswer = std::make_unique<EAnswer[]>(index->fOld.size());
-    if (!index->fOld.empty()) {
-        TContentIndex* surveyed = index.get();
-        try {
-            index->fSurvey = std::thread([surveyed] {
-                try {
-                    surveyed->Survey();
-                } catch (...) {
-                    // Out of memory: what is not answered is read.
-                }
-                surveyed->fSurveyed.count_down();
-            });
-        } catch (...) {
-            index->fSurveyed.count_down();
-        }
-    } else {
-        index->fSurveyed.count_down();
+    // An entry the survey leaves unanswered has its file read.
+    index->fAnswer = std::make_unique<std::atomic<EAnswer>[]>(index->fOld.size());
+    TContentIndex* surveyed = index.get();
+    const auto ended = [surveyed] {
+        surveyed->fSurveyEnded.store(true, std::memory_order_release);
+        surveyed->fSurveyProgress.fetch_add(1, std::memory_order_release);
+        surveyed->fSurveyProgress.notify_all();
+    };
+    if (index->fOld.empty()) {
+        ended();
+        return index;
+    }
+    try {
+        index->fSurvey = std::thread([surveyed, ended] {
+            try {
+                surveyed->Survey();
+            } catch (...) {
+                // Out of memory: what is not answered is read.
+            }
+            ended();
+        });
+    } catch (...) {
+        ended();
     }
     return index;
 }
@@ -802,7 +807,9 @@ bool EachSet(int fd, std::uint64_t setsEnd, const TEntries& entries, const TWant
 // A file's bit set is wanted only for the search's few trigrams, and only once: so every set is
 // read here, where they lie one after another, and left behind as one answer per entry. A set
 // that fails its checksum answers nothing, and its file is read as if it had no entry. Runs on
-// a thread of its own while the walk starts; Advise waits for it.
+// a thread of its own while the walk goes; Advise waits only for the answer it needs. The sets
+// lie mostly in the order their files were first met, so the answers come about as fast as the
+// walk asks for them.
 void TContentIndex::Survey() {
     ::posix_fadvise(fOldFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     EachSet(
@@ -810,6 +817,7 @@ void TContentIndex::Survey() {
         [this](std::size_t i, const unsigned char* bits) {
             const TEntry& entry = fOld[i];
             if (BitsChecksum(bits, entry.Bytes()) != entry.BitsChecksum) {
+                fAnswer[i].store(EAnswer::None, std::memory_order_release);
                 return;
             }
             const std::uint32_t mask = (std::uint32_t{1} << entry.Log2Bits) - 1;
@@ -821,9 +829,31 @@ void TContentIndex::Survey() {
                     break;
                 }
             }
-            fAnswer[i] = answer;
+            fAnswer[i].store(answer, std::memory_order_release);
         },
-        [this] { return fQuit.load(std::memory_order_relaxed); });
+        [this] {
+            // Called before each further read: the answers so far are given.
+            fSurveyProgress.fetch_add(1, std::memory_order_release);
+            fSurveyProgress.notify_all();
+            return fQuit.load(std::memory_order_relaxed);
+        });
+}
+
+TContentIndex::EAnswer TContentIndex::AnswerFor(std::size_t entry) {
+    for (;;) {
+        const std::uint32_t seen = fSurveyProgress.load(std::memory_order_acquire);
+        const EAnswer answer = fAnswer[entry].load(std::memory_order_acquire);
+        if (answer != EAnswer::Pending) {
+            return answer;
+        }
+        if (fSurveyEnded.load(std::memory_order_acquire)) {
+            // Ended after its last answer: one still missing is never given.
+            const EAnswer last = fAnswer[entry].load(std::memory_order_acquire);
+            return last == EAnswer::Pending ? EAnswer::None : last;
+        }
+        // Returns at once if the survey moved on since seen was read.
+        fSurveyProgress.wait(seen, std::memory_order_acquire);
+    }
 }
 
 TContentIndex::~TContentIndex() {
@@ -873,21 +903,20 @@ const TFileState& TContentIndex::OldState(std::size_t entry) const {
     return fOld[entry].State;
 }
 
-TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name,
-                                             std::uint64_t pathKey) {
+TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std::uint64_t pathKey,
+                                             TTally& tally) {
     // A file that may hold the text is opened anyway, and the opening takes its status: the
     // entry at its path is then compared with that, instead of with a status taken first.
     const std::size_t hinted = ByPath(pathKey);
     if (hinted < fOld.size()) {
-        fSurveyed.wait();
-        if (fAnswer[hinted] == EAnswer::MayHold) {
-            fRead.fetch_add(1, std::memory_order_relaxed);
+        if (AnswerFor(hinted) == EAnswer::MayHold) {
+            ++tally.Read;
             return {EAdvice::Check, hinted};
         }
     }
     struct stat info {};
     if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
-        fRead.fetch_add(1, std::memory_order_relaxed);
+        ++tally.Read;
         return {};
     }
     TEntry wanted;
@@ -905,14 +934,13 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name,
             fFate[entry].store(kStale, std::memory_order_relaxed);
             fChanged.store(true, std::memory_order_relaxed);
         }
-        fRead.fetch_add(1, std::memory_order_relaxed);
+        ++tally.Read;
         return TAdvice{};
     };
     if (!known || !(found->State == wanted.State)) {
         return stale();
     }
-    fSurveyed.wait();
-    const EAnswer answer = fAnswer[entry];
+    const EAnswer answer = AnswerFor(entry);
     if (answer == EAnswer::None) {
         return stale();
     }
@@ -920,11 +948,16 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name,
     // Where the file was met last, kept whenever the index is written for another reason.
     fPaths[entry].store(pathKey, std::memory_order_relaxed);
     if (answer == EAnswer::Lacks) {
-        fSkipped.fetch_add(1, std::memory_order_relaxed);
+        ++tally.Skipped;
         return {EAdvice::Skip, entry};
     }
-    fRead.fetch_add(1, std::memory_order_relaxed);
+    ++tally.Read;
     return {EAdvice::Read, entry};
+}
+
+void TContentIndex::Add(const TTally& tally) {
+    fSkipped.fetch_add(tally.Skipped, std::memory_order_relaxed);
+    fRead.fetch_add(tally.Read, std::memory_order_relaxed);
 }
 
 void TContentIndex::Settle(std::size_t entry, const TTrigramRecorder& recorder) {

@@ -27,7 +27,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -165,6 +164,12 @@ public:
         EAdvice Advice = EAdvice::Record;
         std::size_t Entry = 0; // for Check
     };
+    // What one reader's advice came to, added to the index's counts when the reader is done,
+    // so that readers on different cores do not share a counter per file.
+    struct TTally {
+        std::int64_t Skipped = 0;
+        std::int64_t Read = 0;
+    };
     // The key a path is known by: a hint to the entry of the file last met there, never trusted
     // without the file's state.
     static std::uint64_t PathKey(const std::string& path);
@@ -172,7 +177,9 @@ public:
     // the file's status (links followed), unless the entry met at the path says the file may
     // hold the text: the status the reading takes is then compared instead, so that a text most
     // files hold costs no status call more than a search without the index.
-    TAdvice Advise(int folderFd, const char* name, std::uint64_t pathKey);
+    // Counts the advice in tally.
+    TAdvice Advise(int folderFd, const char* name, std::uint64_t pathKey, TTally& tally);
+    void Add(const TTally& tally);
     // The file Check advised for has been read; recorder.AsExpected() tells whether the entry
     // still stands.
     void Settle(std::size_t entry, const TTrigramRecorder& recorder);
@@ -227,13 +234,18 @@ private:
     // Per old entry, the key of the path its file was last met at, kept when the entry is
     // carried over.
     std::unique_ptr<std::atomic<std::uint64_t>[]> fPaths;
-    // Per old entry, what its bit set says of the search's text; written by the survey's
-    // thread, read once fSurveyed is reached.
-    enum class EAnswer : std::uint8_t { None, Lacks, MayHold };
-    std::unique_ptr<EAnswer[]> fAnswer;
+    // Per old entry, what its bit set says of the search's text, written by the survey's
+    // thread as it goes (Pending until then), so that a file whose set has been read is decided
+    // at once while the survey reads on.
+    enum class EAnswer : std::uint8_t { Pending, None, Lacks, MayHold };
+    EAnswer AnswerFor(std::size_t entry);
+    std::unique_ptr<std::atomic<EAnswer>[]> fAnswer;
     std::uint64_t fSetsEnd = 0; // where the old index's bit sets end
     std::thread fSurvey;
-    std::latch fSurveyed{1};
+    // Bumped by the survey after each read's answers are given, and once more when it ends;
+    // what a reader waiting for an answer waits on.
+    std::atomic<std::uint32_t> fSurveyProgress{0};
+    std::atomic<bool> fSurveyEnded{false};
     std::atomic<bool> fQuit{false}; // the survey may end early
     std::atomic<std::int64_t> fSkipped{0};
     std::atomic<std::int64_t> fRead{0};
@@ -251,7 +263,10 @@ private:
 class TIndexReader {
 public:
     explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
-    ~TIndexReader() { fIndex.Record(fBatch); }
+    ~TIndexReader() {
+        fIndex.Record(fBatch);
+        fIndex.Add(fTally);
+    }
     TIndexReader(const TIndexReader&) = delete;
     TIndexReader& operator=(const TIndexReader&) = delete;
 
@@ -259,7 +274,7 @@ public:
     // file is read with Recorder() and Done() follows.
     TContentIndex::EAdvice Advise(int folderFd, const char* name, const std::string& path) {
         fPathKey = TContentIndex::PathKey(path);
-        fAdvice = fIndex.Advise(folderFd, name, fPathKey);
+        fAdvice = fIndex.Advise(folderFd, name, fPathKey, fTally);
         fRecorder.Expect(fAdvice.Advice == TContentIndex::EAdvice::Check
                              ? &fIndex.OldState(fAdvice.Entry)
                              : nullptr);
@@ -286,6 +301,7 @@ private:
     TContentIndex::TBatch fBatch;
     TContentIndex::TAdvice fAdvice;
     std::uint64_t fPathKey = 0;
+    TContentIndex::TTally fTally;
 };
 
 // Whether the files of a file system of type (statfs's f_type) may be recorded: not one whose

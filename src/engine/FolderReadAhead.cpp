@@ -7,6 +7,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 
 namespace engine {
 
@@ -74,6 +75,8 @@ void TFolderReadAhead::Entered() {
 void TFolderReadAhead::ReaderLoop() {
     platform::TDirEnum dir; // its listing buffer serves every folder this thread reads
     std::vector<std::string> subfolders;
+    std::vector<TFile> files;
+    std::string names;
     TWakePolicy::TStreak streak;
     std::unique_lock lock(fMutex);
     for (;;) {
@@ -99,7 +102,7 @@ void TFolderReadAhead::ReaderLoop() {
         subfolders.clear();
         bool waited = false;
         try {
-            waited = List(path, dir, subfolders);
+            waited = List(path, dir, subfolders, files, names);
         } catch (const std::bad_alloc&) {
             // The subfolders collected so far are read ahead.
         }
@@ -125,7 +128,8 @@ void TFolderReadAhead::ReaderLoop() {
 // cannot be opened or read is left to the walk, which tells the user. Answers whether the
 // listing waited (for the disk, mostly) instead of running.
 bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
-                            std::vector<std::string>& subfolders) {
+                            std::vector<std::string>& subfolders, std::vector<TFile>& files,
+                            std::string& names) {
     const platform::TWaitClock clock;
     if (dir.Open(AT_FDCWD, path.c_str()) != 0) {
         return TWakePolicy::Waited(clock, 1);
@@ -137,12 +141,32 @@ bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
     }
     // Every entry, as the walk's passes see them; a link is followed, as the walk follows it,
     // and its target is then in memory too.
+    files.clear();
+    names.clear();
     while (first && !fQuit.load(std::memory_order_relaxed) &&
            dir.FindNext(platform::faEveryEntry)) {
-        if ((dir.Attr() & platform::faDirectory) != 0 && !fOptions.Skips(dir.Name())) {
-            subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
-                                                    : path + '/' + dir.NameZ());
+        if ((dir.Attr() & platform::faDirectory) != 0) {
+            if (!fOptions.Skips(dir.Name())) {
+                subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
+                                                        : path + '/' + dir.NameZ());
+            }
+        } else if (fOptions.StatAhead &&
+                   (fOptions.Filter.IncludeHidden || dir.Name().front() != '.')) {
+            files.push_back({dir.EntryInode(), names.size()});
+            names.append(dir.Name());
+            names.push_back('\0');
         }
+    }
+    // Inode order reads each block of the inode table once, and lets the file system read the
+    // blocks after it ahead.
+    std::sort(files.begin(), files.end(),
+              [](const TFile& a, const TFile& b) { return a.Inode < b.Inode; });
+    for (const TFile& file : files) {
+        if (fQuit.load(std::memory_order_relaxed)) {
+            break;
+        }
+        struct stat info {};
+        ::fstatat(dir.Fd(), names.c_str() + file.Name, &info, 0);
     }
     dir.Close();
     return TWakePolicy::Waited(clock, 1);

@@ -44,8 +44,13 @@ public:
 private:
     void ReaderLoop();
     void AddThread();
+    // A file to take the status of: its inode, and its name in the folder's names.
+    struct TFile {
+        std::uint64_t Inode;
+        std::size_t Name;
+    };
     bool List(const std::string& path, platform::TDirEnum& dir,
-              std::vector<std::string>& subfolders);
+              std::vector<std::string>& subfolders, std::vector<TFile>& files, std::string& names);
 
     const TWalkOptions& fOptions;
 

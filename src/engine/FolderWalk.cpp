@@ -201,39 +201,23 @@ private:
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
         platform::TDirEnum dir;
-        const std::optional<platform::TWaitClock> clock =
-            Sampled() ? std::optional<platform::TWaitClock>(std::in_place) : std::nullopt;
-        int error = dir.Open(parentFd, name);
-        if (clock) {
-            ReadAheadIfWaiting(*clock);
-        }
-        if (error == EMFILE || error == ENFILE) {
-            // The readers hold what the process may open: once they are done it is free again.
-            fSink.Finish();
-            error = dir.Open(parentFd, name);
-        }
-        if (error != 0) {
-            // The start folder as the user gave it; a subfolder without its trailing "/".
-            std::string path =
-                fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1);
-            fSink.Unreadable(std::move(path), std::strerror(error));
+        bool more = false;
+        // Where the disk is the limit, the opening and the first read of the listing are what
+        // the walk waits for.
+        if (Sampled()) {
+            const platform::TWaitClock clock;
+            if (!Enter(dir, parentFd, name, more)) {
+                return;
+            }
+            ReadAheadIfWaiting(clock);
+        } else if (!Enter(dir, parentFd, name, more)) {
             return;
-        }
-        if (!fEntered.insert(dir.Id()).second) {
-            return;
-        }
-        ++fEnteredCount;
-        if (fReadAhead) {
-            fReadAhead->Entered();
         }
         const std::size_t prefixLength = fPath.size();
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.
         bool seenFile = false;
-        fSink.FolderStart(dir);
-        // Every entry: this pass passes over folders itself, after the name filter, so that a
-        // link is looked at only when its name could be reported.
-        while (dir.FindNext(platform::faEveryEntry)) {
+        for (; more; more = dir.FindNext(platform::faEveryEntry)) {
             fSink.Poll();
             if (!seenFile || Stopped()) {
                 if ((dir.Attr() & platform::faDirectory) != 0) {
@@ -251,6 +235,36 @@ private:
             dir.Restart();
             PushFrame(std::move(dir), prefixLength);
         }
+    }
+
+    // Opens the folder and, when it is entered for the first time, starts its pass: the sink is
+    // told, and more says whether the listing has a first entry (every entry: the pass passes
+    // over folders itself, after the name filter, so that a link is looked at only when its
+    // name could be reported). False when the folder is not to be listed.
+    bool Enter(platform::TDirEnum& dir, int parentFd, const char* name, bool& more) {
+        int error = dir.Open(parentFd, name);
+        if (error == EMFILE || error == ENFILE) {
+            // The readers hold what the process may open: once they are done it is free again.
+            fSink.Finish();
+            error = dir.Open(parentFd, name);
+        }
+        if (error != 0) {
+            // The start folder as the user gave it; a subfolder without its trailing "/".
+            std::string path =
+                fStack.empty() ? std::string(name) : fPath.substr(0, fPath.size() - 1);
+            fSink.Unreadable(std::move(path), std::strerror(error));
+            return false;
+        }
+        if (!fEntered.insert(dir.Id()).second) {
+            return false;
+        }
+        ++fEnteredCount;
+        if (fReadAhead) {
+            fReadAhead->Entered();
+        }
+        fSink.FolderStart(dir);
+        more = dir.FindNext(platform::faEveryEntry);
+        return true;
     }
 
     void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
@@ -291,8 +305,8 @@ private:
         return fOptions.ReadAheadOnceWaiting && fOptions.InDir && fOptions.FolderReaders > 0 &&
                !fReadAhead && ++fOpened % kEvery == 0;
     }
-    // Opening a folder waits for its inode to be read; a few such waits in a row, not one (the
-    // processor taken by another program looks the same), start the reading ahead.
+    // Opening a folder and reading its listing wait for the disk; a few such waits in a row,
+    // not one (the processor taken by another program looks the same), start the reading ahead.
     void ReadAheadIfWaiting(const platform::TWaitClock& clock) {
         fWaits = clock.Waited(kWaitNs) ? fWaits + 1 : 0;
         if (fWaits >= kWaitsInRow) {

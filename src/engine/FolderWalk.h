@@ -31,6 +31,10 @@ struct TWalkOptions {
     // disk: for a walk that reads little else, whose folders, in memory, the threads would
     // only list a second time.
     bool ReadAheadOnceWaiting = false;
+    // Whether those threads also take the status of the files they list (in inode order, which
+    // the file system's inode tables are read in), so that the inodes are in memory when a search
+    // that takes every file's status comes to them.
+    bool StatAhead = false;
 
     // Whether a subfolder of this name is passed over.
     bool Skips(std::string_view name) const {

@@ -118,6 +118,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     // most of them over: then the folders are what the search waits for, once it does wait.
     options.FolderReaders = readers == 1 || (!sTextToSearch.empty() && !index) ? 0 : kFolderReaders;
     options.ReadAheadOnceWaiting = !sTextToSearch.empty();
+    // The index takes every file's status.
+    options.StatAhead = index != nullptr;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.

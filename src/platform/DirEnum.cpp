@@ -198,6 +198,7 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         }
         fName = std::string_view(name);
         fType = entry->d_type;
+        fEntryInode = entry->d_ino;
         fClassified = false;
         // Only a request that passes over folders needs to know now whether a link is one.
         if ((excluded & faHidden) != 0 && name[0] == '.') {

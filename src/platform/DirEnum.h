@@ -93,6 +93,8 @@ public:
     bool IsRegularFile() const;
     // The listing itself gives the entry as a regular file: not a link, nothing looked up.
     bool ListedRegular() const { return fType == DT_REG; }
+    // The current entry's inode as the listing gives it (for a link, the link's own).
+    std::uint64_t EntryInode() const { return fEntryInode; }
 
 private:
     bool Fill();
@@ -114,6 +116,7 @@ private:
     bool fRewind = false;       // the next fill must start the listing again
     std::string_view fName;
     unsigned char fType = 0; // the listing's type of the current entry
+    std::uint64_t fEntryInode = 0;
     // Filled from fType, and a stat where it cannot tell, when first asked for.
     mutable bool fClassified = false;
     mutable std::uint32_t fAttr = 0;

@@ -905,6 +905,11 @@ const TFileState& TContentIndex::OldState(std::size_t entry) const {
 
 TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std::uint64_t pathKey,
                                              TTally& tally) {
+    // Without an index every file is recorded, and its opening takes the only status needed.
+    if (fOld.empty()) {
+        ++tally.Read;
+        return {};
+    }
     // A file that may hold the text is opened anyway, and the opening takes its status: the
     // entry at its path is then compared with that, instead of with a status taken first.
     const std::size_t hinted = ByPath(pathKey);

@@ -882,8 +882,10 @@ std::uint64_t TContentIndex::PathKey(const std::string& path) {
     return Hash(reinterpret_cast<const unsigned char*>(path.data()), path.size());
 }
 
-// The old entry whose path key is pathKey, or fOld.size(). Of two with the same key the first
-// stored answers: a key only ever leads to an entry whose state is then compared.
+// The old entry whose path key is pathKey, or fOld.size(). A key only ever leads to an entry
+// whose state is then compared with the file's, so the key is told by its place and its upper
+// half alone, without reading the entry (a miss of the cache per file): two keys alike in both
+// only make a file's state be compared with another file's entry.
 std::size_t TContentIndex::ByPath(std::uint64_t pathKey) const {
     if (fByPath.empty()) {
         return fOld.size();
@@ -891,9 +893,8 @@ std::size_t TContentIndex::ByPath(std::uint64_t pathKey) const {
     const std::size_t mask = fByPath.size() - 1;
     for (std::size_t place = pathKey & mask; fByPath[place] != 0; place = (place + 1) & mask) {
         const std::uint64_t slot = fByPath[place];
-        const std::size_t entry = (slot & ~kPathKeyHigh) - 1;
-        if ((slot & kPathKeyHigh) == (pathKey & kPathKeyHigh) && fOld[entry].PathKey == pathKey) {
-            return entry;
+        if ((slot & kPathKeyHigh) == (pathKey & kPathKeyHigh)) {
+            return (slot & ~kPathKeyHigh) - 1;
         }
     }
     return fOld.size();
@@ -914,6 +915,8 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std
     // entry at its path is then compared with that, instead of with a status taken first.
     const std::size_t hinted = ByPath(pathKey);
     if (hinted < fOld.size()) {
+        // Its state is compared once the file's status is taken: fetched meanwhile.
+        __builtin_prefetch(&fOld[hinted]);
         if (AnswerFor(hinted) == EAnswer::MayHold) {
             ++tally.Read;
             return {EAdvice::Check, hinted};

@@ -22,15 +22,24 @@ constexpr std::uint64_t kAhead = 1024;
 
 // One thread keeps up with the walk while the folders are in memory, and more would only take
 // the processor from it; while listings wait for the disk, more threads keep more reads in
-// flight.
+// flight. A reading started because the walk was seen to wait (entered > 0) starts with half
+// of its threads: the disk is known to be the limit.
 TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options,
                                    std::uint64_t entered)
-    : fOptions(options), fPolicy(1, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
+    : fOptions(options),
+      fPolicy(entered > 0 ? static_cast<std::uint64_t>(std::max(options.FolderReaders / 2, 1)) : 1,
+              static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
       fEntered(entered) {
     fPending.push_back(start);
     fThreads.reserve(static_cast<std::size_t>(std::max(options.FolderReaders, 0)));
     std::lock_guard lock(fMutex);
-    AddThread();
+    while (fThreads.size() < fPolicy.Awake() && fThreads.size() < fThreads.capacity()) {
+        const std::size_t before = fThreads.size();
+        AddThread();
+        if (fThreads.size() == before) {
+            break;
+        }
+    }
 }
 
 TFolderReadAhead::~TFolderReadAhead() {

@@ -18,11 +18,20 @@ namespace engine {
 
 namespace {
 
+// The file system type last asked for, and its device: the folders of one device are on one file
+// system, so a walk asks once per device it enters instead of once per folder.
+struct TFileSystemSeen {
+    bool Known = false;
+    std::uint64_t Device = 0;
+    std::optional<unsigned long> Type;
+};
+
 // The folder whose files are being handed over.
 class TFolder {
 public:
-    explicit TFolder(const platform::TDirEnum& dir)
-        : fFd(dir.Fd()), fMode(dir.Mode()), fOwner(dir.Owner()) {}
+    TFolder(const platform::TDirEnum& dir, TFileSystemSeen& seen)
+        : fFd(dir.Fd()), fMode(dir.Mode()), fOwner(dir.Owner()), fDevice(dir.Device()),
+          fSeen(seen) {}
 
     int Fd() const { return fFd; }
 
@@ -55,9 +64,14 @@ private:
     const std::optional<unsigned long>& FileSystem() {
         if (!fFileSystemTaken) {
             fFileSystemTaken = true;
-            struct statfs info {};
-            if (::fstatfs(fFd, &info) == 0) {
-                fFileSystem = static_cast<unsigned long>(info.f_type);
+            if (fSeen.Known && fSeen.Device == fDevice) {
+                fFileSystem = fSeen.Type;
+            } else {
+                struct statfs info {};
+                if (::fstatfs(fFd, &info) == 0) {
+                    fFileSystem = static_cast<unsigned long>(info.f_type);
+                }
+                fSeen = {true, fDevice, fFileSystem};
             }
         }
         return fFileSystem;
@@ -66,6 +80,8 @@ private:
     int fFd;
     std::uint32_t fMode;
     std::uint32_t fOwner;
+    std::uint64_t fDevice;
+    TFileSystemSeen& fSeen;
     std::optional<bool> fPrivate;
     std::optional<bool> fIndexable;
     bool fFileSystemTaken = false;
@@ -137,7 +153,9 @@ public:
         }
     }
 
-    void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
+    void FolderStart(const platform::TDirEnum& folder) override {
+        fFolder.emplace(folder, fFileSystemSeen);
+    }
     void File(const platform::TDirEnum& entry, const std::string& path, std::size_t nameOffset,
               const TFileStatus& status) override {
         if (fCut || !entry.IsRegularFile()) {
@@ -181,6 +199,7 @@ private:
     const std::int64_t fSizeLimit;
     TTextMatcher fMatcher;
     std::unique_ptr<TIndexReader> fIndex;
+    TFileSystemSeen fFileSystemSeen;
     std::optional<TFolder> fFolder;
     bool fCut = false; // no verdict is wanted any more
 };
@@ -229,7 +248,9 @@ public:
     // Whether any reader thread started.
     bool Started() const { return fPool->Readers() > 0; }
 
-    void FolderStart(const platform::TDirEnum& folder) override { fFolder.emplace(folder); }
+    void FolderStart(const platform::TDirEnum& folder) override {
+        fFolder.emplace(folder, fFileSystemSeen);
+    }
     void File(const platform::TDirEnum& entry, const std::string& path, std::size_t nameOffset,
               const TFileStatus& status) override {
         if (fPool->Cut() || !entry.IsRegularFile()) {
@@ -298,6 +319,7 @@ private:
     const std::size_t fShareLimit;
     std::vector<std::unique_ptr<TTextMatcher>> fMatchers;     // one per reader thread
     std::vector<std::unique_ptr<TIndexReader>> fIndexReaders; // one per reader, or none
+    TFileSystemSeen fFileSystemSeen;
     std::optional<TFolder> fFolder;
     // The file being handed over, kept from file to file so that its path keeps its room.
     TJob fJob;

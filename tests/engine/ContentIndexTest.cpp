@@ -361,6 +361,17 @@ protected:
     testing_support::TTempDir fDir{"quindle-index"};
     std::string fTree = fDir.Path("tree");
     engine::TIndexSettings fSettings{fDir.Path("cache/quindle/index")};
+
+    // How many files request passes over, searched again until that is wanted: a file's record
+    // is trusted, and made, only once its change time lies in the past.
+    static std::int64_t SkippedOnceRecorded(const TRequest& request, std::int64_t wanted) {
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        std::int64_t count = Search(request).Index.Skipped;
+        while (count != wanted && std::chrono::steady_clock::now() < bound) {
+            count = Search(request).Index.Skipped;
+        }
+        return count;
+    }
 };
 
 // Seeded rounds of random changes; after each, every query, with and without the index, in both
@@ -515,10 +526,7 @@ TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
     // the past first), all 11 are passed over.
     TRequest absent = request;
     absent.Query.Text = u"nowhere";
-    const auto bound = std::chrono::steady_clock::now() + 20s;
-    while (Search(absent).Index.Skipped != 11 && std::chrono::steady_clock::now() < bound) {
-    }
-    ASSERT_EQ(Search(absent).Index.Skipped, 11);
+    ASSERT_EQ(SkippedOnceRecorded(absent, 11), 11);
 
     const std::string index =
         fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
@@ -568,20 +576,12 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
             << std::string(static_cast<std::size_t>(i) * 97, 'x') << " line " << i << "\n";
     }
     TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
-    const auto skipped = [&] {
-        const auto bound = std::chrono::steady_clock::now() + 20s;
-        std::int64_t count = Search(absent).Index.Skipped;
-        while (count != 40 && std::chrono::steady_clock::now() < bound) {
-            count = Search(absent).Index.Skipped;
-        }
-        return count;
-    };
-    ASSERT_EQ(skipped(), 40);
+    ASSERT_EQ(SkippedOnceRecorded(absent, 40), 40);
     std::ofstream(fTree + "/f7") << "changed\n";
     // The search that rewrites the index, then the first that reads it.
     EXPECT_EQ(Search(absent).Index.Skipped, 39);
     EXPECT_GE(Search(absent).Index.Skipped, 39);
-    EXPECT_EQ(skipped(), 40);
+    EXPECT_EQ(SkippedOnceRecorded(absent, 40), 40);
 }
 
 // A file the index says may hold the text is read without a status call of its own, by the
@@ -596,18 +596,10 @@ TEST_F(ContentIndexTest, FileRewrittenWhereItWasMetIsRecordedAnew) {
     TRequest request{fTree, {u"needle", false}, 1 << 20, 1, fSettings};
     TRequest absent = request;
     absent.Query.Text = u"nowhere";
-    const auto skippedBy = [&](const TRequest& search, std::int64_t wanted) {
-        const auto bound = std::chrono::steady_clock::now() + 20s;
-        std::int64_t count = Search(search).Index.Skipped;
-        while (count != wanted && std::chrono::steady_clock::now() < bound) {
-            count = Search(search).Index.Skipped;
-        }
-        return count;
-    };
-    ASSERT_EQ(skippedBy(absent, 11), 11);
+    ASSERT_EQ(SkippedOnceRecorded(absent, 11), 11);
     ASSERT_EQ(Search(request).Paths.size(), 1U);
     std::ofstream(fTree + "/changing") << "a pin\n";
-    EXPECT_EQ(skippedBy(request, 11), 11);
+    EXPECT_EQ(SkippedOnceRecorded(request, 11), 11);
     EXPECT_TRUE(Search(request).Paths.empty());
 }
 

@@ -151,20 +151,21 @@ void TReaderPool::ReaderLoop(std::size_t reader) {
             fWork.notify_one();
         }
         const platform::TWaitClock clock;
+        bool ranOut = false;
         for (std::size_t i = 0; i < takenCount; ++i) {
             TSlot& slot = fSlots[taken[i] % fSlots.size()];
             slot.Reason.clear();
             Test(reader, slot);
+            // Told before the done mark: from then on the walk may commit the slot and fill it
+            // with another file.
+            ranOut = ranOut || slot.Verdict == EVerdict::RanOut;
             slot.Done.store(true, std::memory_order_release);
         }
         const bool waited = TWakePolicy::Waited(clock, takenCount);
         lock.lock();
         --fRunning;
-        for (std::size_t i = 0; i < takenCount; ++i) {
-            if (fSlots[taken[i] % fSlots.size()].Verdict == EVerdict::RanOut) {
-                fPolicy.Fewer();
-                break;
-            }
+        if (ranOut) {
+            fPolicy.Fewer();
         }
         fDone.fetch_add(takenCount, std::memory_order_release);
         fPolicy.TurnEnded(streak, waited);

@@ -28,9 +28,7 @@ constexpr std::int64_t kMostUnwokenNs = 2'000'000;
 constexpr std::uint32_t kPollsPerClock = 64;
 
 std::int64_t CoarseNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    return platform::NowNs(CLOCK_MONOTONIC_COARSE);
 }
 
 } // namespace

@@ -7,22 +7,23 @@
 
 namespace platform {
 
+// What clock reads now, in nanoseconds.
+inline std::int64_t NowNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 class TWaitClock {
 public:
-    TWaitClock() : fWall(Now(CLOCK_MONOTONIC)), fRun(Now(CLOCK_THREAD_CPUTIME_ID)) {}
+    TWaitClock() : fWall(NowNs(CLOCK_MONOTONIC)), fRun(NowNs(CLOCK_THREAD_CPUTIME_ID)) {}
 
     // Whether the thread spent more than waitNs off the processor since construction.
     bool Waited(std::int64_t waitNs) const {
-        return (Now(CLOCK_MONOTONIC) - fWall) - (Now(CLOCK_THREAD_CPUTIME_ID) - fRun) > waitNs;
+        return (NowNs(CLOCK_MONOTONIC) - fWall) - (NowNs(CLOCK_THREAD_CPUTIME_ID) - fRun) > waitNs;
     }
 
 private:
-    static std::int64_t Now(clockid_t clock) {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-    }
-
     std::int64_t fWall;
     std::int64_t fRun;
 };

@@ -443,66 +443,197 @@ void TPatternPieces::Drop() {
     fStart += drop;
 }
 
+namespace {
+
+// A character of a wildcard pattern as the regular expression that matches it alone, letter case
+// of A-Z ignored: names are matched in UTF mode without PCRE2's caseless option, which would fold
+// every letter that Unicode folds (and 'k' with the Kelvin sign).
+void AppendGlobCharacter(std::u16string& regex, char32_t c) {
+    if (c >= 0xD800 && c < 0xE000) {
+        // An unpaired surrogate is in no name decoded from UTF-8.
+        regex += u"(?!)";
+    } else if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) {
+        regex += u'[';
+        regex.push_back(static_cast<char16_t>(c | 0x20));
+        regex.push_back(static_cast<char16_t>(c & ~0x20));
+        regex += u']';
+    } else {
+        AppendEscaped(regex, c);
+    }
+}
+
+using TRange = std::pair<char32_t, char32_t>;
+
+// A set's members, given as single characters and ranges, with the other case of every ASCII
+// letter they hold, and without the surrogates no name holds.
+std::vector<TRange> CaselessMembers(const std::vector<TRange>& ranges) {
+    std::vector<TRange> members;
+    const auto add = [&members](char32_t low, char32_t high) {
+        if (low <= 0xDFFF && high >= 0xD800) {
+            if (low < 0xD800) {
+                members.emplace_back(low, 0xD7FF);
+            }
+            if (high > 0xDFFF) {
+                members.emplace_back(0xE000, high);
+            }
+            return;
+        }
+        members.emplace_back(low, high);
+    };
+    for (const auto& [low, high] : ranges) {
+        add(low, high);
+        constexpr char32_t kCaseStep = U'a' - U'A';
+        if (low <= U'Z' && high >= U'A') {
+            add(std::max(low, U'A') + kCaseStep, std::min(high, U'Z') + kCaseStep);
+        }
+        if (low <= U'z' && high >= U'a') {
+            add(std::max(low, U'a') - kCaseStep, std::min(high, U'z') - kCaseStep);
+        }
+    }
+    return members;
+}
+
+// The members of a set, as Python's fnmatch reads them: a '-' between two members makes a
+// range; a '-' first, last or right after a range is itself. setStart: where the set's '[' is,
+// for the error of a range out of order.
+std::vector<TRange> SetRanges(const std::u32string& members, std::size_t setStart) {
+    std::vector<std::u32string> chunks;
+    std::size_t from = 0;
+    for (std::size_t k = members.find(U'-', 1); k != std::u32string::npos;
+         k = k + 3 < members.size() ? members.find(U'-', k + 3) : std::u32string::npos) {
+        chunks.push_back(members.substr(from, k - from));
+        from = k + 1;
+    }
+    if (from < members.size()) {
+        chunks.push_back(members.substr(from));
+    } else {
+        chunks.back() += U'-';
+    }
+    std::vector<TRange> ranges;
+    for (std::size_t q = 0; q < chunks.size(); ++q) {
+        const std::u32string& chunk = chunks[q];
+        const bool rangeFollows = q + 1 < chunks.size();
+        // A chunk's first member ends the range before it, its last starts the range after it.
+        for (std::size_t m = q > 0 ? 1 : 0; m + (rangeFollows ? 1 : 0) < chunk.size(); ++m) {
+            ranges.emplace_back(chunk[m], chunk[m]);
+        }
+        if (rangeFollows) {
+            const char32_t low = chunk.back();
+            const char32_t high = chunks[q + 1].front();
+            if (low > high) {
+                // Kept an error, as a regular expression's set has it, rather than a set that
+                // silently matches less than it shows.
+                throw EPatternError(ErrorText(PCRE2_ERROR_CLASS_RANGE_ORDER), setStart);
+            }
+            ranges.emplace_back(low, high);
+        }
+    }
+    return ranges;
+}
+
+// The set that starts at pattern[start] ('[') and ends at pattern[close] (']').
+std::u16string SetToRegex(std::u16string_view pattern, std::size_t start, std::size_t close) {
+    std::u32string members;
+    for (std::size_t i = start + 1; i < close;) {
+        const auto [c, units] = CodePointAt(pattern, i);
+        members.push_back(c);
+        i += units;
+    }
+    const bool negated = members.front() == U'!';
+    if (negated) {
+        members.erase(0, 1);
+    }
+    const std::vector<TRange> ranges = CaselessMembers(SetRanges(members, start));
+    if (ranges.empty()) {
+        // Only surrogates: nothing a name holds is in the set.
+        return negated ? u"." : u"(?!)";
+    }
+    std::u16string regex = negated ? u"[^" : u"[";
+    for (const auto& [low, high] : ranges) {
+        AppendEscaped(regex, low);
+        if (high != low) {
+            regex += u'-';
+            AppendEscaped(regex, high);
+        }
+    }
+    return regex + u']';
+}
+
+} // namespace
+
 std::u16string WildcardsToRegex(std::u16string_view pattern) {
-    std::u16string regex;
+    // The pattern as pieces that each match one character, and stars (an empty piece) between.
+    std::vector<std::u16string> pieces;
     std::size_t i = 0;
     while (i < pattern.size()) {
         const char16_t c = pattern[i];
         if (c == u'*') {
-            regex += u".*";
-            ++i;
-        } else if (c == u'?') {
-            regex += u".";
-            ++i;
-        } else if (c == u'[' && pattern.find(u']', i + 2) != std::u16string_view::npos) {
-            // A set: its first member may be ']', a leading '!' or '^' negates it, and '-'
-            // between two members is a range.
-            std::size_t j = i + 1;
-            regex += u"[";
-            if (pattern[j] == u'!' || pattern[j] == u'^') {
-                regex += u"^";
-                ++j;
+            if (pieces.empty() || !pieces.back().empty()) {
+                pieces.emplace_back();
             }
-            const std::size_t close = pattern.find(u']', j + 1);
-            for (std::size_t k = j; k < close; ++k) {
-                if (pattern[k] == u'-' && k > j && k + 1 < close) {
-                    regex += u"-";
-                } else {
-                    AppendEscaped(regex, pattern[k]);
-                }
-            }
-            regex += u"]";
-            i = close + 1;
-        } else {
-            AppendEscaped(regex, c);
             ++i;
+            continue;
         }
+        if (c == u'?') {
+            pieces.emplace_back(u".");
+            ++i;
+            continue;
+        }
+        if (c == u'[') {
+            // The set's end: a ']' first among the members (after a '!') is one of them.
+            std::size_t close = i + 1;
+            if (close < pattern.size() && pattern[close] == u'!') {
+                ++close;
+            }
+            if (close < pattern.size() && pattern[close] == u']') {
+                ++close;
+            }
+            close = pattern.find(u']', close);
+            if (close != std::u16string_view::npos) {
+                pieces.push_back(SetToRegex(pattern, i, close));
+                i = close + 1;
+                continue;
+            }
+            // Without its ']', '[' is itself.
+        }
+        const auto [codePoint, units] = CodePointAt(pattern, i);
+        std::u16string piece;
+        AppendGlobCharacter(piece, codePoint);
+        pieces.push_back(std::move(piece));
+        i += units;
+    }
+    // Each star but the last takes the shortest stretch before what follows it, atomically: any
+    // match of the whole can take that first place, so that no name can make the match backtrack
+    // over every way of placing the stars.
+    std::u16string regex;
+    std::size_t p = 0;
+    while (p < pieces.size() && !pieces[p].empty()) {
+        regex += pieces[p++];
+    }
+    while (p < pieces.size()) {
+        ++p; // a star
+        std::u16string fixed;
+        while (p < pieces.size() && !pieces[p].empty()) {
+            fixed += pieces[p++];
+        }
+        regex += p < pieces.size() ? u"(?>.*?" + fixed + u")" : u".*" + fixed;
     }
     return regex;
 }
 
 TNamePattern::TNamePattern(const std::u16string& pattern, ENameMode mode) {
-    // Names are matched unit by unit with A-Z folded onto a-z and nothing else, as in Contains
-    // mode: without UTF, PCRE2 folds only by its tables, which are for ASCII. A dot matches any
-    // character, a line break in a name included.
-    const std::uint32_t options = PCRE2_CASELESS | PCRE2_DOTALL;
+    const std::uint32_t dotAll = PCRE2_DOTALL; // a name may hold a line break
     if (mode == ENameMode::Wildcards) {
-        // Only a set can be wrong (a range out of order): the error points at its '['.
-        const std::u16string regex = WildcardsToRegex(pattern);
-        std::vector<std::size_t> offsets;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < regex.size(); ++i) {
-            offsets.push_back(at);
-        }
-        if (const std::size_t set = pattern.find(u'['); set != std::u16string::npos) {
-            at = set;
-        }
-        std::fill(offsets.begin(), offsets.end(), at);
-        fRegex =
-            std::make_unique<TRegex>(regex, options | PCRE2_ANCHORED | PCRE2_ENDANCHORED, &offsets);
+        // UTF, so that ? and a set take one character, a pair of surrogates included; letter
+        // case is in the made expression itself.
+        fRegex = std::make_unique<TRegex>(WildcardsToRegex(pattern),
+                                          PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | dotAll |
+                                              PCRE2_ANCHORED | PCRE2_ENDANCHORED);
         return;
     }
-    fRegex = std::make_unique<TRegex>(pattern, options);
+    // Names are matched unit by unit with A-Z folded onto a-z and nothing else, as in Contains
+    // mode: without UTF, PCRE2 folds only by its tables, which are for ASCII.
+    fRegex = std::make_unique<TRegex>(pattern, PCRE2_CASELESS | dotAll);
 }
 
 TNamePattern::~TNamePattern() = default;

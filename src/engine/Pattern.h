@@ -153,8 +153,11 @@ private:
     std::unique_ptr<TRegex> fRegex;
 };
 
-// The regular expression that stands for a wildcard pattern (exposed for tests): the whole name
-// against *, ? and [...] ([!...] or [^...] for a negated set).
+// The regular expression (for PCRE2 in UTF mode, anchored at both ends, '.' matching a line
+// break) that stands for a wildcard pattern, read as Python's fnmatch reads it: * for any
+// characters, ? for one, [...] for one of a set and [!...] for one not in it, a '[' without its
+// ']' for itself; A-Z and a-z are equated. Exposed for tests. Throws EPatternError for a range
+// out of order, at the set's '['.
 std::u16string WildcardsToRegex(std::u16string_view pattern);
 
 } // namespace engine

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,25 @@ TEST_F(QuindleSearchTest, SearchPrintsExactPaths) {
     EXPECT_EQ(r.Out, Tree() + "/one.txt\n");
     r = Run({"--name", "", Tree()});
     EXPECT_EQ(r.Out, "");
+}
+
+// Sets that are never closed once made the tool read past the pattern's end; each glob lists
+// what Python's fnmatch.fnmatchcase lists among these names.
+TEST_F(QuindleSearchTest, UnclosedSetsInAGlob) {
+    const fs::path folder = fRoot / "sets";
+    fs::create_directories(folder);
+    for (const char* name : {"[!]", "^\\", "x[!]", "^", "plain"}) {
+        std::ofstream(folder / name) << "x\n";
+    }
+    const std::string prefix = folder.string() + "/";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"[!]", "[!]"}, {"[^]", "^"}, {"x[!]", "x[!]"}, {"[^]\\", "^\\"}};
+    for (const auto& [glob, listed] : rows) {
+        const TResult r = Run({"-g", glob, folder.string()});
+        EXPECT_EQ(r.ExitCode, 0) << glob;
+        EXPECT_EQ(r.Out, prefix + listed + "\n") << glob;
+        EXPECT_EQ(r.Err, "") << glob;
+    }
 }
 
 // The command line as scripts meet it: every row is one invocation and what it must give.

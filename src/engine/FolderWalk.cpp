@@ -269,8 +269,23 @@ private:
 
     void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
         // Once the limit is reached no name is tested and no file is read.
-        if (!fSink.Wanted() || Hidden(dir.Name()) || !fFilter.Matches(dir.Name()) ||
-            (dir.Attr() & platform::faDirectory) != 0) {
+        if (!fSink.Wanted() || Hidden(dir.Name())) {
+            return;
+        }
+        bool named = false;
+        try {
+            named = fFilter.Matches(dir.Name());
+        } catch (const EFileError&) {
+            // A name the pattern cannot decide on is told, as a file whose lines it cannot
+            // decide on is, instead of being left out in silence.
+            if ((dir.Attr() & platform::faDirectory) == 0) {
+                fPath.resize(prefixLength);
+                fPath.append(dir.Name());
+                fSink.Unreadable(fPath, "the name pattern needs too much work on this name");
+            }
+            return;
+        }
+        if (!named || (dir.Attr() & platform::faDirectory) != 0) {
             return;
         }
         // Taken only when a filter or the caller asks for it, so that a plain name search looks

@@ -639,12 +639,7 @@ TNamePattern::TNamePattern(const std::u16string& pattern, ENameMode mode) {
 TNamePattern::~TNamePattern() = default;
 
 bool TNamePattern::Matches(std::u16string_view name) const {
-    try {
-        return fRegex->Find(name, 0).has_value();
-    } catch (const EMatchLimit&) {
-        // A name is short; a pattern that cannot decide on one does not match it.
-        return false;
-    }
+    return fRegex->Find(name, 0).has_value();
 }
 
 } // namespace engine

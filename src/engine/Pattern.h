@@ -147,6 +147,7 @@ public:
     TNamePattern(const TNamePattern&) = delete;
     TNamePattern& operator=(const TNamePattern&) = delete;
 
+    // Throws EMatchLimit when the name needs more work than a pattern may take.
     bool Matches(std::u16string_view name) const;
 
 private:

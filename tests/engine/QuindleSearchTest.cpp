@@ -123,6 +123,21 @@ TEST_F(QuindleSearchTest, UnclosedSetsInAGlob) {
     }
 }
 
+// A name on which the name's pattern needs more work than a pattern may take is named with the
+// reason, as a file whose lines need it is, instead of being left out in silence.
+TEST_F(QuindleSearchTest, ANameThatNeedsTooMuchWorkIsReported) {
+    const fs::path folder = fRoot / "names";
+    fs::create_directories(folder);
+    const std::string bomb = std::string(40, 'a') + "!";
+    std::ofstream(folder / bomb) << "x\n";
+    std::ofstream(folder / "aaaa") << "x\n";
+    const TResult r = Run({"--name-regex", "^(a|aa)+$", folder.string()});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, folder.string() + "/aaaa\n");
+    EXPECT_EQ(r.Err, "quindle-search: " + folder.string() + "/" + bomb +
+                         ": the name pattern needs too much work on this name\n");
+}
+
 // The command line as scripts meet it: every row is one invocation and what it must give.
 TEST_F(QuindleSearchTest, CommandLineConventions) {
     fs::create_directories(fRoot / "-dash");

@@ -100,8 +100,17 @@ TEST_F(QuindleSearchTest, SearchPrintsExactPaths) {
     EXPECT_EQ(r.Out, "");
     r = Run({"--no-subfolders", "--result-limit", "5", "--size-limit", "-1", Tree()});
     EXPECT_EQ(r.Out, Tree() + "/one.txt\n");
-    r = Run({"--name", "", Tree()});
-    EXPECT_EQ(r.Out, "");
+}
+
+// An empty name lists every file in any mode, as the window's empty name field does.
+TEST_F(QuindleSearchTest, AnEmptyNameListsEveryFile) {
+    const std::string every = Tree() + "/one.txt\n" + Tree() + "/sub/two.TXT\n";
+    for (const char* option : {"--name", "-n", "--glob", "-g", "--name-regex"}) {
+        const TResult r = Run({option, "", Tree()});
+        EXPECT_EQ(r.ExitCode, 0) << option;
+        EXPECT_EQ(r.Out, every) << option;
+        EXPECT_EQ(r.Err, "") << option;
+    }
 }
 
 // Sets that are never closed once made the tool read past the pattern's end; each glob lists

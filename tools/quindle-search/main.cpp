@@ -131,6 +131,15 @@ bool ParseSize(const char* argument, std::int32_t& value) {
     return true;
 }
 
+// An empty name, in any mode, lists every file, as the window's empty name field does.
+bool SetName(TOptions& options, const char* argument, engine::ENameMode mode) {
+    const bool every = *argument == '\0';
+    options.Name =
+        every ? platform::unicode::Utf16ToUtf8(CommonConsts::AllFilesFragment) : argument;
+    options.NameMode = every ? engine::ENameMode::Contains : mode;
+    return true;
+}
+
 // Which command an option belongs to; one of the other command's options is a usage error.
 enum class TScope { Search, Preview, Any };
 
@@ -159,11 +168,7 @@ constexpr TOptionRow kOptionRows[] = {
          "A-Z)",
          "ne lister que les fichiers dont le nom contient FRAGMENT (casse de A-Z ignorée)"},
      TGroup::Main,
-     [](TOptions& o, const char* a) {
-         o.Name = a;
-         o.NameMode = engine::ENameMode::Contains;
-         return true;
-     }},
+     [](TOptions& o, const char* a) { return SetName(o, a, engine::ENameMode::Contains); }},
     {"glob", 'g', "PATTERN", TScope::Search,
      help::TText{
          "list only files whose whole name matches PATTERN, with * for any characters, ? for one "
@@ -177,11 +182,7 @@ constexpr TOptionRow kOptionRows[] = {
          "caractères quelconques, ? pour un seul et [...] pour un caractère d’un ensemble (casse "
          "de A-Z ignorée)"},
      TGroup::Main,
-     [](TOptions& o, const char* a) {
-         o.Name = a;
-         o.NameMode = engine::ENameMode::Wildcards;
-         return true;
-     }},
+     [](TOptions& o, const char* a) { return SetName(o, a, engine::ENameMode::Wildcards); }},
     {"name-regex", 0, "REGEX", TScope::Search,
      help::TText{"list only files whose name holds a match of the regular expression REGEX (PCRE2; "
                  "case of A-Z ignored)",
@@ -193,9 +194,7 @@ constexpr TOptionRow kOptionRows[] = {
                  "l’expression régulière REGEX (PCRE2 ; casse de A-Z ignorée)"},
      TGroup::Main,
      [](TOptions& o, const char* a) {
-         o.Name = a;
-         o.NameMode = engine::ENameMode::RegularExpression;
-         return true;
+         return SetName(o, a, engine::ENameMode::RegularExpression);
      }},
     {"text", 't', "TEXT", TScope::Any,
      help::TText{"list only files holding TEXT within one line",

@@ -145,6 +145,8 @@ constexpr std::uint64_t kMostEntries = std::uint64_t{1} << 26;
 constexpr std::uint64_t kMostPath = 1 << 16;
 constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 38;
 constexpr const char* kSuffix = ".idx";
+// How many names an index or the lock may have: the first that is not taken by something else.
+constexpr int kNames = 4;
 constexpr const char* kTemporaryMark = ".idx.tmp";
 // A temporary file this old was left by a process that ended while writing.
 constexpr auto kStaleTemporary = std::chrono::hours(1);
@@ -225,6 +227,33 @@ int OpenPrivateFolder(const std::string& folder, std::string& problem) {
     return fd;
 }
 
+// name with "-n" before its suffix, or after it when it has none.
+std::string AlternativeName(const std::string& name, int n) {
+    const bool suffixed =
+        name.size() > std::strlen(kSuffix) &&
+        name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) == 0;
+    const std::size_t at = suffixed ? name.size() - std::strlen(kSuffix) : name.size();
+    return name.substr(0, at) + "-" + std::to_string(n) + name.substr(at);
+}
+
+const char* KindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a folder";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+        return "a device";
+    case S_IFLNK:
+        return "a link";
+    default:
+        return "not a regular file";
+    }
+}
+
 bool EndsWith(const char* name, const char* suffix) {
     const std::size_t n = std::strlen(name);
     const std::size_t s = std::strlen(suffix);
@@ -258,7 +287,11 @@ bool DeleteIndexes(const std::string& folder) {
     bool all = true;
     int failure = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        // Only regular files and links are the program's, whatever the name of anything else.
+        struct stat info {};
         if ((EndsWith(entry->d_name, kSuffix) || std::strstr(entry->d_name, kTemporaryMark)) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
             ::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
             all = false;
             failure = errno;
@@ -283,8 +316,52 @@ bool FileSystemIndexable(unsigned long type) {
         0x5346414F, // AFS
         0x47504653, // GPFS
     };
-    return std::find(kRemote.begin(), kRemote.end(), type & 0xFFFFFFFFUL) == kRemote.end() &&
+    // File systems in memory: tmpfs, ramfs, hugetlbfs.
+    constexpr std::array<unsigned long, 3> kMemory = {0x01021994, 0x858458F6, 0x958458F6};
+    const unsigned long low = type & 0xFFFFFFFFUL;
+    return std::find(kRemote.begin(), kRemote.end(), low) == kRemote.end() &&
+           std::find(kMemory.begin(), kMemory.end(), low) == kMemory.end() &&
            !platform::KernelFileSystemType(type);
+}
+
+// A page written through a shared mapping is made writable by a fault, which sets the file's
+// change time; later writes to it set nothing until the page is written back, which makes it
+// fault again. The kernel's flusher wakes every dirty_writeback_centisecs and writes what has
+// been dirty for dirty_expire_centisecs: a page is written back within the sum of both, unless
+// the disk falls behind, for which the sum is doubled. A file whose change time is older than
+// that when it is opened has no page left dirty from before, so any later write faults and
+// changes the time. One write() still copying is covered alike while it lasts less than that: it
+// sets the time when it starts.
+std::optional<std::int64_t> WritebackBound(std::string& why) {
+    const auto read = [&why](const char* name) -> std::optional<std::int64_t> {
+        const std::string path = std::string("/proc/sys/vm/") + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char text[32] = {};
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        char* end = nullptr;
+        const long long value = got > 0 ? std::strtoll(text, &end, 10) : -1;
+        if (got <= 0 || end == text || value < 0 || value > INT32_MAX) {
+            why = "the kernel's writeback times cannot be read from " + path +
+                  ", so no file is recorded";
+            return std::nullopt;
+        }
+        return value;
+    };
+    const std::optional<std::int64_t> expire = read("dirty_expire_centisecs");
+    const std::optional<std::int64_t> period = read("dirty_writeback_centisecs");
+    if (!expire || !period) {
+        return std::nullopt;
+    }
+    if (*period == 0) {
+        why = "the kernel's periodic writeback is off (vm.dirty_writeback_centisecs is 0), so no "
+              "file is recorded";
+        return std::nullopt;
+    }
+    constexpr std::int64_t kNsPerCentisecond = 10'000'000;
+    return 2 * (*expire + *period) * kNsPerCentisecond;
 }
 
 // ---- The text's trigrams ----
@@ -365,9 +442,12 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     // so the state tells apart every later version of the file only if its change time lies
     // before fArmedNs. Times kept to the whole millisecond or coarser are taken for a file
     // system that rounds them (FAT keeps 2 s): there the change time must be older by more.
+    // And a page written through a mapping before that moment must have been written back
+    // since, so that the next write to it faults and sets the time (WritebackBound).
     constexpr std::int64_t kCoarseMargin = 3'000'000'000;
     const bool coarse = fState.ChangedNs % 1'000'000 == 0;
-    fTrusted = fState.ChangedNs < fArmedNs - (coarse ? kCoarseMargin : 0) && fState.Size > 0;
+    fTrusted = fSettleNs && fState.Size > 0 &&
+               fState.ChangedNs < fArmedNs - *fSettleNs - (coarse ? kCoarseMargin : 0);
     // A record that would be thrown away is not made.
     if (!fTrusted) {
         return;
@@ -659,7 +739,34 @@ std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& setting
     }
     index->fBudget = settings.Budget;
     index->fQuery = std::move(query);
-    index->fName = FileName(index->fPath);
+    // Tests of whole programs cannot wait for the kernel's writeback: they name the bound to
+    // assume in QUINDLE_TEST_WRITEBACK_NS.
+    std::string unbounded;
+    const char* forced = std::getenv("QUINDLE_TEST_WRITEBACK_NS");
+    index->fSettleNs = settings.WritebackBoundNs ? settings.WritebackBoundNs
+                       : forced != nullptr       ? std::optional<std::int64_t>(std::atoll(forced))
+                                                 : WritebackBound(unbounded);
+    if (!index->fSettleNs) {
+        index->NoteTrouble(unbounded);
+    }
+    // Something else under the index's name (a folder, a FIFO) is not the program's to use or
+    // remove: the index is kept under the next name instead.
+    const std::string first = FileName(index->fPath);
+    for (int n = 0; n < kNames && index->fName.empty(); ++n) {
+        const std::string name = n == 0 ? first : AlternativeName(first, n);
+        struct stat info {};
+        if (::fstatat(index->fFolderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+            index->fName = name;
+        } else {
+            index->NoteTrouble(index->fFolder + "/" + name + " is not an index file (" +
+                               KindOf(info.st_mode) + "): left alone");
+        }
+    }
+    if (index->fName.empty()) {
+        problem = index->fTrouble;
+        return nullptr;
+    }
     const int fd = ::openat(index->fFolderFd, index->fName.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 && !index->Load(fd)) {
@@ -991,12 +1098,64 @@ bool TContentIndex::StartTemporary() {
         fTempFd = ::openat(fFolderFd, fTempName.c_str(),
                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
+    if (fTempFd < 0) {
+        WriteFailed(errno);
+        return false;
+    }
     // The header's place is filled last, when the table's is known.
     std::vector<unsigned char> start(kHeaderSize, 0);
     start.insert(start.end(), fPath.begin(), fPath.end());
     fTempEnd = start.size();
-    fTempFailed = fTempFd < 0 || !WriteAll(fTempFd, start.data(), start.size(), 0);
+    if (!WriteAll(fTempFd, start.data(), start.size(), 0)) {
+        WriteFailed(errno);
+    }
     return !fTempFailed;
+}
+
+// Under fWriting, or alone.
+void TContentIndex::NoteTrouble(const std::string& what, int error) {
+    if (!fTrouble.empty()) {
+        fTrouble += "; ";
+    }
+    fTrouble += what;
+    if (error != 0) {
+        fTrouble += std::string(": ") + std::strerror(error);
+    }
+}
+
+// Under fWriting: a failed write is told once, and what follows it is not written.
+void TContentIndex::WriteFailed(int error) {
+    if (!fTempFailed) {
+        NoteTrouble("the index cannot be written in " + fFolder, error);
+    }
+    fTempFailed = true;
+}
+
+// The lock file, under the first of its names that nothing else has taken; -1 when none can be
+// had, told.
+int TContentIndex::OpenLock() {
+    for (int n = 0; n < kNames; ++n) {
+        const std::string name = n == 0 ? "lock" : AlternativeName("lock", n);
+        const int fd = ::openat(fFolderFd, name.c_str(),
+                                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            return fd;
+        }
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        struct stat there {};
+        if (::fstatat(fFolderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISREG(there.st_mode)) {
+            NoteTrouble("cannot open the lock file " + fFolder + "/" + name, error);
+            return -1;
+        }
+        NoteTrouble(fFolder + "/" + name + " is not the lock file (" + KindOf(there.st_mode) +
+                    "): left alone");
+    }
+    return -1;
 }
 
 void TContentIndex::TBatch::Add(const TTrigramRecorder& recorder, std::uint64_t pathKey) {
@@ -1015,7 +1174,9 @@ void TContentIndex::Record(TBatch& batch) {
         return;
     }
     const std::lock_guard lock(fWriting);
-    if (StartTemporary() && WriteAll(fTempFd, batch.Bits.data(), batch.Bits.size(), fTempEnd)) {
+    if (!StartTemporary()) {
+        // Told already.
+    } else if (WriteAll(fTempFd, batch.Bits.data(), batch.Bits.size(), fTempEnd)) {
         std::uint64_t offset = fTempEnd;
         for (const TBatch::TFile& file : batch.Files) {
             TEntry entry;
@@ -1031,7 +1192,7 @@ void TContentIndex::Record(TBatch& batch) {
         fTempEnd = offset;
         fChanged.store(true, std::memory_order_relaxed);
     } else {
-        fTempFailed = true;
+        WriteFailed(errno);
     }
     batch.Bits.clear();
     batch.Files.clear();
@@ -1058,7 +1219,9 @@ void TContentIndex::Save(bool wholeTree) {
     std::vector<TEntry> all = std::move(fNew);
     std::vector<unsigned char> out;
     const auto flush = [&] {
-        fTempFailed = fTempFailed || !WriteAll(fTempFd, out.data(), out.size(), fTempEnd);
+        if (!fTempFailed && !WriteAll(fTempFd, out.data(), out.size(), fTempEnd)) {
+            WriteFailed(errno);
+        }
         fTempEnd += out.size();
         out.clear();
     };
@@ -1104,15 +1267,25 @@ void TContentIndex::Save(bool wholeTree) {
         Checksum(rest.data(), rest.size(), Checksum(header.data(), header.size()));
     Put64(header.data() + kChecksumAt, sum);
     const std::uint64_t size = fTempEnd + table.size();
-    if (fTempFailed || !WriteAll(fTempFd, table.data(), table.size(), fTempEnd) ||
-        !WriteAll(fTempFd, header.data(), header.size(), 0) || ::fsync(fTempFd) != 0 ||
-        static_cast<std::int64_t>(size) > fBudget) {
+    if (!fTempFailed &&
+        (!WriteAll(fTempFd, table.data(), table.size(), fTempEnd) ||
+         !WriteAll(fTempFd, header.data(), header.size(), 0) || ::fsync(fTempFd) != 0)) {
+        WriteFailed(errno);
+    }
+    if (!fTempFailed && static_cast<std::int64_t>(size) > fBudget) {
+        constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+        NoteTrouble("the index of " + fPath + " takes " + std::to_string((size + kMiB - 1) / kMiB) +
+                    " MiB, more than the budget of " +
+                    std::to_string(static_cast<std::uint64_t>(fBudget) / kMiB) +
+                    " MiB: it is not kept");
+    }
+    if (fTempFailed || static_cast<std::int64_t>(size) > fBudget) {
         Discard();
         return;
     }
     // One writer at a time renames and trims; whoever renames last wins, which is right since
     // every entry is checked against its file's state anyway.
-    const int lockFd = ::openat(fFolderFd, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int lockFd = OpenLock();
     bool locked = false;
     for (int attempt = 0; lockFd >= 0 && attempt < 200 && !locked; ++attempt) {
         locked = ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
@@ -1120,7 +1293,13 @@ void TContentIndex::Save(bool wholeTree) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    if (locked && ::renameat(fFolderFd, fTempName.c_str(), fFolderFd, fName.c_str()) == 0) {
+    if (lockFd >= 0 && !locked) {
+        NoteTrouble("another search held the index's lock for 2 s: what this one learnt is not "
+                    "kept");
+    }
+    if (locked && ::renameat(fFolderFd, fTempName.c_str(), fFolderFd, fName.c_str()) != 0) {
+        NoteTrouble("cannot put the index in place as " + fFolder + "/" + fName, errno);
+    } else if (locked) {
         ::close(fTempFd);
         fTempFd = -1;
         ::fsync(fFolderFd);
@@ -1155,8 +1334,10 @@ void TContentIndex::TrimToBudget() {
     while (const dirent* entry = ::readdir(dir)) {
         const bool temporary = std::strstr(entry->d_name, kTemporaryMark) != nullptr;
         struct stat info {};
+        // Whatever is not a regular file is not the program's, whatever its name.
         if ((!temporary && !EndsWith(entry->d_name, kSuffix)) ||
-            ::fstatat(fFolderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            ::fstatat(fFolderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
             continue;
         }
         if (temporary) {
@@ -1188,6 +1369,7 @@ TIndexStats TContentIndex::Stats() const {
     stats.Used = true;
     stats.Skipped = fSkipped.load();
     stats.Read = fRead.load();
+    stats.Trouble = fTrouble;
     return stats;
 }
 

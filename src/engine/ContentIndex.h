@@ -12,9 +12,11 @@
 //
 // The state is trusted only for what it proves: any write to a file sets its change time to the
 // present, and no user can set it back, so an entry whose change time was already in the past
-// when the file was read (with a margin for file systems that keep coarse times) stops matching
-// the file as soon as the file changes, is replaced, or a different file system is mounted in
-// its place (the device differs). Files on kernel and network file systems are never recorded.
+// when the file was read stops matching the file as soon as the file changes, is replaced, or a
+// different file system is mounted in its place (the device differs). "In the past" means older
+// than the longest a page written through a shared mapping can stay dirty (WritebackBound): a
+// write to a page already dirty sets no time, and only a page written back faults again on the
+// next write. Files on kernel, network and memory file systems are never recorded.
 //
 // A file the index says may hold the text is read anyway: found by the path it was last met at,
 // it takes no status call of its own, and the one its opening takes is compared instead.
@@ -46,7 +48,17 @@ constexpr std::int64_t kDefaultIndexBudget = std::int64_t{256} << 20;
 struct TIndexSettings {
     std::string Folder;
     std::int64_t Budget = kDefaultIndexBudget; // bytes, every index in Folder together
+    // For tests: the writeback bound to assume instead of WritebackBound()'s, in nanoseconds
+    // (whole programs under test take it from QUINDLE_TEST_WRITEBACK_NS).
+    std::optional<std::int64_t> WritebackBoundNs;
 };
+
+// How long after its last change a file may be recorded: twice the longest the kernel's
+// periodic writeback leaves a page dirty (vm.dirty_expire_centisecs plus one period of
+// vm.dirty_writeback_centisecs), in nanoseconds. None, with why set, when that cannot be read or
+// the periodic writeback is off: then no page is known to be written back, and nothing may be
+// recorded.
+std::optional<std::int64_t> WritebackBound(std::string& why);
 
 // $XDG_CACHE_HOME/quindle/index ($HOME/.cache when XDG_CACHE_HOME is unset, empty or
 // relative); empty when no home folder is known.
@@ -58,8 +70,12 @@ bool DeleteIndexes(const std::string& folder = {});
 
 // What an index did for one search.
 struct TIndexStats {
-    bool Used = false;        // the index was consulted
-    std::string Problem;      // why not, when the search would have used it
+    bool Used = false;   // the index was consulted
+    std::string Problem; // why not, when the search would have used it
+    // What kept the index from recording or keeping what the search learnt (a full disk, a
+    // stray file where the index's should be), empty when nothing did; the index may still
+    // have been used.
+    std::string Trouble;
     std::int64_t Skipped = 0; // files passed over unread
     std::int64_t Read = 0;    // files read and tested
 };
@@ -91,6 +107,10 @@ public:
     ~TTrigramRecorder();
     TTrigramRecorder(const TTrigramRecorder&) = delete;
     TTrigramRecorder& operator=(const TTrigramRecorder&) = delete;
+
+    // How long before Arm() a file's change time must lie for its record to be trusted (no
+    // record at all when none). Nothing by default.
+    void SetSettleNs(std::optional<std::int64_t> settleNs) { fSettleNs = settleNs; }
 
     // Before a file is tested: it was recorded in state (null: it was not). A file still in
     // that state is read as without a recorder, and AsExpected() says so.
@@ -124,6 +144,7 @@ private:
     void Decode(const char* bytes, std::size_t size);
 
     std::int64_t fArmedNs = 0;
+    std::optional<std::int64_t> fSettleNs = 0;
     bool fTrusted = false;
     std::optional<TFileState> fExpected;
     bool fAsExpected = false;
@@ -202,6 +223,10 @@ public:
     // tree, so that entries of files it did not meet are gone.
     void Save(bool wholeTree);
 
+    // How long before a file's reading its change time must lie for it to be recorded; none:
+    // nothing is recorded.
+    std::optional<std::int64_t> SettleNs() const { return fSettleNs; }
+
     TIndexStats Stats() const;
     // The state old entry was recorded in.
     const TFileState& OldState(std::size_t entry) const;
@@ -216,12 +241,17 @@ private:
     void Survey();
     bool StartTemporary();
     void Discard();
+    void WriteFailed(int error);
     void TrimToBudget();
+    int OpenLock();
+    // Notes what kept the index from being kept, with errno's text when error is not 0.
+    void NoteTrouble(const std::string& what, int error = 0);
 
     std::string fFolder;
     std::string fPath; // canonical path of the searched folder
     std::string fName; // the index file's name in fFolder
     std::int64_t fBudget = 0;
+    std::optional<std::int64_t> fSettleNs;
     int fFolderFd = -1;
     int fOldFd = -1;
     std::vector<std::uint32_t> fQuery;
@@ -257,12 +287,15 @@ private:
     std::uint64_t fTempEnd = 0;
     bool fTempFailed = false;
     std::vector<TEntry> fNew;
+    std::string fTrouble;
 };
 
 // A reader's view of the index: its recorder and buffer. TestFile's companion.
 class TIndexReader {
 public:
-    explicit TIndexReader(TContentIndex& index) : fIndex(index) {}
+    explicit TIndexReader(TContentIndex& index) : fIndex(index) {
+        fRecorder.SetSettleNs(index.SettleNs());
+    }
     ~TIndexReader() {
         fIndex.Record(fBatch);
         fIndex.Add(fTally);
@@ -305,7 +338,9 @@ private:
 };
 
 // Whether the files of a file system of type (statfs's f_type) may be recorded: not one whose
-// files the kernel makes up, nor one whose times another machine keeps.
+// files the kernel makes up, nor one whose times another machine keeps, nor one that keeps its
+// files in memory, whose pages are never written back (a write through a mapping to a page
+// already dirty would change the file for good without a time of its own).
 bool FileSystemIndexable(unsigned long type);
 
 } // namespace engine

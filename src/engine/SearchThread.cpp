@@ -99,6 +99,10 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
                 IndexQuery(sTextToSearch, fExtras.TextPattern.get())) {
             index = TContentIndex::Open(*fExtras.Index, sPathName, std::move(*query),
                                         fIndexStats.Problem);
+            if (!index) {
+                // The index could have served, but cannot be kept: the user is told.
+                fIndexStats.Trouble = fIndexStats.Problem;
+            }
         } else {
             fIndexStats.Problem = "the text gives no three units that every match holds";
         }
@@ -124,7 +128,6 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     if (index) {
         // The readers are gone before the index is written.
         sink.reset();
-        fIndexStats = index->Stats();
         // A stopped search keeps the stop prompt: what it learnt is let go.
         if (!fSearchCompleted.load()) {
             const bool wholeTree = sFileName == u"*.*" && !fExtras.NamePattern && bInDir &&
@@ -132,6 +135,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
                                    fReporter.Wanted();
             index->Save(wholeTree);
         }
+        // After the saving, whose trouble it tells too.
+        fIndexStats = index->Stats();
     }
 }
 

@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/magic.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,8 +27,12 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -356,11 +362,51 @@ const std::vector<TQuery>& Queries() {
     return kQueries;
 }
 
+bool InMemory(const std::string& folder) {
+    struct statfs info {};
+    return ::statfs(folder.c_str(), &info) == 0 &&
+           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
+// A fresh folder, removed with everything in it, on a file system that writes pages back
+// (nothing on tmpfs is recorded): the temporary folder, or /var/tmp when that one is in memory.
+class TWritebackDir {
+public:
+    TWritebackDir() {
+        const std::string temp = fs::temp_directory_path().string();
+        std::string pattern = (InMemory(temp) && fs::is_directory("/var/tmp") ? "/var/tmp" : temp) +
+                              "/quindle-index-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        fRoot = pattern;
+    }
+    ~TWritebackDir() {
+        std::error_code ignored;
+        fs::remove_all(fRoot, ignored);
+    }
+    TWritebackDir(const TWritebackDir&) = delete;
+    TWritebackDir& operator=(const TWritebackDir&) = delete;
+    std::string Path(const std::string& name) const { return fRoot + "/" + name; }
+
+private:
+    std::string fRoot;
+};
+
+// The settings of a test's index: a file is recorded as soon as its change time is in the
+// past, since no test can wait for the kernel's writeback.
+engine::TIndexSettings TestSettings(const std::string& folder) {
+    engine::TIndexSettings settings;
+    settings.Folder = folder;
+    settings.WritebackBoundNs = 0;
+    return settings;
+}
+
 class ContentIndexTest : public ::testing::Test {
 protected:
-    testing_support::TTempDir fDir{"quindle-index"};
+    TWritebackDir fDir;
     std::string fTree = fDir.Path("tree");
-    engine::TIndexSettings fSettings{fDir.Path("cache/quindle/index")};
+    engine::TIndexSettings fSettings = TestSettings(fDir.Path("cache/quindle/index"));
 
     // How many files request passes over, searched again until that is wanted: a file's record
     // is trusted, and made, only once its change time lies in the past.
@@ -415,7 +461,12 @@ TEST_F(ContentIndexTest, IndexedSearchEqualsLiveSearchWhateverTheTreeWentThrough
 struct TDamage {
     const char* Name;
     void (*Apply)(const std::string& index);
+    bool NeedsRoot = false; // only root can do it
 };
+
+void PrintTo(const TDamage& damage, std::ostream* out) {
+    *out << damage.Name;
+}
 
 class DamagedIndexTest : public ContentIndexTest, public ::testing::WithParamInterface<TDamage> {};
 
@@ -430,6 +481,9 @@ void Spit(const std::string& path, const std::string& bytes) {
 }
 
 TEST_P(DamagedIndexTest, SpoiltIndexIsNeitherTrustedNorKept) {
+    if (GetParam().NeedsRoot && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
     for (int i = 0; i < 30; ++i) {
         fs::create_directories(fTree);
         std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
@@ -498,12 +552,11 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         TDamage{"OtherOwner",
                 [](const std::string& index) {
-                    // Only root can give a file away; elsewhere another user's index is made
-                    // by opening the file to others, which is refused as well.
-                    if (::geteuid() != 0 || ::chown(index.c_str(), 4242, 4242) != 0) {
-                        ::chmod(index.c_str(), 0644);
-                    }
-                }},
+                    // Everything else as the index was written: its mode, its bytes, the
+                    // credentials it names; only its owner is another user.
+                    ASSERT_EQ(::chown(index.c_str(), 4242, 4242), 0) << std::strerror(errno);
+                },
+                true},
         TDamage{"OpenToOthers", [](const std::string& index) { ::chmod(index.c_str(), 0644); }},
         TDamage{"ALink",
                 [](const std::string& index) {
@@ -568,6 +621,8 @@ TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
 // A search that rewrites the index because one file changed carries every other file's set
 // over intact: the searches after it still pass those files over, and the changed one too once
 // it is recorded again.
+// The sets of the large files together pass the survey's and the copying's read of 1 MiB, so
+// that both go through more than one.
 TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
     fs::create_directories(fTree);
     for (int i = 0; i < 40; ++i) {
@@ -575,13 +630,42 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
         std::ofstream(fTree + "/f" + std::to_string(i))
             << std::string(static_cast<std::size_t>(i) * 97, 'x') << " line " << i << "\n";
     }
+    // 1 MiB of random CJK ideographs each: a third of a million different trigrams, whose set
+    // is kept at its largest, 128 KiB.
+    std::mt19937 random(5);
+    for (int i = 0; i < 10; ++i) {
+        std::string text;
+        while (text.size() < (std::size_t{1} << 20)) {
+            const unsigned point = 0x4E00 + random() % 0x5000;
+            text += static_cast<char>(0xE0 | (point >> 12));
+            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        }
+        std::ofstream(fTree + "/large" + std::to_string(i)) << text;
+    }
+    constexpr std::int64_t kFiles = 50;
     TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
-    ASSERT_EQ(SkippedOnceRecorded(absent, 40), 40);
+    ASSERT_EQ(SkippedOnceRecorded(absent, kFiles), kFiles);
+    const std::string bytes =
+        Slurp(fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree)));
+    std::uint64_t pathSize = 0;
+    std::uint64_t table = 0;
+    std::memcpy(&pathSize, bytes.data() + 24, 8);
+    std::memcpy(&table, bytes.data() + 40, 8);
+    EXPECT_GT(table - 64 - pathSize, std::uint64_t{1} << 20);
     std::ofstream(fTree + "/f7") << "changed\n";
     // The search that rewrites the index, then the first that reads it.
-    EXPECT_EQ(Search(absent).Index.Skipped, 39);
-    EXPECT_GE(Search(absent).Index.Skipped, 39);
-    EXPECT_EQ(SkippedOnceRecorded(absent, 40), 40);
+    EXPECT_EQ(Search(absent).Index.Skipped, kFiles - 1);
+    EXPECT_GE(Search(absent).Index.Skipped, kFiles - 1);
+    EXPECT_EQ(SkippedOnceRecorded(absent, kFiles), kFiles);
+    TRequest live = absent;
+    live.Index.reset();
+    for (const char16_t* text : {u"nowhere", u"line 7", u"\u4E00\u4E01\u4E02"}) {
+        live.Query.Text = text;
+        TRequest indexed = live;
+        indexed.Index = fSettings;
+        EXPECT_EQ(Search(indexed), Search(live));
+    }
 }
 
 // A file the index says may hold the text is read without a status call of its own, by the
@@ -611,9 +695,9 @@ TEST_F(ContentIndexTest, TwoProcessesAtOnceBothGiveTheLiveResult) {
     fs::create_directories(outputs);
     const auto run = [&](const std::string& name, bool index) {
         const std::string out = outputs + "/" + name;
-        return "XDG_CACHE_HOME=" + fDir.Path("cache") + " " + QUINDLE_SEARCH_BIN +
-               (index ? " --index" : "") + " --text needle " + fTree + " >" + out + " 2>" + out +
-               ".err";
+        return "XDG_CACHE_HOME=" + fDir.Path("cache") + " QUINDLE_TEST_WRITEBACK_NS=0 " +
+               QUINDLE_SEARCH_BIN + (index ? " --index" : "") + " --text needle " + fTree + " >" +
+               out + " 2>" + out + ".err";
     };
     for (int round = 0; round < 4; ++round) {
         ASSERT_NE(std::system(run("live", false).c_str()), -1);
@@ -639,6 +723,357 @@ TEST_F(ContentIndexTest, TwoProcessesAtOnceBothGiveTheLiveResult) {
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(fs::status(left[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(fDir.Path("cache/quindle/index")).permissions(), fs::perms::owner_all);
+}
+
+// ---- Changes the index must not miss ----
+
+// Sets a file's modification time, and takes its status.
+struct stat Touched(const std::string& path, const timespec& modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info;
+}
+
+// A record is for one file, known by its device and inode: two folders swapped, whose files
+// look alike to the nanosecond in size, modification and change time, are searched as
+// without the index. In one pair the file with the text is the older, in the other the newer.
+TEST_F(ContentIndexTest, SwappedLookAlikeFilesAreSearchedAsWithoutTheIndex) {
+    fs::create_directories(fTree + "/x");
+    fs::create_directories(fTree + "/y");
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(fTree + "/x/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    for (const char* pair : {"0", "1"}) {
+        const bool first = pair[0] == '0';
+        const std::string x = fTree + "/x/same" + pair;
+        const std::string y = fTree + "/y/same" + pair;
+        std::ofstream(x) << (first ? "a needle\n" : "a pinpin\n");
+        std::ofstream(y) << (first ? "a pinpin\n" : "a needle\n");
+        // One change time for both: set within the same tick of the kernel's clock.
+        bool alike = false;
+        for (int attempt = 0; attempt < 100 && !alike; ++attempt) {
+            const struct stat xInfo = Touched(x, {946684800, 0});
+            const struct stat yInfo = Touched(y, {946684800, 0});
+            alike = xInfo.st_size == yInfo.st_size &&
+                    xInfo.st_ctim.tv_sec == yInfo.st_ctim.tv_sec &&
+                    xInfo.st_ctim.tv_nsec == yInfo.st_ctim.tv_nsec && xInfo.st_ino != yInfo.st_ino;
+        }
+        ASSERT_TRUE(alike) << "no two writes fell within one tick";
+    }
+    TRequest indexed{fTree, {u"needle", false}, 1 << 20, 1, fSettings};
+    TRequest absent = indexed;
+    absent.Query.Text = u"nowhere";
+    ASSERT_EQ(SkippedOnceRecorded(absent, 14), 14);
+    TRequest live = indexed;
+    live.Index.reset();
+    ASSERT_EQ(Search(indexed), Search(live));
+
+    fs::rename(fTree + "/x", fTree + "/t");
+    fs::rename(fTree + "/y", fTree + "/x");
+    fs::rename(fTree + "/t", fTree + "/y");
+    ASSERT_EQ(Search(live).Paths.size(), 2U);
+    for (int search = 0; search < 2; ++search) {
+        EXPECT_EQ(Search(indexed), Search(live)) << "search " << search;
+    }
+}
+
+// What a file's record is trusted by is its change time, which no user can set back; its
+// modification time is set back by touch -d, cp -p, rsync -t and tar alike.
+struct TTimeKeepingChange {
+    const char* Name;
+    // Puts "a needle" in the file at path, keeping its size, and its modification time as given.
+    void (*Apply)(const std::string& path, const timespec& modified);
+};
+
+void PrintTo(const TTimeKeepingChange& change, std::ostream* out) {
+    *out << change.Name;
+}
+
+class ModificationTimeTest : public ContentIndexTest,
+                             public ::testing::WithParamInterface<TTimeKeepingChange> {};
+
+TEST_P(ModificationTimeTest, FileChangedWithItsModificationTimeKeptIsRead) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    const std::string changing = fTree + "/changing";
+    std::ofstream(changing) << "a pinpin\n";
+    const struct stat before = Touched(changing, {946684800, 123456789});
+    TRequest indexed{fTree, {u"needle", false}, 1 << 20, 1, fSettings};
+    ASSERT_EQ(SkippedOnceRecorded(indexed, 11), 11);
+
+    GetParam().Apply(changing, before.st_mtim);
+    struct stat after {};
+    ASSERT_EQ(::stat(changing.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    TRequest live = indexed;
+    live.Index.reset();
+    ASSERT_EQ(Search(live).Paths, std::vector<std::string>{changing});
+    EXPECT_EQ(Search(indexed), Search(live));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ModificationTimeTest,
+    ::testing::Values(TTimeKeepingChange{"RewrittenInPlace",
+                                         [](const std::string& path, const timespec& modified) {
+                                             std::fstream(path, std::ios::in | std::ios::out)
+                                                 << "a needle\n";
+                                             Touched(path, modified);
+                                         }},
+                      TTimeKeepingChange{"ReplacedByACopyWithItsTimes",
+                                         [](const std::string& path, const timespec& modified) {
+                                             const std::string copy = path + ".copy";
+                                             std::ofstream(copy) << "a needle\n";
+                                             Touched(copy, modified);
+                                             fs::rename(copy, path);
+                                         }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Where a test can write: the temporary folder, /var/tmp, and /dev/shm, which is in memory.
+struct TPlace {
+    const char* Name;
+    std::string (*Folder)();
+};
+
+void PrintTo(const TPlace& place, std::ostream* out) {
+    *out << place.Name;
+}
+
+class MappedWriteTest : public ::testing::TestWithParam<TPlace> {};
+
+// A write through a shared mapping to a page that is already dirty changes the file and sets
+// none of its times. A record made while such a page was dirty would be trusted after the
+// write: so a file is recorded only once its change time is older than the longest a page can
+// stay dirty (here assumed a minute, then nothing once msync has written the page back), and a
+// file on a file system in memory, whose pages are never written back, never.
+TEST_P(MappedWriteTest, WriteThroughASharedMappingIsNeverHiddenByARecord) {
+    const std::string base = GetParam().Folder();
+    if (!fs::is_directory(base) || ::access(base.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << base << " cannot be written here";
+    }
+    const bool inMemory = InMemory(base);
+    SCOPED_TRACE(base + (inMemory ? " (in memory)" : " (written back)"));
+    std::string root = base + "/quindle-mapped-XXXXXX";
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    const std::unique_ptr<std::string, void (*)(std::string*)> removed(&root, [](std::string* r) {
+        std::error_code ignored;
+        fs::remove_all(*r, ignored);
+    });
+    const std::string tree = root + "/tree";
+    fs::create_directories(tree);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(tree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    const std::string mapped = tree + "/mapped";
+    std::ofstream(mapped) << std::string(4096, '.');
+    const int fd = ::open(mapped.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* address = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(address, MAP_FAILED);
+    const std::unique_ptr<void, void (*)(void*)> unmapped(address,
+                                                          [](void* a) { ::munmap(a, 4096); });
+    char* page = static_cast<char*>(address);
+    const auto put = [page](std::size_t at, const char* text) {
+        std::memcpy(page + at, text, std::strlen(text));
+    };
+    put(0, "#"); // the fault that makes the page writable, and dirty from now on
+
+    engine::TIndexSettings settings;
+    settings.Folder = root + "/cache";
+    settings.WritebackBoundNs = std::int64_t{60} * 1'000'000'000;
+    const TRequest live{tree, {u"needle", false}, 1 << 20, 1, std::nullopt};
+    TRequest indexed = live;
+    indexed.Index = settings;
+    // Searches for the length of a few ticks, each of which would record the mapped file if its
+    // change time were trusted as soon as it is in the past.
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(Search(indexed).Index.Skipped, 0);
+    }
+    put(100, "needle"); // the page is dirty: no fault, no time set
+    ASSERT_EQ(Search(live).Paths, std::vector<std::string>{mapped});
+    EXPECT_EQ(Search(indexed), Search(live));
+
+    // Written back, the page faults at the next write, which sets the change time: a record
+    // made now may be trusted, where pages are written back at all.
+    put(100, "......");
+    ASSERT_EQ(::msync(address, 4096, MS_SYNC), 0);
+    struct stat synced {};
+    ASSERT_EQ(::stat(mapped.c_str(), &synced), 0);
+    indexed.Index->WritebackBoundNs = 0;
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    std::int64_t skipped = Search(indexed).Index.Skipped;
+    // On a file system in memory the searches go on until the change time is surely past.
+    while (std::chrono::steady_clock::now() < bound &&
+           (inMemory ? std::chrono::system_clock::now().time_since_epoch() <
+                           std::chrono::seconds(synced.st_ctim.tv_sec + 1)
+                     : skipped != 11)) {
+        skipped = Search(indexed).Index.Skipped;
+    }
+    EXPECT_EQ(Search(indexed).Index.Skipped, inMemory ? 0 : 11);
+    put(200, "needle");
+    ASSERT_EQ(Search(live).Paths, std::vector<std::string>{mapped});
+    EXPECT_EQ(Search(indexed), Search(live));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MappedWriteTest,
+    ::testing::Values(TPlace{"TemporaryFolder", [] { return fs::temp_directory_path().string(); }},
+                      TPlace{"VarTmp", [] { return std::string("/var/tmp"); }},
+                      TPlace{"DevShm", [] { return std::string("/dev/shm"); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The files of /proc and /sys are made up by the kernel as they are read: none is recorded,
+// however long unchanged.
+TEST_F(ContentIndexTest, NothingOnKernelFileSystemsIsRecorded) {
+    for (const char* folder : {"/proc/sys/vm", "/sys/kernel/mm", "/sys/power"}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        const TRequest request{folder, {u"nowhere at all", false}, 1 << 20, 1, fSettings};
+        for (int search = 0; search < 3; ++search) {
+            EXPECT_EQ(Search(request).Index.Skipped, 0) << folder;
+        }
+        const std::string index = fSettings.Folder + "/" +
+                                  engine::TContentIndex::FileName(fs::canonical(folder).string());
+        if (fs::exists(index)) {
+            const std::string bytes = Slurp(index);
+            ASSERT_GE(bytes.size(), 40U);
+            std::uint64_t count = 0;
+            std::memcpy(&count, bytes.data() + 32, 8);
+            EXPECT_EQ(count, 0U) << folder;
+        }
+    }
+}
+
+// ---- Trouble with the index's own folder ----
+
+// Something not the program's under a name it would use: told, left alone, and the index kept
+// under another name, which later searches use.
+struct TStray {
+    const char* Name;
+    bool AtIndexName; // else at the lock's
+    bool Folder;      // else a FIFO
+};
+
+void PrintTo(const TStray& stray, std::ostream* out) {
+    *out << stray.Name;
+}
+
+class StrayNameTest : public ContentIndexTest, public ::testing::WithParamInterface<TStray> {};
+
+TEST_P(StrayNameTest, StrayIsToldLeftAloneAndTheIndexStillKept) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 10; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    std::ofstream(fTree + "/hit") << "a needle\n";
+    fs::create_directories(fSettings.Folder);
+    const std::string name = GetParam().AtIndexName
+                                 ? engine::TContentIndex::FileName(fs::canonical(fTree).string())
+                                 : "lock";
+    const std::string stray = fSettings.Folder + "/" + name;
+    if (GetParam().Folder) {
+        fs::create_directory(stray);
+    } else {
+        ASSERT_EQ(::mkfifo(stray.c_str(), 0600), 0);
+    }
+    const std::string told =
+        stray + (GetParam().AtIndexName ? " is not an index file (" : " is not the lock file (") +
+        (GetParam().Folder ? "a folder" : "a FIFO") + "): left alone";
+
+    TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
+    bool seen = false;
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    TOutcome outcome;
+    do {
+        outcome = Search(absent);
+        EXPECT_TRUE(outcome.Index.Trouble.empty() || outcome.Index.Trouble == told)
+            << outcome.Index.Trouble;
+        seen = seen || outcome.Index.Trouble == told;
+    } while (outcome.Index.Skipped != 11 && std::chrono::steady_clock::now() < bound);
+    EXPECT_EQ(outcome.Index.Skipped, 11);
+    EXPECT_TRUE(seen);
+    const fs::file_status status = fs::symlink_status(stray);
+    EXPECT_TRUE(GetParam().Folder ? fs::is_directory(status) : fs::is_fifo(status));
+    TRequest indexed = absent;
+    indexed.Query.Text = u"needle";
+    TRequest live = indexed;
+    live.Index.reset();
+    EXPECT_EQ(Search(indexed), Search(live));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strays, StrayNameTest,
+                         ::testing::Values(TStray{"FolderAtTheIndexName", true, true},
+                                           TStray{"FifoAtTheIndexName", true, false},
+                                           TStray{"FolderNamedLock", false, true},
+                                           TStray{"FifoNamedLock", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A disk too full for the index (here a limit on the size of any file written, in a child):
+// the search still gives its results and says why the index was not kept.
+TEST_F(ContentIndexTest, IndexThatCannotBeWrittenIsTold) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 40; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
+        // The files are recorded once their change time is in the past.
+        std::string trouble;
+        const auto bound = std::chrono::steady_clock::now() + 20s;
+        while (trouble.empty() && std::chrono::steady_clock::now() < bound) {
+            trouble = Search(absent).Index.Trouble;
+        }
+        const ssize_t written = ::write(pipeFds[1], trouble.data(), trouble.size());
+        ::_exit(written == static_cast<ssize_t>(trouble.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string trouble;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        trouble.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(trouble,
+              "the index cannot be written in " + fSettings.Folder + ": " + std::strerror(EFBIG));
+}
+
+// quindle-search says what went wrong with the index on standard error, once per search,
+// without being asked for statistics.
+TEST_F(ContentIndexTest, QuindleSearchTellsTheIndexTroubleOncePerSearch) {
+    fs::create_directories(fTree);
+    std::ofstream(fTree + "/hit") << "a needle\n";
+    const std::string folder = fDir.Path("cache/quindle/index");
+    const std::string stray =
+        folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
+    fs::create_directories(stray);
+    const std::string err = fDir.Path("err");
+    const std::string command = "XDG_CACHE_HOME=" + fDir.Path("cache") + " " + QUINDLE_SEARCH_BIN +
+                                " --index --text needle " + fTree + " >/dev/null 2>" + err;
+    for (int search = 0; search < 2; ++search) {
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(Slurp(err), "quindle-search: the index: " + stray +
+                                  " is not an index file (a folder): left alone\n");
+    }
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "engine/TrigramBits.h"
 #include "engine/ContentIndex.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -149,14 +154,83 @@ void PrintTo(const TContent& content, std::ostream* out) {
 
 class RecordPiecesTest : public ::testing::TestWithParam<TContent> {};
 
+// A file's text as Python decodes it: after a UTF-8 mark strictly (any fault: no text), after a
+// UTF-16 mark as its units, otherwise as UTF-8 with each invalid run one U+FFFD; up to the first
+// zero; as UTF-16 units, a-z upper-cased and a line break (CR or LF) as 0.
+constexpr const char* kUnitsScript = R"(import sys
+data = open(sys.argv[1], 'rb').read()
+if data.startswith(b'\xef\xbb\xbf'):
+    try:
+        raw = data[3:].decode('utf-8').encode('utf-16-le')
+    except UnicodeDecodeError:
+        raw = b''
+elif data.startswith(b'\xff\xfe'):
+    raw = data[2:]
+elif data.startswith(b'\xfe\xff'):
+    body = data[2:]
+    raw = b''.join(body[i:i + 2][::-1] for i in range(0, len(body) - 1, 2))
+else:
+    raw = data.decode('utf-8', 'replace').encode('utf-16-le', 'surrogatepass')
+units = []
+for i in range(0, len(raw) - 1, 2):
+    unit = raw[i] | raw[i + 1] << 8
+    if unit == 0:
+        break
+    if ord('a') <= unit <= ord('z'):
+        unit -= 32
+    if unit in (10, 13):
+        unit = 0
+    units.append(unit)
+print(' '.join(map(str, units)))
+)";
+
+// The bits a set of 2^log2Bits bits must hold for content: every trigram of the units Python
+// gives, the first two after the two zeros a record starts from, each hashed as TrigramHash
+// hashes a trigram.
+std::set<std::uint32_t> ReferenceBits(const std::string& content, int log2Bits) {
+    const testing_support::TTempDir dir("quindle-trigrams");
+    const std::string script = dir.Write("units.py", kUnitsScript);
+    const std::string file = dir.Write("content", content);
+    FILE* out = ::popen(("/usr/bin/python3 " + script + " " + file).c_str(), "r");
+    EXPECT_NE(out, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got;
+         out != nullptr && (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+        text.append(buffer, got);
+    }
+    EXPECT_EQ(out == nullptr ? -1 : ::pclose(out), 0);
+    std::set<std::uint32_t> bits;
+    std::istringstream units(text);
+    std::uint64_t key = 0;
+    const std::uint32_t mask = (std::uint32_t{1} << log2Bits) - 1;
+    for (std::uint64_t unit = 0; units >> unit;) {
+        key = ((key << 16) | unit) & engine::kTrigramKeyMask;
+        bits.insert(engine::TrigramHash(key) & mask);
+    }
+    return bits;
+}
+
+std::set<std::uint32_t> BitsOf(const TRecord& record) {
+    std::set<std::uint32_t> bits;
+    for (std::size_t i = 0; i < record.Bits.size() * 64; ++i) {
+        if (((record.Bits[i / 64] >> (i % 64)) & 1) != 0) {
+            bits.insert(static_cast<std::uint32_t>(i));
+        }
+    }
+    return bits;
+}
+
 // Where the reads cut a file changes nothing in its record: not a cut inside a run of ASCII,
-// inside a UTF-8 sequence, before a zero, or inside a byte order mark.
+// inside a UTF-8 sequence, before a zero, or inside a byte order mark. And the record holds
+// exactly the trigrams of the text Python decodes, folded to the record's size.
 TEST_P(RecordPiecesTest, PiecesOfAnySizeGiveTheRecordOfTheWhole) {
     std::mt19937 random(11);
     for (const std::size_t size : {40, 700, 9000}) {
         const std::string content = GetParam().Prefix + RandomBytes(GetParam().Body, size, random);
         const TRecord whole = Record(content, {});
         ASSERT_TRUE(whole.Whole);
+        EXPECT_EQ(BitsOf(whole), ReferenceBits(content, whole.Log2Bits)) << "size " << size;
         for (const std::vector<std::size_t>& pieces :
              std::vector<std::vector<std::size_t>>{{1}, {2, 1}, {31, 33}, {64, 5, 100}}) {
             EXPECT_EQ(Record(content, pieces), whole)

@@ -1053,6 +1053,11 @@ int RunSearch(const TOptions& options) {
                      "(raise it with --result-limit)\n",
                      kProgram, options.ResultLimit);
     }
+    // Whatever kept the index from being kept would otherwise make every later search record
+    // everything anew, unexplained.
+    if (!indexStats.Trouble.empty()) {
+        std::fprintf(stderr, "%s: the index: %s\n", kProgram, indexStats.Trouble.c_str());
+    }
     if (options.Stats) {
         std::fprintf(stderr, "%lld file(s) found in %.3f s", found, elapsed.count());
         if (options.Text) {

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>EditorCommand</name>
+    <message>
+        <source>The editor command has a quote that is not closed.</source>
+        <translation>Im Editor-Befehl ist ein Anführungszeichen nicht geschlossen.</translation>
+    </message>
+    <message>
+        <source>The editor command needs %f where the file&apos;s name goes, for example: kate --line %l %f</source>
+        <translation>Der Editor-Befehl braucht %f an der Stelle des Dateinamens, zum Beispiel: kate --line %l %f</translation>
+    </message>
+    <message>
+        <source>The editor %1 is not a program.</source>
+        <translation>Der Editor %1 ist kein Programm.</translation>
+    </message>
+    <message>
+        <source>The editor %1 cannot be found.</source>
+        <translation>Der Editor %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The editor command is empty.</source>
+        <translation>Der Editor-Befehl ist leer.</translation>
+    </message>
+    <message>
+        <source>Cannot start the editor %1. %2</source>
+        <translation>Der Editor %1 kann nicht gestartet werden. %2</translation>
+    </message>
+</context>
+<context>
     <name>OpenWithDialog</name>
     <message>
         <source>Open With</source>
@@ -18,6 +45,46 @@
     <message>
         <source>Other Applications</source>
         <translation>Andere Anwendungen</translation>
+    </message>
+</context>
+<context>
+    <name>PatternError</name>
+    <message>
+        <source>\ at end of pattern</source>
+        <translation>\ am Ende des Musters</translation>
+    </message>
+    <message>
+        <source>numbers out of order in {} quantifier</source>
+        <translation>Zahlen in falscher Reihenfolge im Quantor {}</translation>
+    </message>
+    <message>
+        <source>missing terminating ] for character class</source>
+        <translation>schließende ] der Zeichenklasse fehlt</translation>
+    </message>
+    <message>
+        <source>range out of order in character class</source>
+        <translation>Bereich in falscher Reihenfolge in der Zeichenklasse</translation>
+    </message>
+    <message>
+        <source>quantifier does not follow a repeatable item</source>
+        <translation>Quantor folgt keinem wiederholbaren Element</translation>
+    </message>
+    <message>
+        <source>missing closing parenthesis</source>
+        <translation>schließende Klammer fehlt</translation>
+    </message>
+    <message>
+        <source>unmatched closing parenthesis</source>
+        <translation>schließende Klammer ohne öffnende</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <translation>%1: %2 bei Zeichen %3.</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <comment>%2 is the pattern library&apos;s own message, in English</comment>
+        <translation>%1 bei Zeichen %3. Meldung von PCRE2 (englisch): %2</translation>
     </message>
 </context>
 <context>
@@ -578,12 +645,8 @@
         <translation>Der zu suchende Text ist kein gültiges Wort</translation>
     </message>
     <message>
-        <source>%1: %2 at character %3.</source>
-        <translation>%1: %2 bei Zeichen %3.</translation>
-    </message>
-    <message>
         <source>Found 0 file(s). * and ? match only themselves here: choose Wildcards in the name field&apos;s menu to use them as wildcards.</source>
-        <translation>0 Dateien gefunden. * und ? stehen hier nur für sich selbst: Wählen Sie „Platzhalter“ im Menü des Namensfelds, um sie als Platzhalter zu verwenden.</translation>
+        <translation>0 Dateien gefunden. * und ? gelten hier wörtlich: Wählen Sie „Platzhalter“ im Menü des Namensfelds.</translation>
     </message>
     <message>
         <source>Use the desktop&apos;s style</source>
@@ -604,12 +667,33 @@
         <source>The index was not used: %1</source>
         <translation>Der Index wurde nicht verwendet: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>The results returned more than %n text hits. Only the first %n will be displayed.</source>
+        <translation>
+            <numerusform>Mehr als %n Textfundstelle gefunden. Nur die erste wird angezeigt.</numerusform>
+            <numerusform>Mehr als %n Textfundstellen gefunden. Nur die ersten %n werden angezeigt.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
         <source>Matches as: %1. Click to choose.</source>
         <translation>Suchart: %1. Zum Wählen klicken.</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewDrawer</name>
+    <message>
+        <source>Line %1:</source>
+        <translation>Zeile %1:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) found containing: %1</source>
+        <translation>
+            <numerusform>%n Zeile gefunden mit: %1</numerusform>
+            <numerusform>%n Zeilen gefunden mit: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>

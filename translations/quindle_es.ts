@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>EditorCommand</name>
+    <message>
+        <source>The editor command has a quote that is not closed.</source>
+        <translation>El comando del editor tiene unas comillas sin cerrar.</translation>
+    </message>
+    <message>
+        <source>The editor command needs %f where the file&apos;s name goes, for example: kate --line %l %f</source>
+        <translation>El comando del editor necesita %f en el lugar del nombre del archivo, por ejemplo: kate --line %l %f</translation>
+    </message>
+    <message>
+        <source>The editor %1 is not a program.</source>
+        <translation>El editor %1 no es un programa.</translation>
+    </message>
+    <message>
+        <source>The editor %1 cannot be found.</source>
+        <translation>No se encuentra el editor %1.</translation>
+    </message>
+    <message>
+        <source>The editor command is empty.</source>
+        <translation>El comando del editor está vacío.</translation>
+    </message>
+    <message>
+        <source>Cannot start the editor %1. %2</source>
+        <translation>No se puede iniciar el editor %1. %2</translation>
+    </message>
+</context>
+<context>
     <name>OpenWithDialog</name>
     <message>
         <source>Open With</source>
@@ -18,6 +45,46 @@
     <message>
         <source>Other Applications</source>
         <translation>Otras aplicaciones</translation>
+    </message>
+</context>
+<context>
+    <name>PatternError</name>
+    <message>
+        <source>\ at end of pattern</source>
+        <translation>\ al final del patrón</translation>
+    </message>
+    <message>
+        <source>numbers out of order in {} quantifier</source>
+        <translation>números en orden incorrecto en el cuantificador {}</translation>
+    </message>
+    <message>
+        <source>missing terminating ] for character class</source>
+        <translation>falta el ] que cierra la clase de caracteres</translation>
+    </message>
+    <message>
+        <source>range out of order in character class</source>
+        <translation>rango en orden incorrecto en la clase de caracteres</translation>
+    </message>
+    <message>
+        <source>quantifier does not follow a repeatable item</source>
+        <translation>el cuantificador no sigue a un elemento repetible</translation>
+    </message>
+    <message>
+        <source>missing closing parenthesis</source>
+        <translation>falta un paréntesis de cierre</translation>
+    </message>
+    <message>
+        <source>unmatched closing parenthesis</source>
+        <translation>paréntesis de cierre sin apertura</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <translation>%1: %2 en el carácter %3.</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <comment>%2 is the pattern library&apos;s own message, in English</comment>
+        <translation>%1 en el carácter %3. Mensaje de PCRE2 (en inglés): %2</translation>
     </message>
 </context>
 <context>
@@ -578,12 +645,8 @@
         <translation>El texto a buscar no es una palabra válida</translation>
     </message>
     <message>
-        <source>%1: %2 at character %3.</source>
-        <translation>%1: %2 en el carácter %3.</translation>
-    </message>
-    <message>
         <source>Found 0 file(s). * and ? match only themselves here: choose Wildcards in the name field&apos;s menu to use them as wildcards.</source>
-        <translation>Se encontraron 0 archivos. * y ? aquí solo coinciden consigo mismos: elija «Comodines» en el menú del campo de nombre para usarlos como comodines.</translation>
+        <translation>Se encontraron 0 archivos. * y ? se toman aquí tal cual: elija «Comodines» en el menú del campo de nombre.</translation>
     </message>
     <message>
         <source>Use the desktop&apos;s style</source>
@@ -604,12 +667,33 @@
         <source>The index was not used: %1</source>
         <translation>No se usó el índice: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>The results returned more than %n text hits. Only the first %n will be displayed.</source>
+        <translation>
+            <numerusform>Se encontró más de %n coincidencia del texto. Solo se mostrará la primera.</numerusform>
+            <numerusform>Se encontraron más de %n coincidencias del texto. Solo se mostrarán las %n primeras.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
         <source>Matches as: %1. Click to choose.</source>
         <translation>Modo de coincidencia: %1. Haga clic para elegir.</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewDrawer</name>
+    <message>
+        <source>Line %1:</source>
+        <translation>Línea %1:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) found containing: %1</source>
+        <translation>
+            <numerusform>%n línea encontrada que contiene: %1</numerusform>
+            <numerusform>%n líneas encontradas que contienen: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>

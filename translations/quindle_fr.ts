@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>EditorCommand</name>
+    <message>
+        <source>The editor command has a quote that is not closed.</source>
+        <translation>La commande de l’éditeur contient un guillemet non fermé.</translation>
+    </message>
+    <message>
+        <source>The editor command needs %f where the file&apos;s name goes, for example: kate --line %l %f</source>
+        <translation>La commande de l’éditeur doit contenir %f à la place du nom du fichier, par exemple&#xa0;: kate --line %l %f</translation>
+    </message>
+    <message>
+        <source>The editor %1 is not a program.</source>
+        <translation>L’éditeur %1 n’est pas un programme.</translation>
+    </message>
+    <message>
+        <source>The editor %1 cannot be found.</source>
+        <translation>L’éditeur %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>The editor command is empty.</source>
+        <translation>La commande de l’éditeur est vide.</translation>
+    </message>
+    <message>
+        <source>Cannot start the editor %1. %2</source>
+        <translation>Impossible de lancer l’éditeur %1. %2</translation>
+    </message>
+</context>
+<context>
     <name>OpenWithDialog</name>
     <message>
         <source>Open With</source>
@@ -18,6 +45,46 @@
     <message>
         <source>Other Applications</source>
         <translation>Autres applications</translation>
+    </message>
+</context>
+<context>
+    <name>PatternError</name>
+    <message>
+        <source>\ at end of pattern</source>
+        <translation>\ à la fin du motif</translation>
+    </message>
+    <message>
+        <source>numbers out of order in {} quantifier</source>
+        <translation>nombres dans le mauvais ordre dans le quantificateur {}</translation>
+    </message>
+    <message>
+        <source>missing terminating ] for character class</source>
+        <translation>] fermant manquant pour la classe de caractères</translation>
+    </message>
+    <message>
+        <source>range out of order in character class</source>
+        <translation>intervalle dans le mauvais ordre dans la classe de caractères</translation>
+    </message>
+    <message>
+        <source>quantifier does not follow a repeatable item</source>
+        <translation>quantificateur placé après un élément non répétable</translation>
+    </message>
+    <message>
+        <source>missing closing parenthesis</source>
+        <translation>parenthèse fermante manquante</translation>
+    </message>
+    <message>
+        <source>unmatched closing parenthesis</source>
+        <translation>parenthèse fermante sans parenthèse ouvrante</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <translation>%1&#xa0;: %2 au caractère %3.</translation>
+    </message>
+    <message>
+        <source>%1: %2 at character %3.</source>
+        <comment>%2 is the pattern library&apos;s own message, in English</comment>
+        <translation>%1 au caractère %3. Message de PCRE2 (en anglais)&#xa0;: %2</translation>
     </message>
 </context>
 <context>
@@ -578,12 +645,8 @@
         <translation>Le texte à chercher n’est pas un mot valide</translation>
     </message>
     <message>
-        <source>%1: %2 at character %3.</source>
-        <translation>%1&#xa0;: %2 au caractère %3.</translation>
-    </message>
-    <message>
         <source>Found 0 file(s). * and ? match only themselves here: choose Wildcards in the name field&apos;s menu to use them as wildcards.</source>
-        <translation>0 fichier trouvé. * et ? ne correspondent ici qu’à eux-mêmes&#xa0;: choisissez «&#xa0;Jokers&#xa0;» dans le menu du champ du nom pour les utiliser comme jokers.</translation>
+        <translation>0 fichier trouvé. * et ? sont pris ici tels quels&#xa0;: choisissez «&#xa0;Jokers&#xa0;» dans le menu du champ du nom.</translation>
     </message>
     <message>
         <source>Use the desktop&apos;s style</source>
@@ -604,12 +667,33 @@
         <source>The index was not used: %1</source>
         <translation>L’index n’a pas été utilisé&#xa0;: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>The results returned more than %n text hits. Only the first %n will be displayed.</source>
+        <translation>
+            <numerusform>Plus de %n occurrence du texte trouvée. Seule la première sera affichée.</numerusform>
+            <numerusform>Plus de %n occurrences du texte trouvées. Seules les %n premières seront affichées.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
         <source>Matches as: %1. Click to choose.</source>
         <translation>Mode de correspondance&#xa0;: %1. Cliquez pour choisir.</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewDrawer</name>
+    <message>
+        <source>Line %1:</source>
+        <translation>Ligne %1&#xa0;:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) found containing: %1</source>
+        <translation>
+            <numerusform>%n ligne trouvée contenant&#xa0;: %1</numerusform>
+            <numerusform>%n lignes trouvées contenant&#xa0;: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -501,10 +501,4 @@ std::u16string PreviewHitLabel(int lineNumber) {
     return u"Line " + Ascii(std::to_string(lineNumber)) + u":";
 }
 
-std::u16string PreviewLimitWarning(int hitLimit) {
-    const std::u16string limit = Ascii(std::to_string(hitLimit));
-    return u"The results returned more than " + limit + u" text hits. Only the first " + limit +
-           u" will be displayed.";
-}
-
 } // namespace engine

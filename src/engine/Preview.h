@@ -90,9 +90,9 @@ std::u16string PreviewLineText(const TPreviewHit& hit);
 std::u16string PreviewNumberedLine(const TPreviewHit& hit);
 inline constexpr std::u16string_view kPreviewSeparator = u"--";
 
-// "%d line(s) found containing: %s", "Line %d:" and the hit-limit warning, formatted.
+// "%d line(s) found containing: %s" and "Line %d:", formatted in English, as quindle-search
+// prints a preview; the window says them in the user's language.
 std::u16string PreviewSummary(int hitCount, const std::u16string& text);
 std::u16string PreviewHitLabel(int lineNumber);
-std::u16string PreviewLimitWarning(int hitLimit);
 
 } // namespace engine

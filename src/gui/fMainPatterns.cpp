@@ -4,6 +4,7 @@
 
 #include "CommonConsts.h"
 #include "gui/MessageBoxes.h"
+#include "gui/PatternErrorText.h"
 #include "gui/PatternModes.h"
 #include "settings/RegistryUtils.h"
 
@@ -84,10 +85,7 @@ bool TMain::CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
                 eText->text().toStdU16String(), textMode, cbCaseSensitive->isChecked());
         }
     } catch (const engine::EPatternError& error) {
-        ShowMessageBox(this, QMessageBox::Warning,
-                       tr("%1: %2 at character %3.")
-                           .arg(field, QString::fromStdString(error.Problem()))
-                           .arg(error.Offset() + 1));
+        ShowMessageBox(this, QMessageBox::Warning, PatternErrorText(field, error));
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
-#include "engine/Preview.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ResultsExport.h"
@@ -57,7 +56,9 @@ void TMain::ShowPreview(const QByteArray& path, const QString& text, bool caseSe
         [] { return ReadInteger(TextHitLimitValue, DefaultTextHitLimit); },
         [this](int limit) {
             ShowMessageBox(this, QMessageBox::Warning,
-                           QString::fromStdU16String(engine::PreviewLimitWarning(limit)));
+                           tr("The results returned more than %n text hits. Only the first %n "
+                              "will be displayed.",
+                              nullptr, limit));
         },
         [] {
             return std::clamp(

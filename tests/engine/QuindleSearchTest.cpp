@@ -333,6 +333,43 @@ TEST_F(QuindleSearchTest, HelpInTheUsersLanguage) {
     }
 }
 
+// Its messages speak the help's language: a usage error, a pattern fault PCRE2 is known to
+// report and one it alone can word (its English then marked as such), in German; and the
+// designed English in the C locale, whatever LANGUAGE says.
+TEST_F(QuindleSearchTest, MessagesInTheUsersLanguage) {
+    const struct {
+        const char* Locale;
+        std::vector<std::string> Args;
+        std::vector<std::string> Said;
+    } cases[] = {
+        {"LANGUAGE=de LANG=de_DE.UTF-8",
+         {"--bogus"},
+         {"quindle-search: unbekannte Option „--bogus“\nAufruf: quindle-search",
+          "\n„quindle-search --help“ gibt weitere Informationen aus.\n"}},
+        {"LANGUAGE=de LANG=de_DE.UTF-8",
+         {"-E", "-t", "ne(dle", Tree()},
+         {"quindle-search: ungültiges Muster „ne(dle“: schließende Klammer fehlt bei Zeichen 7\n"}},
+        {"LANGUAGE=de LANG=de_DE.UTF-8",
+         {"-E", "-t", "a(?<", Tree()},
+         {"quindle-search: ungültiges Muster „a(?<“ bei Zeichen ",
+          "; Meldung von PCRE2 (englisch): "}},
+        {"LANGUAGE=de LC_ALL=C",
+         {"--bogus"},
+         {"quindle-search: unrecognized option '--bogus'\nUsage: quindle-search",
+          "\nTry 'quindle-search --help' for more information.\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + " " + ::testing::PrintToString(c.Args));
+        fLocale = c.Locale;
+        const TResult r = Run(c.Args);
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_EQ(r.Err.rfind(c.Said.front(), 0), 0u) << r.Err;
+        for (const std::string& said : c.Said) {
+            EXPECT_NE(r.Err.find(said), std::string::npos) << r.Err;
+        }
+    }
+}
+
 TEST_F(QuindleSearchTest, AFolderThatCannotBeReadIsNamedWithTheReason) {
     fs::permissions(fRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);

@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "gui/Application.h"
+#include "gui/ResultsModel.h"
 #include "gui/fMain.h"
 #include "platform/Languages.h"
 
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QXmlStreamReader>
 
@@ -240,6 +243,10 @@ private slots:
     void window();
     void fallback_data();
     void fallback();
+    void engineTexts_data();
+    void engineTexts();
+    void wildcardsHintWhole_data();
+    void wildcardsHintWhole();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -455,6 +462,106 @@ void TestLanguages::fallback() {
         QCOMPARE(Widget<QAbstractButton>(window, "cbCaseSensitive")->text(),
                  QStringLiteral("Groß/klein beachten"));
     }
+}
+
+void TestLanguages::engineTexts_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("patternFault");
+    QTest::addColumn<QString>("editorFault");
+    QTest::newRow("de") << "LANG=de_DE.UTF-8"
+                        << "2 Zeilen gefunden mit: alpha"
+                        << "Zeile 1:"
+                        << "Der zu suchende Text ist kein gültiger regulärer Ausdruck: schließende "
+                           "Klammer fehlt bei Zeichen 4."
+                        << "Der Editor-Befehl braucht %f an der Stelle des Dateinamens, zum "
+                           "Beispiel: kate --line %l %f";
+    QTest::newRow("fr") << "LANG=fr_FR.UTF-8"
+                        << "2 lignes trouvées contenant\u00a0: alpha"
+                        << "Ligne 1\u00a0:"
+                        << "Le texte à chercher n’est pas une expression régulière "
+                           "valide\u00a0: parenthèse fermante manquante au caractère 4."
+                        << "La commande de l’éditeur doit contenir %f à la place du nom du "
+                           "fichier, par exemple\u00a0: kate --line %l %f";
+    QTest::newRow("es") << "LANG=es_ES.UTF-8"
+                        << "2 líneas encontradas que contienen: alpha"
+                        << "Línea 1:"
+                        << "El texto a buscar no es una expresión regular válida: falta un "
+                           "paréntesis de cierre en el carácter 4."
+                        << "El comando del editor necesita %f en el lugar del nombre del archivo, "
+                           "por ejemplo: kate --line %l %f";
+    QTest::newRow("en") << "LC_ALL=C"
+                        << "2 line(s) found containing: alpha"
+                        << "Line 1:"
+                        << "The text to find is not a valid regular expression: missing closing "
+                           "parenthesis at character 4."
+                        << "The editor command needs %f where the file's name goes, for example: "
+                           "kate --line %l %f";
+}
+
+// What the engine finds reaches the window in its language: the preview's summary and line labels,
+// a pattern's fault as PCRE2 reports it (at the end of "(ab"), the editor command's fault.
+void TestLanguages::engineTexts() {
+    QFETCH(QString, locale);
+    QFETCH(QString, summary);
+    QFETCH(QString, label);
+    QFETCH(QString, patternFault);
+    QFETCH(QString, editorFault);
+    SetLocaleEnvironment({locale});
+    TApplication::Instance()->UseLanguages(platform::MessageLanguages(), {TranslationsDir});
+    fHome->WriteHive({QStringLiteral("\"Text Mode\"=\"regular expression\"")});
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("a.txt")), "alpha\nbeta alpha\n");
+
+    TMain window;
+    window.show();
+    Widget<QLineEdit>(window, "eText")->setText(QStringLiteral("alpha"));
+    SearchStatus(window, dir.path(), QStringLiteral("a.txt"));
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 1);
+    SelectRow(window, 0);
+    // Raw, since the plain text would turn no-break spaces into spaces.
+    const QStringList lines = Widget<QTextEdit>(window, "rePreview")
+                                  ->document()
+                                  ->toRawText()
+                                  .split(QChar::ParagraphSeparator);
+    QCOMPARE(lines.value(2), summary);
+    QCOMPARE(lines.value(4), label);
+
+    TModalAnswerer answerer;
+    Widget<QLineEdit>(window, "eText")->setText(QStringLiteral("(ab"));
+    Widget<QAction>(window, "aSearch")->trigger();
+    Widget<QLineEdit>(window, "eEditorCommand")->setText(QStringLiteral("kate"));
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    QCOMPARE(answerer.Texts, (QStringList{patternFault, editorFault}));
+}
+
+void TestLanguages::wildcardsHintWhole_data() {
+    QTest::addColumn<QString>("locale");
+    for (const QString& language : Languages) {
+        QTest::newRow(qPrintable(language)) << QStringLiteral("LANGUAGE=%1").arg(language);
+    }
+    QTest::newRow("en") << "LC_ALL=C";
+}
+
+// The hint that * and ? are taken literally shows whole in the status bar at the window's
+// designed size.
+void TestLanguages::wildcardsHintWhole() {
+    QFETCH(QString, locale);
+    SetLocaleEnvironment({locale, QStringLiteral("LANG=de_DE.UTF-8")});
+    TApplication::Instance()->UseLanguages(platform::MessageLanguages(), {TranslationsDir});
+    QTemporaryDir dir;
+    TMain window;
+    window.show();
+    const QString hint = SearchStatus(window, dir.path(), QStringLiteral("*.txt"));
+    QVERIFY2(hint.contains(u'?'), qPrintable(hint));
+    const auto* panel = Widget<QLabel>(window, "StatusPanel1");
+    QVERIFY(panel->isVisible());
+    QVERIFY2(panel->fontMetrics().horizontalAdvance(hint) <= panel->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 pixels in %2: %3")
+                            .arg(panel->fontMetrics().horizontalAdvance(hint))
+                            .arg(panel->contentsRect().width())
+                            .arg(hint)));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestLanguages)

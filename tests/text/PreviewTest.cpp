@@ -303,9 +303,6 @@ TEST(PreviewLines, NoHitGivesACountOfZero) {
 TEST(PreviewTexts, Formats) {
     EXPECT_EQ(engine::PreviewSummary(12, u"a b"), u"12 line(s) found containing: a b");
     EXPECT_EQ(engine::PreviewHitLabel(1), u"Line 1:");
-    EXPECT_EQ(engine::PreviewLimitWarning(0),
-              u"The results returned more than 0 text hits. Only the "
-              u"first 0 will be displayed.");
 }
 
 // One line of megabytes with the text deep inside: the hit is found, and what is shown is a

@@ -28,4 +28,22 @@ const char* TText::Shown() const {
     return fTexts[chosen];
 }
 
+std::string TText::Shown(std::initializer_list<std::string_view> arguments) const {
+    const std::string_view text = Shown();
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t number =
+            i + 1 < text.size() && text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9'
+                ? static_cast<std::size_t>(text[i + 1] - '1')
+                : arguments.size();
+        if (number < arguments.size()) {
+            shown += arguments.begin()[number];
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 } // namespace help

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace help {
 
@@ -21,6 +24,9 @@ public:
     const char* English() const { return fTexts[0]; }
     // The text in the language of the user's messages.
     const char* Shown() const;
+    // Shown with %1, %2... replaced by the arguments in their order, wherever the language puts
+    // them.
+    std::string Shown(std::initializer_list<std::string_view> arguments) const;
 
 private:
     std::array<const char*, 1 + kLanguages.size()> fTexts;

@@ -2,6 +2,7 @@
 #include "CommonConsts.h"
 #include "engine/FileFilter.h"
 #include "engine/Pattern.h"
+#include "engine/PatternProblems.h"
 #include "engine/Preview.h"
 #include "engine/SearchMessages.h"
 #include "engine/SearchThread.h"
@@ -11,6 +12,7 @@
 #include "platform/Utf8.h"
 
 #include "HelpText.h"
+#include "Messages.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -609,8 +611,8 @@ std::string HelpText() {
 
 // Reports a usage error the way grep and its neighbours do; gives the exit status.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", kProgram,
-                 message.c_str(), kUsage.English(), kProgram);
+    std::fprintf(stderr, "%s: %s\n%s%s\n", kProgram, message.c_str(), kUsage.Shown(),
+                 messages::kTryHelp.Shown({kProgram}).c_str());
     return 2;
 }
 
@@ -639,23 +641,21 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
            -1) {
         if (code == '?') {
             return UsageError(
-                optopt ? std::string("invalid option -- '") + static_cast<char>(optopt) + "'"
-                       : std::string("unrecognized option '") + argv[optind - 1] + "'");
+                optopt ? messages::kInvalidOption.Shown({std::string(1, static_cast<char>(optopt))})
+                       : messages::kUnrecognizedOption.Shown({argv[optind - 1]}));
         }
         if (code == ':') {
-            return UsageError(std::string("option '") + argv[optind - 1] +
-                              "' requires an argument");
+            return UsageError(messages::kNeedsArgument.Shown({argv[optind - 1]}));
         }
         const TOptionRow& row = *std::find_if(
             std::begin(kOptionRows), std::end(kOptionRows),
             [code](const TOptionRow& candidate) { return OptionCode(candidate) == code; });
         if (!row.Apply(options, optarg)) {
             const std::string_view name = row.Long;
-            const char* what = name == "size"                 ? "size"
-                               : name.starts_with("changed-") ? "time"
-                                                              : "number";
-            return UsageError(std::string("invalid ") + what + " '" + optarg + "' for --" +
-                              row.Long);
+            const help::TText& invalid = name == "size"                 ? messages::kInvalidSize
+                                         : name.starts_with("changed-") ? messages::kInvalidTime
+                                                                        : messages::kInvalidNumber;
+            return UsageError(invalid.Shown({optarg, row.Long}));
         }
         if (row.Scope == TScope::Search) {
             searchOption = &row;
@@ -667,11 +667,10 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
         return options;
     }
     if (const std::optional<std::string> contradiction = options.Filter.Contradiction()) {
-        return UsageError("no file can pass: " + *contradiction);
+        return UsageError(messages::kNoFileCanPass.Shown({*contradiction}));
     }
     if (argc - optind > 1) {
-        return UsageError(std::string("only one folder can be searched: '") + argv[optind + 1] +
-                          "'");
+        return UsageError(messages::kOneFolder.Shown({argv[optind + 1]}));
     }
     if (argc - optind == 1) {
         options.Folder = argv[optind];
@@ -679,15 +678,14 @@ std::variant<TOptions, int> ParseArguments(int argc, char** argv) {
     }
     if (!options.PreviewFile) {
         if (previewOption) {
-            return UsageError(std::string("--") + previewOption->Long + " needs --preview");
+            return UsageError(messages::kNeedsPreview.Shown({previewOption->Long}));
         }
     } else if (searchOption) {
-        return UsageError(std::string("--") + searchOption->Long +
-                          " cannot be used with --preview");
+        return UsageError(messages::kNotWithPreview.Shown({searchOption->Long}));
     } else if (options.FolderGiven) {
-        return UsageError("a folder cannot be given with --preview");
+        return UsageError(messages::kNoFolderWithPreview.Shown());
     } else if (!options.Text) {
-        return UsageError("--preview needs --text");
+        return UsageError(messages::kPreviewNeedsText.Shown());
     }
     return options;
 }
@@ -775,7 +773,8 @@ std::string LongPrefix(const engine::TFileStatus& status) {
 }
 
 int WriteError(int error = errno) {
-    std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(error));
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 messages::kCannotWrite.Shown({std::strerror(error)}).c_str());
     return 2;
 }
 
@@ -784,6 +783,20 @@ struct TPatterns {
     std::shared_ptr<const engine::TNamePattern> Name;
     std::shared_ptr<const engine::TTextPattern> Text;
 };
+
+// A fault PCRE2 is known to report is said in the user's language; any other in PCRE2's English,
+// marked as such.
+std::string PatternErrorMessage(const char* source, const engine::EPatternError& error) {
+    const std::string character = std::to_string(error.Offset() + 1);
+    if (const help::TText* known =
+            messages::PatternProblem(engine::KnownPatternProblem(error.Problem()))) {
+        // In English, PCRE2's own words, should they ever differ from ours.
+        const std::string_view said = known->Shown();
+        return messages::kInvalidPattern.Shown(
+            {source, said == known->English() ? error.Problem() : said, character});
+    }
+    return messages::kInvalidPatternInEnglish.Shown({source, error.Problem(), character});
+}
 
 std::variant<TPatterns, int> CompilePatterns(const TOptions& options) {
     TPatterns patterns;
@@ -801,7 +814,7 @@ std::variant<TPatterns, int> CompilePatterns(const TOptions& options) {
                 FromUtf8(*options.Text), options.TextMode, options.CaseSensitive);
         }
     } catch (const engine::EPatternError& error) {
-        std::fprintf(stderr, "%s: invalid pattern '%s': %s\n", kProgram, source, error.what());
+        std::fprintf(stderr, "%s: %s\n", kProgram, PatternErrorMessage(source, error).c_str());
         return 2;
     }
     return patterns;
@@ -832,9 +845,8 @@ int RunPreview(const TOptions& options) {
         return out.Errno() == EPIPE ? 0 : WriteError(out.Errno());
     }
     if (preview.LimitExceeded) {
-        std::fprintf(
-            stderr, "%s\n",
-            platform::unicode::Utf16ToUtf8(engine::PreviewLimitWarning(options.HitLimit)).c_str());
+        std::fprintf(stderr, "%s\n",
+                     messages::kPreviewLimit.Shown({std::to_string(options.HitLimit)}).c_str());
     }
     return preview.Hits.empty() && !preview.LimitExceeded ? 1 : 0;
 }
@@ -1044,14 +1056,13 @@ int RunSearch(const TOptions& options) {
         return WriteError(out.Errno());
     }
     if (failed) {
-        std::fprintf(stderr, "%s: %s: the search failed\n", kProgram, options.Folder.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     messages::kSearchFailed.Shown({options.Folder}).c_str());
         return 2;
     }
     if (options.ResultLimit > 0 && found >= options.ResultLimit) {
-        std::fprintf(stderr,
-                     "%s: only the first %d files are listed: the result limit was reached "
-                     "(raise it with --result-limit)\n",
-                     kProgram, options.ResultLimit);
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     messages::kResultLimit.Shown({std::to_string(options.ResultLimit)}).c_str());
     }
     // Whatever kept the index from being kept would otherwise make every later search record
     // everything anew, unexplained.

@@ -1,5 +1,8 @@
 #include "gui/hit/EditorCommand.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +25,13 @@ bool Blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+QString Quoted(const std::string& text) {
+    return QStringLiteral("\"%1\"").arg(QString::fromStdString(text));
+}
+
+// The messages are shown to the user as they are, so they speak the window's language.
+std::string Said(const QString& text) {
+    return text.toStdString();
 }
 
 bool Executable(const std::string& path) {
@@ -85,7 +93,8 @@ bool Split(const std::string& command, std::vector<std::string>& words) {
 std::string Problem(const std::string& command) {
     std::vector<std::string> words;
     if (!Split(command, words)) {
-        return "The editor command has a quote that is not closed.";
+        return Said(QCoreApplication::translate(
+            "EditorCommand", "The editor command has a quote that is not closed."));
     }
     if (words.empty()) {
         return {};
@@ -98,8 +107,9 @@ std::string Problem(const std::string& command) {
             }
         }
     }
-    return "The editor command needs %f where the file's name goes, for example: "
-           "kate --line %l %f";
+    return Said(QCoreApplication::translate(
+        "EditorCommand",
+        "The editor command needs %f where the file's name goes, for example: kate --line %l %f"));
 }
 
 std::vector<std::string> Arguments(const std::string& command, const std::string& path, int line) {
@@ -132,7 +142,9 @@ std::string ProgramMissing(const std::string& command) {
     const std::string& program = words.front();
     if (program.find('/') != std::string::npos) {
         return Executable(program) ? std::string()
-                                   : "The editor " + Quoted(program) + " is not a program.";
+                                   : Said(QCoreApplication::translate(
+                                              "EditorCommand", "The editor %1 is not a program.")
+                                              .arg(Quoted(program)));
     }
     const char* pathVariable = std::getenv("PATH");
     std::string_view folders = pathVariable ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
@@ -147,12 +159,13 @@ std::string ProgramMissing(const std::string& command) {
         }
         folders.remove_prefix(colon + 1);
     }
-    return "The editor " + Quoted(program) + " cannot be found.";
+    return Said(QCoreApplication::translate("EditorCommand", "The editor %1 cannot be found.")
+                    .arg(Quoted(program)));
 }
 
 std::string Start(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
-        return "The editor command is empty.";
+        return Said(QCoreApplication::translate("EditorCommand", "The editor command is empty."));
     }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -177,7 +190,9 @@ std::string Start(const std::vector<std::string>& arguments) {
         ::posix_spawnp(&child, argv.front(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-        return "Cannot start the editor " + Quoted(arguments.front()) + ". " + std::strerror(error);
+        return Said(
+            QCoreApplication::translate("EditorCommand", "Cannot start the editor %1. %2")
+                .arg(Quoted(arguments.front()), QString::fromLocal8Bit(std::strerror(error))));
     }
     // Nothing waits for the editor; this thread only collects its exit status when it ends.
     std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();

@@ -121,6 +121,15 @@ void Highlight(QTextDocument* document, int lineStart, const std::u16string& tex
     }
 }
 
+// The pane's words, in the user's language (the engine's are English only).
+QString HitLabel(int lineNumber) {
+    return TPreviewDrawer::tr("Line %1:").arg(lineNumber);
+}
+
+QString Summary(int hitCount, const QString& text) {
+    return TPreviewDrawer::tr("%n line(s) found containing: %1", nullptr, hitCount).arg(text);
+}
+
 int CutMarkLength(const engine::TPreviewHit& hit) {
     return hit.CutBefore ? static_cast<int>(engine::kPreviewCutMark.size()) : 0;
 }
@@ -132,7 +141,7 @@ void AppendHit(QTextCursor& cursor, QTextCharFormat& format, const engine::TPrev
     format.setFontItalic(true);
     format.setFontUnderline(true);
     cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(FromU16(engine::PreviewHitLabel(hit.LineNumber)), format);
+    cursor.insertText(HitLabel(hit.LineNumber), format);
     // No explicit brush: the text follows the pane's own text colour, also when the palette
     // changes later.
     format.clearForeground();
@@ -397,7 +406,7 @@ void TPreviewDrawer::Finish(TBuilt& built) {
         }
         cursor.endEditBlock();
     }
-    const std::u16string summary = engine::PreviewSummary(preview.MatchCount(), wanted);
+    const QString summary = Summary(preview.MatchCount(), fText);
     if (preview.LimitExceeded && fOnLimitExceeded) {
         // The warning runs its own event loop, during which the pane may be cleared or refilled,
         // or even destroyed with its window, and this drawer with it.
@@ -409,7 +418,7 @@ void TPreviewDrawer::Finish(TBuilt& built) {
             return;
         }
     }
-    FillThirdLine(document, FromU16(summary));
+    FillThirdLine(document, summary);
     fBlockLines = std::move(drawn.Lines);
     fHitBlocks = std::move(drawn.Hits);
     fChangesDrawn = fChanges;

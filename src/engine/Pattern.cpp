@@ -1,5 +1,6 @@
 #include "engine/Pattern.h"
 
+#include "engine/RequiredRun.h"
 #include "platform/Unicode.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -74,136 +75,6 @@ std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view text, std::size
         return {0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00), 2};
     }
     return {c, 1};
-}
-
-bool IsAsciiAlnum(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// The longest run of characters that every match of a regular expression holds, read from the
-// pattern's top level: characters that stand for themselves, in sequence, outside groups and
-// sets and not made optional by a quantifier. Anything the reading is unsure of (an alternative
-// at the top level, inline options, quoting) gives none; none only costs the byte search.
-// Caseless, only characters that fold exactly as the byte search folds them (ASCII letters
-// other than k and s, which have non-ASCII partners, and non-letters) are kept.
-std::u16string RequiredRun(std::u16string_view pattern, bool caseless) {
-    if (pattern.find(u"(?") != std::u16string_view::npos ||
-        pattern.find(u"\\Q") != std::u16string_view::npos ||
-        pattern.find(u"(*") != std::u16string_view::npos) {
-        return {};
-    }
-    std::u16string best;
-    std::u16string run;
-    const auto endRun = [&] {
-        if (run.size() > best.size()) {
-            best = run;
-        }
-        run.clear();
-    };
-    int depth = 0;
-    bool lastInRun = false; // the last atom is the run's last character
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-        const char16_t c = pattern[i];
-        if (c == u'*' || c == u'?' || c == u'{' || c == u'+') {
-            // A repeat of the last atom: optional unless it is +; a second quantifier (lazy,
-            // possessive) adds nothing.
-            if (lastInRun && c != u'+') {
-                run.pop_back();
-            }
-            if (c == u'{') {
-                while (i < pattern.size() && pattern[i] != u'}') {
-                    ++i;
-                }
-            }
-            endRun();
-            lastInRun = false;
-            ++i;
-            continue;
-        }
-        lastInRun = false;
-        if (c == u'|' && depth == 0) {
-            return {};
-        }
-        if (c == u'(') {
-            ++depth;
-            endRun();
-            ++i;
-            continue;
-        }
-        if (c == u')') {
-            depth = std::max(0, depth - 1);
-            endRun();
-            ++i;
-            continue;
-        }
-        if (c == u'[') {
-            // Passed over whole: a ']' first in the set, after '^', is one of its members.
-            endRun();
-            ++i;
-            if (i < pattern.size() && pattern[i] == u'^') {
-                ++i;
-            }
-            if (i < pattern.size() && pattern[i] == u']') {
-                ++i;
-            }
-            while (i < pattern.size() && pattern[i] != u']') {
-                if (pattern[i] == u'\\') {
-                    ++i;
-                } else if (pattern[i] == u'[' && i + 1 < pattern.size() && pattern[i + 1] == u':') {
-                    const std::size_t close = pattern.find(u":]", i + 2);
-                    i = close == std::u16string_view::npos ? pattern.size() : close + 1;
-                }
-                ++i;
-            }
-            ++i;
-            continue;
-        }
-        std::optional<char32_t> literal;
-        std::size_t width = 1;
-        if (c == u'\\') {
-            if (i + 1 >= pattern.size()) {
-                return {};
-            }
-            const char16_t escaped = pattern[i + 1];
-            if (!IsAsciiAlnum(escaped) && escaped < 0x80) {
-                literal = escaped;
-                width = 2;
-            } else {
-                // A class, an assertion, a reference or a coded character: not followed.
-                width = 2;
-                if (i + 2 < pattern.size() && (pattern[i + 2] == u'{' || pattern[i + 2] == u'<')) {
-                    const char16_t close = pattern[i + 2] == u'{' ? u'}' : u'>';
-                    const std::size_t end = pattern.find(close, i + 2);
-                    width = end == std::u16string_view::npos ? pattern.size() - i : end + 1 - i;
-                }
-            }
-        } else if (c != u'.' && c != u'^' && c != u'$') {
-            auto [codePoint, units] = CodePointAt(pattern, i);
-            literal = codePoint;
-            width = units;
-        }
-        i += width;
-        const bool foldsExactly =
-            !caseless || (literal && (*literal < 0x80 && *literal != U'k' && *literal != U'K' &&
-                                      *literal != U's' && *literal != U'S'));
-        if (depth > 0 || !literal || !foldsExactly || *literal == U'\r' || *literal == U'\n' ||
-            *literal == 0 || *literal == 0xFFFD || (*literal >= 0xD800 && *literal < 0xE000)) {
-            endRun();
-            continue;
-        }
-        if (*literal >= 0x10000) {
-            run.push_back(static_cast<char16_t>(0xD800 + ((*literal - 0x10000) >> 10)));
-            run.push_back(static_cast<char16_t>(0xDC00 + ((*literal - 0x10000) & 0x3FF)));
-            // A quantifier after a pair applies to all of it; the run ends before it.
-            endRun();
-            continue;
-        }
-        run.push_back(static_cast<char16_t>(*literal));
-        lastInRun = true;
-    }
-    endRun();
-    return best;
 }
 
 // The next place to try after an empty match at at: one character on.
@@ -313,10 +184,12 @@ TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool case
         }
         return;
     }
-    fRegex = std::make_unique<TRegex>(text, unicode | (caseSensitive ? 0 : PCRE2_CASELESS));
+    const std::uint32_t options = unicode | (caseSensitive ? 0 : PCRE2_CASELESS);
+    fRegex = std::make_unique<TRegex>(text, options);
     // A character may take two units.
     fLookBehind = 2 * std::size_t{fRegex->MaxLookBehind()};
-    fLiteral = platform::unicode::Utf16ToUtf8Exact(RequiredRun(text, !caseSensitive)).value_or("");
+    fLiteral = platform::unicode::Utf16ToUtf8Exact(RequiredRun(text, options, !caseSensitive))
+                   .value_or("");
     fLiteralFolds = !caseSensitive;
 }
 

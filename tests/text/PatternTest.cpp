@@ -179,6 +179,16 @@ TEST(Pattern, RequiredLiteral) {
         {ETextMode::RegularExpression, u"task", false, "ta"},
         {ETextMode::RegularExpression, u"caf\u00E9s", true, "caf\xC3\xA9s"},
         {ETextMode::RegularExpression, u"caf\u00E9s", false, "caf"},
+        // An escape's operand is no literal text, whatever it looks like.
+        {ETextMode::RegularExpression, u"\\x41BC", true, "BC"},
+        {ETextMode::RegularExpression, u"\\x{41}BC", true, "BC"},
+        {ETextMode::RegularExpression, u"\\101BC", true, "BC"},
+        {ETextMode::RegularExpression, u"\\cABC", true, "BC"},
+        {ETextMode::RegularExpression, u"\\p{Lu}xyz\\pLq", true, "xyz"},
+        {ETextMode::RegularExpression, u"(a)\\g1bcd", true, "bcd"},
+        {ETextMode::RegularExpression, u"a\\.+b", true, "a."},
+        {ETextMode::RegularExpression, u"ab\\Qcd\\E", true, ""},
+        {ETextMode::RegularExpression, u"abc(?x)d", true, ""},
     };
     for (const TRow& row : rows) {
         const engine::TTextPattern pattern(row.Pattern, row.Mode, row.CaseSensitive);

@@ -146,7 +146,7 @@ bool TDirEnum::Fill() {
 void TDirEnum::Classify() const {
     const char* name = fName.data();
     unsigned char type = fType;
-    fAttr = name[0] == '.' ? faHidden : 0;
+    fAttr = HiddenName(fName) ? faHidden : 0;
     fRegular = type == DT_REG;
     if (type == DT_LNK || type == DT_UNKNOWN) {
         // Following the link; a dangling link, or an entry gone since the listing, is a file
@@ -201,7 +201,7 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         fEntryInode = entry->d_ino;
         fClassified = false;
         // Only a request that passes over folders needs to know now whether a link is one.
-        if ((excluded & faHidden) != 0 && name[0] == '.') {
+        if ((excluded & faHidden) != 0 && HiddenName(fName)) {
             continue;
         }
         if ((excluded & faDirectory) != 0 && (Attr() & faDirectory) != 0) {

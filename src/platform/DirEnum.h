@@ -34,6 +34,10 @@ struct TFolderIdHash {
 using TFolderSet = std::unordered_set<TFolderId, TFolderIdHash>;
 
 inline constexpr std::uint32_t faHidden = 0x02;
+// Whether a name is hidden (faHidden): it starts with ".".
+inline bool HiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
 inline constexpr std::uint32_t faSysFile = 0x04;
 inline constexpr std::uint32_t faDirectory = 0x10;
 // A request that passes over no entry.

@@ -46,12 +46,15 @@ struct TWalkOptions {
         return !Filter.IncludeHidden && platform::HiddenName(name);
     }
     // Whether the folder (after links) that dir's current entry is gets entered, by the walk and
-    // by the reading ahead alike: not when skipped by name or hidden and left out.
+    // by the reading ahead alike: not when skipped by name or hidden and left out, nor when it
+    // is reached by a link on a file system the kernel makes up, whose links lead out of it
+    // (/proc/PID/root and /proc/PID/cwd to the whole tree, once for every process).
     bool Enters(const platform::TDirEnum& dir) const {
         const std::string_view name = dir.Name();
         return !LeavesOut(name) &&
                (SkipFolders.empty() ||
-                std::find(SkipFolders.begin(), SkipFolders.end(), name) == SkipFolders.end());
+                std::find(SkipFolders.begin(), SkipFolders.end(), name) == SkipFolders.end()) &&
+               !(dir.ListedLink() && dir.OnKernelFileSystem());
     }
     // Whether each file handed over carries its status even when no filter needs it.
     bool WantStatus = false;

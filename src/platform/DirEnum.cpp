@@ -1,5 +1,7 @@
 #include "platform/DirEnum.h"
 
+#include "platform/FileOpen.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +65,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
     fRewind = false;
     fName = {};
     fClassified = false;
+    fKernel.reset();
     return 0;
 }
 
@@ -161,6 +164,13 @@ void TDirEnum::Classify() const {
         fAttr |= faDirectory;
     }
     fClassified = true;
+}
+
+bool TDirEnum::OnKernelFileSystem() const {
+    if (!fKernel) {
+        fKernel = platform::OnKernelFileSystem(fFd.Get());
+    }
+    return *fKernel;
 }
 
 std::uint32_t TDirEnum::Attr() const {

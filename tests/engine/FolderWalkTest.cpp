@@ -2,7 +2,7 @@
 // kernel's caches carry anything from the reading ahead to the walk, so the walk reports what it
 // reports without it, in the same order, whatever the tree holds (links, a dangling link, a FIFO,
 // hidden names, a folder reached twice); and the reading ahead opens no folder the walk would not
-// enter.
+// enter. Links on the kernel's own file systems are not followed.
 #include "engine/FolderWalk.h"
 #include "engine/Reporter.h"
 #include "engine/SearchMessages.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -226,5 +227,69 @@ INSTANTIATE_TEST_SUITE_P(ReadAhead, FolderWalkTest,
                                            TReadAhead{"FoldersAndStatus", 3, true},
                                            TReadAhead{"OneThreadWithStatus", 1, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Whether path, below start, passes through a link (the last name aside).
+bool ThroughLink(const std::string& start, const std::string& path) {
+    for (std::size_t slash = path.find('/', start.size() + 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        struct stat info {};
+        if (::lstat(path.substr(0, slash).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records what the walk hands over, and stops it at the first path reached through a link or
+// once far more files came than the folder holds.
+class TLinkCheckingSink final : public engine::TSink {
+public:
+    TLinkCheckingSink(engine::TReporter& reporter, std::string start, std::atomic<bool>& stop)
+        : TSink(reporter), fStart(std::move(start)), fStop(stop) {}
+
+    void FolderStart(const platform::TDirEnum&) override {}
+    void File(const platform::TDirEnum&, const std::string& path, std::size_t,
+              const engine::TFileStatus&) override {
+        Paths.push_back(path);
+        if (ThroughLink(fStart, path)) {
+            Through.push_back(path);
+        }
+        if (!Through.empty() || Paths.size() > 200'000) {
+            fStop.store(true);
+        }
+    }
+    void FolderDone() override {}
+    void Unreadable(std::string, std::string) override {}
+    void Poll() override {}
+    void Finish() override {}
+
+    std::vector<std::string> Paths;
+    std::vector<std::string> Through;
+
+private:
+    const std::string fStart;
+    std::atomic<bool>& fStop;
+};
+
+// /proc/PID/root, /proc/PID/cwd and /proc/PID/fd/N lead to the whole file system: a walk of a
+// process's folder (with folders read ahead, which follow the same rule) lists its own files and
+// nothing reached through such a link, and so ends soon.
+TEST(KernelFileSystemLinksTest, WalkOfProcSelfFollowsNoLinkOutOfIt) {
+    const std::string start = "/proc/self";
+    testing_support::TSearchRecorder recorder;
+    engine::TReporter reporter(recorder.Handle(), engine::SearchMessages().Result, 1 << 20, {});
+    std::atomic<bool> stop{false};
+    TLinkCheckingSink sink(reporter, start, stop);
+    engine::TWalkOptions options;
+    options.NameFragment = u"*.*";
+    options.FolderReaders = 3;
+    engine::WalkFolders(start, sink, options, stop);
+
+    EXPECT_TRUE(sink.Through.empty()) << sink.Through.front();
+    EXPECT_LT(sink.Paths.size(), 200'000U);
+    // Its own folders are walked: the main thread's status lies two folders down.
+    const std::string own = start + "/task/" + std::to_string(::getpid()) + "/status";
+    EXPECT_NE(std::find(sink.Paths.begin(), sink.Paths.end(), own), sink.Paths.end()) << own;
+}
 
 } // namespace

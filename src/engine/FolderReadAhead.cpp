@@ -18,17 +18,65 @@ namespace {
 // more than it needed.
 constexpr std::uint64_t kAhead = 1024;
 
+// The most threads listing folders ahead of the walk: on a cold cache more listings in flight
+// help up to about eight (bench/engine/README.md). With a warm cache one thread suffices and no
+// more are woken.
+constexpr int kFolderReaders = 8;
+
+// While the reading waits for the walk to wait, one folder opening in this many is timed: a
+// thread's clock costs a system call.
+constexpr std::uint64_t kTimedEvery = 4;
+
 } // namespace
 
-// One thread keeps up with the walk while the folders are in memory, and more would only take
-// the processor from it; while listings wait for the disk, more threads keep more reads in
-// flight. A reading started because the walk was seen to wait (entered > 0) starts with half
-// of its threads: the disk is known to be the limit.
+void PlanReadAhead(TWalkOptions& options, int readers, bool readsFiles, bool indexed) {
+    // A text search reads the files, which keeps the disk busy enough, unless the index passes
+    // most of them over: then the folders are what the search waits for, once it does wait.
+    // Until then its folders, in memory, would only be listed a second time.
+    options.FolderReaders = readers == 1 || (readsFiles && !indexed) ? 0 : kFolderReaders;
+    options.ReadAheadOnceWaiting = readsFiles;
+    // The index takes every file's status.
+    options.StatAhead = indexed;
+}
+
+TWalkReadAhead::TWalkReadAhead(const std::string& start, const TWalkOptions& options)
+    : fStart(start), fOptions(options),
+      fWaitsForDisk(options.InDir && options.FolderReaders > 0 && options.ReadAheadOnceWaiting) {
+    if (options.InDir && options.FolderReaders > 0 && !options.ReadAheadOnceWaiting) {
+        // One thread keeps up with the walk while the folders are in memory, and more would
+        // only take the processor from it; while listings wait for the disk, more threads keep
+        // more reads in flight.
+        Start(1);
+    }
+}
+
+bool TWalkReadAhead::Timing() {
+    return fWaitsForDisk && !fReading && ++fOpened % kTimedEvery == 0;
+}
+
+void TWalkReadAhead::Opened(const platform::TWaitClock& clock) {
+    // Opening a folder and reading its listing wait for the disk. A reading started so starts
+    // with half of its threads: the disk is known to be the limit.
+    if (fStreak.Ended(TWakePolicy::Waited(clock, 1))) {
+        Start(static_cast<std::uint64_t>(std::max(fOptions.FolderReaders / 2, 1)));
+    }
+}
+
+void TWalkReadAhead::Entered() {
+    ++fEntered;
+    if (fReading) {
+        fReading->Entered();
+    }
+}
+
+void TWalkReadAhead::Start(std::uint64_t awake) {
+    fReading.emplace(fStart, fOptions, awake, fEntered);
+}
+
 TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options,
-                                   std::uint64_t entered)
+                                   std::uint64_t awake, std::uint64_t entered)
     : fOptions(options),
-      fPolicy(entered > 0 ? static_cast<std::uint64_t>(std::max(options.FolderReaders / 2, 1)) : 1,
-              static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
+      fPolicy(awake, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
       fEntered(entered) {
     fPending.push_back(start);
     fThreads.reserve(static_cast<std::size_t>(std::max(options.FolderReaders, 0)));
@@ -155,12 +203,11 @@ bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
     while (first && !fQuit.load(std::memory_order_relaxed) &&
            dir.FindNext(platform::faEveryEntry)) {
         if ((dir.Attr() & platform::faDirectory) != 0) {
-            if (!fOptions.Skips(dir.Name())) {
+            if (fOptions.Enters(dir)) {
                 subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
                                                         : path + '/' + dir.NameZ());
             }
-        } else if (fOptions.StatAhead &&
-                   (fOptions.Filter.IncludeHidden || dir.Name().front() != '.')) {
+        } else if (fOptions.StatAhead && !fOptions.LeavesOut(dir.Name())) {
             files.push_back({dir.EntryInode(), names.size()});
             names.append(dir.Name());
             names.push_back('\0');

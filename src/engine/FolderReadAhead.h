@@ -10,28 +10,34 @@
 #include "engine/FolderWalk.h"
 #include "engine/WakePolicy.h"
 #include "platform/DirEnum.h"
+#include "platform/WaitClock.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace engine {
 
+// Sets how a search's walk reads folders ahead (options' FolderReaders, ReadAheadOnceWaiting and
+// StatAhead): readers, the search's reader threads; readsFiles, whether it reads the files'
+// contents; indexed, whether a content index passes most of them over.
+void PlanReadAhead(TWalkOptions& options, int readers, bool readsFiles, bool indexed);
+
 class TFolderReadAhead {
 public:
-    // Starts reading at start (the walk's start folder, as the walk opens it), entering
-    // subfolders, and links to folders, as the walk does, except those the walk skips. One
-    // thread reads at first; more join, up to options.FolderReaders, as TWakePolicy allows.
-    // options must outlive the reading.
+    // Starts reading at start (the walk's start folder, as the walk opens it), entering the
+    // folders the walk enters (TWalkOptions::Enters). awake threads read at first; more join, up
+    // to options.FolderReaders, as TWakePolicy allows. options must outlive the reading.
     // entered: folders the walk has entered already, which the reading may list again to catch
     // up with it.
-    TFolderReadAhead(const std::string& start, const TWalkOptions& options,
-                     std::uint64_t entered = 0);
+    TFolderReadAhead(const std::string& start, const TWalkOptions& options, std::uint64_t awake,
+                     std::uint64_t entered);
     // Ends the reading at the next listing call and waits for the threads: nothing is read
     // once the walk has gone.
     ~TFolderReadAhead();
@@ -65,6 +71,35 @@ private:
     int fBusy = 0;                     // guarded: threads reading a folder
     int fBehind = 0;                   // guarded: threads waiting for the walk to catch up
     std::atomic<bool> fQuit{false};    // set under the lock, read between listing calls
+};
+
+// The reading ahead as one walk drives it: started with the walk, or, when options ask, once the
+// walk's own folders are seen to wait for the disk.
+class TWalkReadAhead {
+public:
+    // start: the walk's start folder. options must outlive the walk.
+    TWalkReadAhead(const std::string& start, const TWalkOptions& options);
+
+    // Whether the walk is to time the opening of the folder it is about to open, and then tell
+    // Opened. Asked once for every folder the walk opens.
+    bool Timing();
+    // The timed opening is done; clock was started before it.
+    void Opened(const platform::TWaitClock& clock);
+    // The walk has entered one more folder.
+    void Entered();
+    // The walk has ended: so has the reading, whose threads are gone.
+    void End() { fReading.reset(); }
+
+private:
+    void Start(std::uint64_t awake);
+
+    const std::string fStart;
+    const TWalkOptions& fOptions;
+    const bool fWaitsForDisk; // starts only once the walk waits
+    std::optional<TFolderReadAhead> fReading;
+    std::uint64_t fOpened = 0;  // folders the walk opened, while the reading waits to start
+    std::uint64_t fEntered = 0; // folders the walk entered
+    TWakePolicy::TStreak fStreak;
 };
 
 } // namespace engine

@@ -97,20 +97,18 @@ private:
 // per chain of links, exponentially many times, and a link back up the tree would never end.
 class TFolderWalk {
 public:
-    TFolderWalk(TSink& sink, const std::atomic<bool>& stopRequested, const TWalkOptions& options)
+    TFolderWalk(TSink& sink, const std::atomic<bool>& stopRequested, const TWalkOptions& options,
+                const std::string& start)
         : fSink(sink), fStopRequested(stopRequested), fOptions(options),
-          fFilter(options.NameFragment, options.NamePattern) {}
+          fFilter(options.NameFragment, options.NamePattern), fStart(start),
+          fReadAhead(start, options) {}
 
-    void Run(const std::string& sPathName) {
-        fPath = sPathName;
+    void Run() {
+        fPath = fStart;
         if (fPath.empty() || fPath.back() != '/') {
             fPath.push_back('/');
         }
-        fStart = sPathName;
-        if (fOptions.InDir && fOptions.FolderReaders > 0 && !fOptions.ReadAheadOnceWaiting) {
-            fReadAhead.emplace(sPathName, fOptions);
-        }
-        Visit(AT_FDCWD, sPathName.c_str());
+        Visit(AT_FDCWD, fStart.c_str());
         while (!fStack.empty()) {
             TFrame& top = fStack.back();
             // Each pass handles its first entry whatever the stop flag says; the flag is read
@@ -123,8 +121,7 @@ public:
                 PopFrame();
                 continue;
             }
-            if ((top.Dir.Attr() & platform::faDirectory) == 0 || fOptions.Skips(top.Dir.Name()) ||
-                Hidden(top.Dir.Name())) {
+            if ((top.Dir.Attr() & platform::faDirectory) == 0 || !fOptions.Enters(top.Dir)) {
                 continue;
             }
             fPath.resize(top.PrefixLength);
@@ -132,7 +129,7 @@ public:
             fPath.push_back('/');
             Visit(top.Dir.Fd(), top.Dir.NameZ());
         }
-        fReadAhead.reset();
+        fReadAhead.End();
         fSink.Finish();
     }
 
@@ -193,10 +190,6 @@ private:
 
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
 
-    bool Hidden(std::string_view name) const {
-        return !fOptions.Filter.IncludeHidden && !name.empty() && name.front() == '.';
-    }
-
     // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
     // later from the stack. A folder that cannot be listed contributes nothing.
     void Visit(int parentFd, const char* name) {
@@ -204,12 +197,12 @@ private:
         bool more = false;
         // Where the disk is the limit, the opening and the first read of the listing are what
         // the walk waits for.
-        if (Sampled()) {
+        if (fReadAhead.Timing()) {
             const platform::TWaitClock clock;
             if (!Enter(dir, parentFd, name, more)) {
                 return;
             }
-            ReadAheadIfWaiting(clock);
+            fReadAhead.Opened(clock);
         } else if (!Enter(dir, parentFd, name, more)) {
             return;
         }
@@ -258,10 +251,7 @@ private:
         if (!fEntered.insert(dir.Id()).second) {
             return false;
         }
-        ++fEnteredCount;
-        if (fReadAhead) {
-            fReadAhead->Entered();
-        }
+        fReadAhead.Entered();
         fSink.FolderStart(dir);
         more = dir.FindNext(platform::faEveryEntry);
         return true;
@@ -269,7 +259,7 @@ private:
 
     void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
         // Once the limit is reached no name is tested and no file is read.
-        if (!fSink.Wanted() || Hidden(dir.Name())) {
+        if (!fSink.Wanted() || fOptions.LeavesOut(dir.Name())) {
             return;
         }
         bool named = false;
@@ -312,36 +302,16 @@ private:
     platform::TFolderSet fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
-    std::optional<TFolderReadAhead> fReadAhead; // while the walk runs, when it enters subfolders
-
-    // Whether this folder's opening is timed, to see whether the folders wait for the disk: one
-    // in kEvery while the reading ahead waits for that (a thread's clock costs a system call).
-    bool Sampled() {
-        return fOptions.ReadAheadOnceWaiting && fOptions.InDir && fOptions.FolderReaders > 0 &&
-               !fReadAhead && ++fOpened % kEvery == 0;
-    }
-    // Opening a folder and reading its listing wait for the disk; a few such waits in a row,
-    // not one (the processor taken by another program looks the same), start the reading ahead.
-    void ReadAheadIfWaiting(const platform::TWaitClock& clock) {
-        fWaits = clock.Waited(kWaitNs) ? fWaits + 1 : 0;
-        if (fWaits >= kWaitsInRow) {
-            fReadAhead.emplace(fStart, fOptions, fEnteredCount);
-        }
-    }
-    static constexpr std::uint64_t kEvery = 4;
-    static constexpr std::int64_t kWaitNs = 50'000;
-    static constexpr int kWaitsInRow = 3;
-    std::string fStart;
-    std::uint64_t fOpened = 0;       // folders opened
-    std::uint64_t fEnteredCount = 0; // folders entered
-    int fWaits = 0;                  // sampled openings in a row that waited
+    const std::string& fStart;   // as the caller gave it
+    // While the walk runs; last, so that its threads are gone before anything else goes.
+    TWalkReadAhead fReadAhead;
 };
 
 } // namespace
 
 void WalkFolders(const std::string& start, TSink& sink, const TWalkOptions& options,
                  const std::atomic<bool>& stopRequested) {
-    TFolderWalk(sink, stopRequested, options).Run(start);
+    TFolderWalk(sink, stopRequested, options, start).Run();
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/FileFilter.h"
 #include "engine/Pattern.h"
 #include "engine/Sink.h"
+#include "platform/DirEnum.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,14 +37,25 @@ struct TWalkOptions {
     // that takes every file's status comes to them.
     bool StatAhead = false;
 
-    // Whether a subfolder of this name is passed over.
-    bool Skips(std::string_view name) const {
-        return !SkipFolders.empty() &&
-               std::find(SkipFolders.begin(), SkipFolders.end(), name) != SkipFolders.end();
-    }
     // Files (and, for hidden names, folders) left out before any is read. A size or time bound
     // costs one status per file whose name passed; a file that vanished before it is left out.
     TFileFilter Filter;
+
+    // Whether a file or folder of this name is left out for being hidden.
+    bool LeavesOut(std::string_view name) const {
+        return !Filter.IncludeHidden && platform::HiddenName(name);
+    }
+    // Whether the folder (after links) that dir's current entry is gets entered, by the walk and
+    // by the reading ahead alike: not when skipped by name or hidden and left out, nor when it
+    // is reached by a link on a file system the kernel makes up, whose links lead out of it
+    // (/proc/PID/root and /proc/PID/cwd to the whole tree, once for every process).
+    bool Enters(const platform::TDirEnum& dir) const {
+        const std::string_view name = dir.Name();
+        return !LeavesOut(name) &&
+               (SkipFolders.empty() ||
+                std::find(SkipFolders.begin(), SkipFolders.end(), name) == SkipFolders.end()) &&
+               !(dir.ListedLink() && dir.OnKernelFileSystem());
+    }
     // Whether each file handed over carries its status even when no filter needs it.
     bool WantStatus = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/SearchThread.h"
 
+#include "engine/FolderReadAhead.h"
 #include "engine/FolderWalk.h"
 #include "engine/SearchMessages.h"
 #include "engine/Sink.h"
@@ -10,16 +11,6 @@
 #include <utility>
 
 namespace engine {
-
-namespace {
-
-// The most threads listing folders ahead of the walk: on a cold cache more listings in flight
-// help up to about eight (bench/README.md). With a warm cache one thread suffices and no more
-// are started. A text search reads no folder ahead: its readers keep the disk busy anyway, and
-// with a warm cache the listing twice only takes the processor from them.
-constexpr int kFolderReaders = 8;
-
-} // namespace
 
 // The nine parameters every caller knows, and the extras bundled in one.
 // NOLINTNEXTLINE(readability-function-size)
@@ -118,12 +109,7 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.SkipFolders = fExtras.SkipFolders;
     options.Filter = fExtras.Filter;
     options.WantStatus = fExtras.ReportStatus;
-    // A text search reads the files, which keeps the disk busy enough, unless the index passes
-    // most of them over: then the folders are what the search waits for, once it does wait.
-    options.FolderReaders = readers == 1 || (!sTextToSearch.empty() && !index) ? 0 : kFolderReaders;
-    options.ReadAheadOnceWaiting = !sTextToSearch.empty();
-    // The index takes every file's status.
-    options.StatAhead = index != nullptr;
+    PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.

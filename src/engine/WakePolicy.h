@@ -2,7 +2,8 @@
 // the limit, and more threads would only take turns at them; work that waits for the disk leaves
 // the cores idle, and more threads keep more reads in flight. So a thread whose turns waited
 // several times in a row lets one more thread be awake, up to the pool's size. Both the readers
-// of file contents and the threads listing folders ahead of the walk follow it.
+// of file contents and the threads listing folders ahead of the walk follow it, and the walk's
+// own folders, timed now and then, tell the same way when to start listing ahead.
 #pragma once
 
 #include "platform/WaitClock.h"
@@ -16,7 +17,20 @@ class TWakePolicy {
 public:
     // A thread's own record of its turns, kept by the thread.
     class TStreak {
-        friend class TWakePolicy;
+    public:
+        // Counts a turn that waited or not. True once enough turns in a row waited to tell the
+        // disk from the processor taken by another program now and then; a run so told starts
+        // the count again.
+        bool Ended(bool waited) {
+            fWaits = waited ? fWaits + 1 : 0;
+            if (fWaits < kWaitsInRow) {
+                return false;
+            }
+            fWaits = 0;
+            return true;
+        }
+
+    private:
         int fWaits = 0; // turns in a row that waited
     };
 
@@ -31,14 +45,11 @@ public:
     }
 
     // A thread's turn has ended, and waited or not. True when one more thread may be awake from
-    // now on; the policy has counted it. A wait now and then is the processor taken by another
-    // program, so only a run of them counts. Called under the pool's lock.
+    // now on; the policy has counted it. Called under the pool's lock.
     bool TurnEnded(TStreak& streak, bool waited) {
-        streak.fWaits = waited ? streak.fWaits + 1 : 0;
-        if (streak.fWaits < kWaitsInRow || fAwake >= fMost) {
+        if (!streak.Ended(waited) || fAwake >= fMost) {
             return false;
         }
-        streak.fWaits = 0;
         ++fAwake;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "platform/DirEnum.h"
 
+#include "platform/FileOpen.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +65,7 @@ int TDirEnum::Open(int parentFd, const char* name) {
     fRewind = false;
     fName = {};
     fClassified = false;
+    fKernel.reset();
     return 0;
 }
 
@@ -146,7 +149,7 @@ bool TDirEnum::Fill() {
 void TDirEnum::Classify() const {
     const char* name = fName.data();
     unsigned char type = fType;
-    fAttr = name[0] == '.' ? faHidden : 0;
+    fAttr = HiddenName(fName) ? faHidden : 0;
     fRegular = type == DT_REG;
     if (type == DT_LNK || type == DT_UNKNOWN) {
         // Following the link; a dangling link, or an entry gone since the listing, is a file
@@ -161,6 +164,13 @@ void TDirEnum::Classify() const {
         fAttr |= faDirectory;
     }
     fClassified = true;
+}
+
+bool TDirEnum::OnKernelFileSystem() const {
+    if (!fKernel) {
+        fKernel = platform::OnKernelFileSystem(fFd.Get());
+    }
+    return *fKernel;
 }
 
 std::uint32_t TDirEnum::Attr() const {
@@ -201,7 +211,7 @@ bool TDirEnum::FindNext(std::uint32_t attr) {
         fEntryInode = entry->d_ino;
         fClassified = false;
         // Only a request that passes over folders needs to know now whether a link is one.
-        if ((excluded & faHidden) != 0 && name[0] == '.') {
+        if ((excluded & faHidden) != 0 && HiddenName(fName)) {
             continue;
         }
         if ((excluded & faDirectory) != 0 && (Attr() & faDirectory) != 0) {

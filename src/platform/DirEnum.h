@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -38,6 +39,11 @@ inline constexpr std::uint32_t faSysFile = 0x04;
 inline constexpr std::uint32_t faDirectory = 0x10;
 // A request that passes over no entry.
 inline constexpr std::uint32_t faEveryEntry = 0x17;
+
+// Whether a name is hidden (faHidden): it starts with ".".
+inline bool HiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
 
 // One open folder. Entries are taken from the kernel's listing in its order; the type comes
 // from the listing and a stat is made only for a link or an unknown type. "." and ".." are
@@ -95,6 +101,12 @@ public:
     bool ListedRegular() const { return fType == DT_REG; }
     // The current entry's inode as the listing gives it (for a link, the link's own).
     std::uint64_t EntryInode() const { return fEntryInode; }
+    // The listing gives the current entry as a link.
+    bool ListedLink() const { return fType == DT_LNK; }
+    // Whether the folder is on a file system the kernel makes up (/proc, /sys, ...), whose
+    // links may lead anywhere: /proc/PID/root to the whole tree. Asked of the file system once
+    // per opening, and only when asked.
+    bool OnKernelFileSystem() const;
 
 private:
     bool Fill();
@@ -121,6 +133,7 @@ private:
     mutable bool fClassified = false;
     mutable std::uint32_t fAttr = 0;
     mutable bool fRegular = false;
+    mutable std::optional<bool> fKernel; // OnKernelFileSystem, once asked
 };
 
 // Raises the soft limit of open descriptors to the hard limit, once per process: a walk holds

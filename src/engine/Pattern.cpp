@@ -412,7 +412,8 @@ std::u16string SetToRegex(std::u16string_view pattern, std::size_t start, std::s
         members.push_back(c);
         i += units;
     }
-    const bool negated = members.front() == U'!';
+    // '^' negates as '!' does, as the shells and the C library's fnmatch read it.
+    const bool negated = members.front() == U'!' || members.front() == U'^';
     if (negated) {
         members.erase(0, 1);
     }
@@ -453,9 +454,9 @@ std::u16string WildcardsToRegex(std::u16string_view pattern) {
             continue;
         }
         if (c == u'[') {
-            // The set's end: a ']' first among the members (after a '!') is one of them.
+            // The set's end: a ']' first among the members (after a '!' or '^') is one of them.
             std::size_t close = i + 1;
-            if (close < pattern.size() && pattern[close] == u'!') {
+            if (close < pattern.size() && (pattern[close] == u'!' || pattern[close] == u'^')) {
                 ++close;
             }
             if (close < pattern.size() && pattern[close] == u']') {

@@ -89,6 +89,9 @@ void TestMainPatterns::modes_data() {
                                                << "notes.txt";
     QTest::newRow("wildcards, empty: every file") << 1 << "" << 0 << ""
                                                   << "cat.md,notes.txt,notes.txt.bak";
+    // Once read past the pattern's end; fnmatch lists only a file named "[!]".
+    QTest::newRow("wildcards: a set never closed") << 1 << "[!]" << 0 << ""
+                                                   << "";
     QTest::newRow("name regular expression") << 2 << "^c|bak$" << 0 << ""
                                              << "cat.md,notes.txt.bak";
     QTest::newRow("text contains") << 0 << "" << 0 << "cat"

@@ -45,10 +45,32 @@ std::string FnmatchAnswers(const std::vector<TCase>& cases) {
         input << Hex(c.Glob) << ',' << Hex(c.Name) << '\n';
     }
     input.close();
+    // Python reads a set's leading '^' as a member; the engine reads it as the C library does,
+    // as '!'. The reference is told so, set by set, as fnmatch finds the sets.
     dir.Write("reference.py", R"(import fnmatch, re, sys
+def caret_as_bang(glob):
+    out, i, n = [], 0, len(glob)
+    while i < n:
+        c = glob[i]
+        i += 1
+        if c != '[':
+            out.append(c)
+            continue
+        j = i + 1 if i < n and glob[i] in '!^' else i
+        if j < n and glob[j] == ']':
+            j += 1
+        close = glob.find(']', j)
+        if close < 0:
+            out.append('[[]')
+            continue
+        body = glob[i:close]
+        out.append('[' + ('!' + body[1:] if body[:1] == '^' else body) + ']')
+        i = close + 1
+    return ''.join(out)
 answers = []
 for line in open(sys.argv[1]):
     glob, name = (bytes.fromhex(part).decode() for part in line.strip().split(','))
+    glob = caret_as_bang(glob)
     answers.append('1' if re.match(fnmatch.translate(glob), name, re.I | re.A) else '0')
 open(sys.argv[2], 'w').write(''.join(answers))
 )");
@@ -135,10 +157,10 @@ TEST(Glob, RangesAndLetterCase) {
 TEST(Glob, ManyStarsOnALongName) {
     const std::u16string name = std::u16string(200, u'a') + u"b";
     const std::u16string split = std::u16string(100, u'a') + u"b" + std::u16string(100, u'a');
-    ExpectFnmatchAnswers(Every({u"*a*a*a*a*a*a*a*a*a*a*a*ab", u"*a*a*a*a*a*a*a*a*a*a*a*ac",
-                                u"a*a*a*a*a*a*a*a*a*a*a*a*", u"*?*?*?*?*?*?*?*?*?*?*b",
-                                u"*a*a*a*a*a*a*a*a*a*a*b*"},
-                               {name, name + u"c", split, std::u16string(250, u'a')}));
+    ExpectFnmatchAnswers(
+        Every({u"*a*a*a*a*a*a*a*a*a*a*a*ab", u"*a*a*a*a*a*a*a*a*a*a*a*ac",
+               u"a*a*a*a*a*a*a*a*a*a*a*a*", u"*?*?*?*?*?*?*?*?*?*?*b", u"*a*a*a*a*a*a*a*a*a*a*b*"},
+              {name, name + u"c", split, std::u16string(250, u'a')}));
 }
 
 // Random globs over the characters that mean something, and names made from them.

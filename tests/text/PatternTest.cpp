@@ -96,9 +96,8 @@ TEST(Pattern, NameModes) {
         {ENameMode::Wildcards, u"?.c", u"\u00E9.c", true},
         {ENameMode::Wildcards, u"[ab]*", u"Beta", true},
         {ENameMode::Wildcards, u"[!ab]*", u"beta", false},
-        // '^' is a member like any other, as in fnmatch.
-        {ENameMode::Wildcards, u"[^ab]*", u"gamma", false},
-        {ENameMode::Wildcards, u"[^ab]*", u"^gamma", true},
+        {ENameMode::Wildcards, u"[^ab]*", u"gamma", true},
+        {ENameMode::Wildcards, u"[^ab]*", u"beta", false},
         {ENameMode::Wildcards, u"file[0-9].log", u"file7.log", true},
         {ENameMode::Wildcards, u"file[0-9].log", u"fileX.log", false},
         {ENameMode::Wildcards, u"[]]x", u"]x", true},

@@ -108,6 +108,17 @@ bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePie
     const bool strict = mark.Encoding == EEncoding::Utf8Strict;
     TTextDecoder decoder(mark.Encoding);
     TLineSplitter splitter;
+    // A slow consumer may take long over each line of a chunk: the stop is asked at every line
+    // too, and a stop there ends the reading like one between chunks.
+    bool stopped = false;
+    const TOnLinePiece checked = [&](std::u16string_view piece, bool end) {
+        if (stop->load(std::memory_order_relaxed)) {
+            stopped = true;
+            return false;
+        }
+        return onPiece(piece, end);
+    };
+    const TOnLinePiece& consumer = stop != nullptr ? checked : onPiece;
     std::u16string units;
     bool wanted = true;
     std::size_t from = mark.Length;
@@ -118,12 +129,13 @@ bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePie
             return false;
         }
         if (wanted) {
-            wanted = splitter.FeedPieces(units, onPiece);
+            wanted = splitter.FeedPieces(units, consumer);
             if (wanted && end) {
-                splitter.FinishPieces(onPiece);
+                splitter.FinishPieces(consumer);
             }
         }
-        if (end || (!wanted && !strict) || (stop && stop->load(std::memory_order_relaxed))) {
+        if (end || stopped || (!wanted && !strict) ||
+            (stop && stop->load(std::memory_order_relaxed))) {
             return true;
         }
         have = read(buffer.get(), chunk);

@@ -45,8 +45,8 @@ private:
 // TTextDecoder and TLineSplitter. Reading ends as soon as onLine wants no more lines or the text
 // ends, except after a UTF-8 mark, where one fault anywhere empties the whole text: such a file
 // is read to its end, and false then says that it proved invalid, so that the lines already
-// handed over do not count. A stop raised meanwhile ends the reading at the next chunk, and the
-// lines handed over are then only a part.
+// handed over do not count. A stop raised meanwhile ends the reading at the next line or chunk,
+// and the lines handed over are then only a part.
 bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,
                const std::atomic<bool>* stop);
 

@@ -64,8 +64,9 @@ std::size_t TStreamScanner::ReadInto(char* to, std::size_t size) {
 }
 
 bool TStreamScanner::Contains(const TPreparedText& text, const TReadFn& read,
-                              std::int64_t knownSize) {
+                              std::int64_t knownSize, const std::function<bool()>* stop) {
     fRead = &read;
+    fStop = stop;
     fKnownSize = knownSize;
     fTotal = 0;
     fEnd = false;
@@ -213,6 +214,9 @@ bool TStreamScanner::ScanPatternLines(const TPreparedText& text, std::size_t hav
     const bool valid = ReadLinePieces(
         replay, fChunk,
         [&](std::u16string_view piece, bool end) {
+            if (Stopping()) {
+                return false;
+            }
             if (end && !inLine) {
                 found = pattern.Matches(piece);
             } else {
@@ -303,6 +307,9 @@ bool TStreamScanner::ScanUtf8Pattern(const TPreparedText& text, std::size_t have
             }
             std::size_t from = lineStart;
             while (from < complete && !found) {
+                if (Stopping()) {
+                    return false;
+                }
                 std::size_t hit = finder.Find(data + from, complete - from);
                 if (hit == TByteFinder::npos) {
                     break;

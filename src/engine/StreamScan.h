@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +52,11 @@ public:
 
     // Whether some line of the bytes that read gives holds the text, reading no further than
     // the answer needs and holding no more than a chunk. knownSize, when greater than 0, is the
-    // size fstat gave: reading stops there instead of asking once more for the end.
-    bool Contains(const TPreparedText& text, const TReadFn& read, std::int64_t knownSize);
+    // size fstat gave: reading stops there instead of asking once more for the end. stop, when
+    // set, is asked between lines, since one line of a slow pattern may take as long as many
+    // chunks of a fast one; once it answers true the scan ends at once and answers false.
+    bool Contains(const TPreparedText& text, const TReadFn& read, std::int64_t knownSize,
+                  const std::function<bool()>* stop = nullptr);
 
 private:
     bool ScanDecoded(const TPreparedText& text, std::size_t have, TMark mark);
@@ -61,6 +65,7 @@ private:
     bool ScanUtf8Pattern(const TPreparedText& text, std::size_t have, TMark mark);
     std::size_t ReadMore(std::size_t at, std::size_t size);
     std::size_t ReadInto(char* to, std::size_t size);
+    bool Stopping() const { return fStop != nullptr && *fStop && (*fStop)(); }
 
     std::size_t fChunk;
     std::unique_ptr<char[]> fBuffer; // left uninitialised: every byte is read before it is used
@@ -69,6 +74,7 @@ private:
     std::vector<char> fLines; // a pattern's scan: bytes from the start of the line not yet ended
     // The file being scanned.
     const TReadFn* fRead = nullptr;
+    const std::function<bool()>* fStop = nullptr;
     std::int64_t fKnownSize = 0;
     std::int64_t fTotal = 0;
     bool fEnd = false;

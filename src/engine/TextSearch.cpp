@@ -74,7 +74,11 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         }
         return got;
     };
-    const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size);
+    const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size,
+                                                stopRequested ? &stopRequested : nullptr);
+    // The scan may also have ended between two lines; a stop is never withdrawn, so asking
+    // once more tells.
+    stopped = stopped || (stopRequested && stopRequested());
     if (recorder != nullptr && !stopped) {
         RecordRest(fd, file.Size, total, *recorder);
     }

@@ -61,8 +61,9 @@ public:
     bool FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed = false,
                         TTrigramRecorder* recorder = nullptr);
 
-    // Asked before a file is opened and before each further chunk is read; once it answers true
-    // the file is left where it is and the test answers false. A stopped search, or one that
+    // Asked before a file is opened, before each further chunk is read and, for a pattern,
+    // between lines; once it answers true the file is left where it is and the test answers
+    // false. It must keep answering true once it has. A stopped search, or one that
     // needs no more results, so leaves even a large file at once.
     void SetStopCheck(std::function<bool()> stopRequested);
 

@@ -499,6 +499,42 @@ TEST_F(QuindleSearchTest, PreviewPrintsTheContextAroundHits) {
     EXPECT_EQ(Run({"-C", "1", Tree()}).ExitCode, 2);
 }
 
+// Runs of context as grep -n shows them, whatever the gaps between hits: adjacent runs join, and
+// runs apart, even by one hidden line, are parted by "--". grep on the same file is the answer.
+TEST_F(QuindleSearchTest, ContextRunsAreSeparatedAsGrepSeparatesThem) {
+    const std::string file = (fRoot / "runs.txt").string();
+    // Hits with 0 to 5 plain lines between them, at the file's start and end too.
+    std::string bytes;
+    int line = 0;
+    for (const int gap : {0, 1, 2, 3, 4, 5, 1, 0, 2}) {
+        bytes += "hit " + std::to_string(++line) + "\n";
+        for (int i = 0; i < gap; ++i) {
+            bytes += "plain " + std::to_string(++line) + "\n";
+        }
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    for (const auto& [before, after] : std::vector<std::pair<int, int>>{
+             {1, 1}, {2, 2}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 2}, {3, 0}}) {
+        const std::string shape = std::to_string(before) + "/" + std::to_string(after);
+        const TResult r = Run({"--preview", file, "--text", "hit", "-B", std::to_string(before),
+                               "-A", std::to_string(after)});
+        const TResult grep = [&] {
+            TResult g;
+            const fs::path out = fOutputs / "grep";
+            const std::string command = "grep -n -B " + std::to_string(before) + " -A " +
+                                        std::to_string(after) + " hit " + Quote(file) + " >" +
+                                        Quote(out.string());
+            g.ExitCode = WEXITSTATUS(std::system(command.c_str()));
+            g.Out = Slurp(out);
+            return g;
+        }();
+        ASSERT_EQ(grep.ExitCode, 0) << shape;
+        const std::string header = file + "\n\n9 line(s) found containing: hit\n\n";
+        ASSERT_EQ(r.Out.substr(0, header.size()), header) << shape;
+        EXPECT_EQ(r.Out.substr(header.size()), grep.Out) << shape;
+    }
+}
+
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     testing_support::MakeBranchingLinks(fRoot / "links", 40);
     const TResult r = Run({"--stats", "--text", "needle", (fRoot / "links" / "d0").string()});
@@ -520,6 +556,32 @@ TEST_F(QuindleSearchTest, ABacktrackingBombCostsOneFile) {
     EXPECT_EQ(r.Err, "quindle-search: " + folder +
                          "/a.txt: the pattern needs too much work on a line of this file (match "
                          "limit)\n");
+}
+
+// A pattern that takes long over every line of a small file: a stop ends the search within the
+// line being matched, not after the whole file (minutes), and the file is then neither a hit
+// nor unreadable. On one reader and on several, so that the walk's own test and the pool's
+// both take the stop.
+TEST_F(QuindleSearchTest, AStopEndsASlowPatternWithinALine) {
+    fs::create_directories(fRoot / "slow");
+    {
+        std::ofstream out(fRoot / "slow" / "lines.txt", std::ios::binary);
+        for (int i = 0; i < 2000; ++i) {
+            out << std::string(30, 'a') << "b\n";
+        }
+        out << "aaaa\n";
+    }
+    const std::string folder = (fRoot / "slow").string();
+    for (const char* readers : {"1", "2"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const TResult r =
+            Run({"--readers", readers, "--stop-after", "300", "-E", "-t", "(?:a|aa)+$", folder});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.ExitCode, 1) << readers;
+        EXPECT_EQ(r.Out, "") << readers;
+        EXPECT_EQ(r.Err, "") << readers;
+        EXPECT_LT(took.count(), 20.0) << readers;
+    }
 }
 
 // A reader that has read enough ends the search: paths reach the pipe as they are found, and a

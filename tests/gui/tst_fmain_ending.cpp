@@ -93,6 +93,7 @@ private slots:
     void endRequestSavesOnceAndEndsLoop();
     void endRequestClosesOpenModalBox();
     void endRequestDuringSearchStopsWorker();
+    void closeDuringASlowPatternEndsPromptly();
     void endRequestWhileFailedSaveBoxIsOpen();
     void endRequestWithUnwritableSettings_data();
     void endRequestWithUnwritableSettings();
@@ -191,6 +192,43 @@ void TestMainEnding::endRequestDuringSearchStopsWorker() {
     // Stopped and joined by the request, not left to the end of the process.
     QCOMPARE(window.SearchThread(), nullptr);
     CheckSavedAsClosed(target.path() + u'/');
+}
+
+namespace {
+
+// True while some descriptor of this process is open on path.
+bool FileIsOpen(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A regular expression that takes long over each line of a small file (minutes for the whole
+// file): closing the window while a reader matches it stops the search within a line, so the
+// window does not hang.
+void TestMainEnding::closeDuringASlowPatternEndsPromptly() {
+    TSettingsHome home;
+    QTemporaryDir target;
+    const QString slow = target.filePath(QStringLiteral("slow.txt"));
+    WriteFile(slow, (QByteArray(30, 'a') + "b\n").repeated(2000));
+    TMain window;
+    ShowWithTarget(window, target.path() + u'/');
+    Action(window, "aTextMode2")->trigger();
+    Edit(window, "eText")->setText(QStringLiteral("(?:a|aa)+$"));
+    Action(window, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(FileIsOpen(slow), Deadline);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window.close();
+    QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(window.SearchThread(), nullptr);
 }
 
 // The close-time write fails and its fatal box is open when the system asks the program to end:

@@ -194,6 +194,27 @@ TEST(Streaming, CancelEndsThePreviewAtTheNextChunk) {
     EXPECT_EQ(reads, 3);
 }
 
+// A consumer may take long over each line (a slow pattern): a cancel raised during one line ends
+// the reading before the next, though the chunk holds many more, also after a UTF-8 mark.
+TEST(Streaming, CancelEndsTheReadingAtTheNextLine) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += "line\n";
+    }
+    for (const std::string& bytes : {lines, "\xEF\xBB\xBF" + lines}) {
+        std::atomic<bool> cancel{false};
+        int seen = 0;
+        engine::ReadLines(
+            testing_support::ReadingOf(bytes), 64 * 1024,
+            [&](std::u16string_view) {
+                cancel = ++seen == 3;
+                return true;
+            },
+            &cancel);
+        EXPECT_EQ(seen, 3) << bytes.size();
+    }
+}
+
 // A sparse file far larger than memory: its text ends at the first zero byte, so both readers
 // answer after the first chunk instead of holding the file.
 TEST(Streaming, HugeFileIsReadOnlyAsFarAsTheTextGoes) {

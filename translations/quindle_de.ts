@@ -604,6 +604,10 @@
         <source>The index was not used: %1</source>
         <translation>Der Index wurde nicht verwendet: %1</translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>Der Index: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

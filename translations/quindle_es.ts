@@ -604,6 +604,10 @@
         <source>The index was not used: %1</source>
         <translation>No se usó el índice: %1</translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>El índice: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -604,6 +604,10 @@
         <source>The index was not used: %1</source>
         <translation>L’index n’a pas été utilisé&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>L’index&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -27,6 +27,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -879,8 +880,8 @@ TEST_P(MappedWriteTest, WriteThroughASharedMappingIsNeverHiddenByARecord) {
     const std::unique_ptr<void, void (*)(void*)> unmapped(address,
                                                           [](void* a) { ::munmap(a, 4096); });
     char* page = static_cast<char*>(address);
-    const auto put = [page](std::size_t at, const char* text) {
-        std::memcpy(page + at, text, std::strlen(text));
+    const auto put = [page](std::size_t at, std::string_view text) {
+        std::copy(text.begin(), text.end(), page + at);
     };
     put(0, "#"); // the fault that makes the page writable, and dirty from now on
 

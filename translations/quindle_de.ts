@@ -674,6 +674,10 @@
             <numerusform>Mehr als %n Textfundstellen gefunden. Nur die ersten %n werden angezeigt.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>Der Index: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -674,6 +674,10 @@
             <numerusform>Se encontraron más de %n coincidencias del texto. Solo se mostrarán las %n primeras.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>El índice: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

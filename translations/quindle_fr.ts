@@ -674,6 +674,10 @@
             <numerusform>Plus de %n occurrences du texte trouvées. Seules les %n premières seront affichées.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The index: %1</source>
+        <translation>L’index&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -24,6 +24,10 @@ word=Zyqvarnite
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_CACHE_HOME=$tmp/cache
+# A tree generated moments ago would not be recorded before the kernel's writeback time has
+# passed (70 s by default, minutes on some machines): the bound is named, so that the runs
+# measure the index rather than that wait.
+export QUINDLE_TEST_WRITEBACK_NS=0
 
 measure() {
     local id=$1 cmd=$2 t0 t1

@@ -236,6 +236,18 @@ std::string AlternativeName(const std::string& name, int n) {
     return name.substr(0, at) + "-" + std::to_string(n) + name.substr(at);
 }
 
+// bytes in the largest unit that keeps it whole, so that a budget reads as it was given.
+std::string SizeText(std::uint64_t bytes) {
+    for (const auto& [unit, name] :
+         {std::pair{std::uint64_t{1} << 30, " GiB"}, std::pair{std::uint64_t{1} << 20, " MiB"},
+          std::pair{std::uint64_t{1} << 10, " KiB"}}) {
+        if (bytes >= unit && bytes % unit == 0) {
+            return std::to_string(bytes / unit) + name;
+        }
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
 const char* KindOf(mode_t mode) {
     switch (mode & S_IFMT) {
     case S_IFDIR:
@@ -1273,11 +1285,10 @@ void TContentIndex::Save(bool wholeTree) {
         WriteFailed(errno);
     }
     if (!fTempFailed && static_cast<std::int64_t>(size) > fBudget) {
-        constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-        NoteTrouble("the index of " + fPath + " takes " + std::to_string((size + kMiB - 1) / kMiB) +
-                    " MiB, more than the budget of " +
-                    std::to_string(static_cast<std::uint64_t>(fBudget) / kMiB) +
-                    " MiB: it is not kept");
+        NoteTrouble("the index of " + fPath + " takes " + SizeText(size) +
+                    ", more than the budget of " +
+                    SizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, fBudget))) +
+                    ": it is not kept");
     }
     if (fTempFailed || static_cast<std::int64_t>(size) > fBudget) {
         Discard();

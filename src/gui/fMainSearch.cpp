@@ -102,7 +102,8 @@ void TMain::aSearchExecute() {
     extras.TextPattern = std::move(textPattern);
     fIndexInUse = TIndexDialog::IndexChosen();
     if (fIndexInUse) {
-        extras.Index = engine::TIndexSettings{{}, TIndexDialog::StoredBudget()};
+        extras.Index = engine::TIndexSettings{};
+        extras.Index->Budget = TIndexDialog::StoredBudget();
     }
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
@@ -132,6 +133,7 @@ void TMain::aClearSearchExecute() {
     EnableResultActions(false);
     ProgressBar->setValue(0);
     StatusPanel1->clear();
+    StatusPanel1->setToolTip(QString());
     lUnreadable->hide();
     lUnreadable->clear();
 }
@@ -271,6 +273,10 @@ void TMain::ShowIndexOutcome() {
         return;
     }
     const engine::TIndexStats& stats = fSearchThread->IndexStats();
+    // The status text stays as designed; what went wrong with the index is one hover away.
+    if (!stats.Trouble.empty()) {
+        StatusPanel1->setToolTip(tr("The index: %1").arg(QString::fromStdString(stats.Trouble)));
+    }
     if (stats.Used) {
         StatusPanel1->setText(StatusPanel1->text() + QLatin1Char(' ') +
                               tr("%n passed over unread through the index.", nullptr,

@@ -27,6 +27,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -879,8 +880,8 @@ TEST_P(MappedWriteTest, WriteThroughASharedMappingIsNeverHiddenByARecord) {
     const std::unique_ptr<void, void (*)(void*)> unmapped(address,
                                                           [](void* a) { ::munmap(a, 4096); });
     char* page = static_cast<char*>(address);
-    const auto put = [page](std::size_t at, const char* text) {
-        std::memcpy(page + at, text, std::strlen(text));
+    const auto put = [page](std::size_t at, std::string_view text) {
+        std::copy(text.begin(), text.end(), page + at);
     };
     put(0, "#"); // the fault that makes the page writable, and dirty from now on
 
@@ -1074,6 +1075,38 @@ TEST_F(ContentIndexTest, QuindleSearchTellsTheIndexTroubleOncePerSearch) {
         EXPECT_EQ(Slurp(err), "quindle-search: the index: " + stray +
                                   " is not an index file (a folder): left alone\n");
     }
+}
+
+// An index larger than its budget is not kept, and the search says so; the budget is given on
+// quindle-search's command line.
+TEST_F(ContentIndexTest, IndexOverItsBudgetIsTold) {
+    fs::create_directories(fTree);
+    for (int i = 0; i < 40; ++i) {
+        std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
+    }
+    const std::string err = fDir.Path("err");
+    const std::string command = "XDG_CACHE_HOME=" + fDir.Path("cache") +
+                                " QUINDLE_TEST_WRITEBACK_NS=0 " + QUINDLE_SEARCH_BIN +
+                                " --index --index-budget 1K --text needle " + fTree +
+                                " >/dev/null 2>" + err;
+    const std::string told =
+        "quindle-search: the index: the index of " + fs::canonical(fTree).string() + " takes ";
+    // The files are recorded, and the index written, once their change time is in the past.
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    std::string said;
+    while (said.empty() && std::chrono::steady_clock::now() < bound) {
+        ASSERT_EQ(std::system(command.c_str()), 256); // nothing found
+        said = Slurp(err);
+    }
+    ASSERT_EQ(said.rfind(told, 0), 0U) << said;
+    EXPECT_NE(said.find(", more than the budget of 1 KiB: it is not kept\n"), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(fDir.Path("cache/quindle/index/") +
+                            engine::TContentIndex::FileName(fs::canonical(fTree).string())));
+    EXPECT_NE(std::system((std::string(QUINDLE_SEARCH_BIN) +
+                           " --index --index-budget 1X --text needle / 2>/dev/null")
+                              .c_str()),
+              0);
 }
 
 } // namespace

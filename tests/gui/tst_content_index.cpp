@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,7 +19,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <linux/magic.h>
 #include <memory>
+#include <sys/vfs.h>
 
 using namespace CommonConsts;
 
@@ -84,9 +87,20 @@ template <class W> W* DialogWidget(QDialog* dialog, const char* name) {
 
 // The index files kept in the folder (the lock file is not one).
 QStringList IndexFiles(const QString& folder) {
-    QStringList files = QDir(folder).entryList(QDir::Files);
-    files.removeAll(QStringLiteral("lock"));
-    return files;
+    return QDir(folder).entryList({QStringLiteral("*.idx")}, QDir::Files);
+}
+
+// A folder for the trees whose file system writes pages back (not tmpfs, where nothing is
+// recorded): the temporary folder, or /var/tmp when that one is in memory.
+QString WritebackTempFolder() {
+    for (const QString& folder : {QDir::tempPath(), QStringLiteral("/var/tmp")}) {
+        struct statfs info {};
+        if (::statfs(QFile::encodeName(folder).constData(), &info) == 0 &&
+            info.f_type != TMPFS_MAGIC && info.f_type != RAMFS_MAGIC) {
+            return folder;
+        }
+    }
+    return QDir::tempPath();
 }
 
 } // namespace
@@ -100,6 +114,7 @@ private slots:
     void indexIsOffUntilChosen();
     void repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex();
     void deleteFailureNamesTheReason();
+    void strayLockFolderIsToldAndLeftAlone();
     void choicesAreStoredOnceChanged_data();
     void choicesAreStoredOnceChanged();
 
@@ -115,12 +130,17 @@ void TestContentIndex::init() {
     fHome = std::make_unique<TSettingsHome>();
     fCache = fHome->Home() + QStringLiteral("/cache");
     qputenv("XDG_CACHE_HOME", fCache.toUtf8());
-    fTree = std::make_unique<QTemporaryDir>();
+    // Files are recorded as soon as their change time is in the past, instead of after the
+    // kernel's writeback time, which a test cannot wait for.
+    qputenv("QUINDLE_TEST_WRITEBACK_NS", "0");
+    fTree = std::make_unique<QTemporaryDir>(WritebackTempFolder() +
+                                            QStringLiteral("/quindle-index-XXXXXX"));
     MakeTree(fTree->path());
 }
 
 void TestContentIndex::cleanup() {
     qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("QUINDLE_TEST_WRITEBACK_NS");
     fTree.reset();
     fHome.reset();
 }
@@ -194,6 +214,39 @@ void TestContentIndex::repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex() {
     // Deleting changes no choice: the next search keeps a new index.
     QCOMPARE(StoredInteger(ContentIndexValue), std::optional<std::int32_t>(1));
     Search(window, fTree->path());
+    QCOMPARE(IndexFiles(IndexFolder()).size(), 1);
+}
+
+// A folder named like the index's lock file is not the program's: the window says so in the
+// status bar's tooltip, keeps the designed status text, leaves the folder alone, and still
+// keeps the index (under another lock), which the next searches use.
+void TestContentIndex::strayLockFolderIsToldAndLeftAlone() {
+    TModalAnswerer answerer;
+    TMain window;
+    const std::vector<QByteArray> live = Search(window, fTree->path());
+    QDialog* dialog = OpenIndexDialog(window);
+    DialogWidget<QCheckBox>(dialog, "cbKeepIndex")->setChecked(true);
+    CloseDialog(dialog, QDialogButtonBox::Ok);
+    QVERIFY(QDir().mkpath(IndexFolder() + QStringLiteral("/lock")));
+
+    // The search that records the tree meets the folder as it saves the index; the status text
+    // is the designed one throughout.
+    const QString told = QStringLiteral("The index: ") + IndexFolder() +
+                         QStringLiteral("/lock is not the lock file (a folder): left alone");
+    bool seen = false;
+    const QString passed =
+        QStringLiteral("Found 2 file(s). %1 passed over unread through the index.").arg(PlainFiles);
+    QDeadlineTimer bound(Deadline);
+    do {
+        QCOMPARE(Search(window, fTree->path()), live);
+        const QString tip = Widget<QLabel>(window, "StatusPanel1")->toolTip();
+        QVERIFY2(tip.isEmpty() || tip == told, qPrintable(tip));
+        seen = seen || tip == told;
+        QVERIFY(Status(window).startsWith(QStringLiteral("Found 2 file(s). ")));
+    } while (Status(window) != passed && !bound.hasExpired());
+    QVERIFY(seen);
+    QCOMPARE(Status(window), passed);
+    QVERIFY(QFileInfo(IndexFolder() + QStringLiteral("/lock")).isDir());
     QCOMPARE(IndexFiles(IndexFolder()).size(), 1);
 }
 

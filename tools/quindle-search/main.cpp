@@ -30,6 +30,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,7 @@ struct TOptions {
     char Terminator = '\n';
     bool Stats = false;
     bool Index = false;
+    std::int64_t IndexBudget = engine::kDefaultIndexBudget;
     std::int32_t Readers = 0;
     std::optional<std::int32_t> StopAfter;
     std::vector<std::string> SkipFolders;
@@ -109,7 +111,7 @@ bool ParseInt(const char* argument, std::int32_t& value) {
 }
 
 // A byte count, with an optional K, M or G (KiB, MiB, GiB; powers of 1024) as du and fd take it.
-bool ParseSize(const char* argument, std::int32_t& value) {
+template <typename TValue> bool ParseSize(const char* argument, TValue& value) {
     std::string_view text = argument;
     std::int64_t unit = 1;
     for (const auto& [suffix, size] :
@@ -125,11 +127,13 @@ bool ParseSize(const char* argument, std::int32_t& value) {
     std::int64_t count = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, count);
-    if (text.empty() || ec != std::errc() || ptr != end || count > INT32_MAX / unit ||
-        count < INT32_MIN / unit) {
+    constexpr std::int64_t kMost = std::numeric_limits<TValue>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<TValue>::min();
+    if (text.empty() || ec != std::errc() || ptr != end || count > kMost / unit ||
+        count < kLeast / unit) {
         return false;
     }
-    value = static_cast<std::int32_t>(count * unit);
+    value = static_cast<TValue>(count * unit);
     return true;
 }
 
@@ -303,6 +307,18 @@ constexpr TOptionRow kOptionRows[] = {
          o.Index = true;
          return true;
      }},
+    {"index-budget", 0, "SIZE", TScope::Search,
+     help::TText{
+         "with --index, keep all indexes together within SIZE bytes; K, M or G multiply by "
+         "1024, 1024^2 or 1024^3 (default 256M)",
+         "mit --index alle Indizes zusammen in SIZE Byte halten; K, M oder G multiplizieren "
+         "mit 1024, 1024^2 oder 1024^3 (Voreinstellung 256M)",
+         "con --index, mantener todos los índices juntos en SIZE bytes; K, M o G "
+         "multiplican por 1024, 1024^2 o 1024^3 (predeterminado 256M)",
+         "avec --index, garder tous les index ensemble dans SIZE octets ; K, M ou G "
+         "multiplient par 1024, 1024^2 ou 1024^3 (256M par défaut)"},
+     TGroup::Main,
+     [](TOptions& o, const char* a) { return ParseSize(a, o.IndexBudget) && o.IndexBudget >= 0; }},
     {"skip", 0, "NAME", TScope::Search,
      help::TText{
          "do not enter folders named exactly NAME (may be repeated: --skip .git --skip build)",
@@ -980,6 +996,7 @@ int RunSearch(const TOptions& options) {
     extras.TextPattern = std::get<TPatterns>(patterns).Text;
     if (options.Index) {
         extras.Index = engine::TIndexSettings{};
+        extras.Index->Budget = options.IndexBudget;
     }
     if (options.Messages) {
         // Called on the worker's thread; one write per line, so lines never mix.

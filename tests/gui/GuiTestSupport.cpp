@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeView>
 
 #include <sys/wait.h>
@@ -27,6 +28,11 @@ TSettingsHome::TSettingsHome() {
     QDir(fDir.path()).mkpath(QStringLiteral("config"));
     qputenv("HOME", Home().toUtf8());
     qputenv("XDG_CONFIG_HOME", (fDir.path() + QStringLiteral("/config")).toUtf8());
+    // Qt keeps its own settings (the file dialog's, in QtProject.conf) where XDG_CONFIG_HOME
+    // pointed when they were first used: a later dialog would otherwise make a folder removed
+    // with an earlier home again, and leave it behind.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       fDir.path() + QStringLiteral("/config"));
 }
 
 QString TSettingsHome::HiveFile() const {

@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -102,6 +104,15 @@ public:
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/configdirs"));
         qputenv("GIO_USE_VFS", "local");
     }
+
+    // The tree holds names that are not UTF-8, which QTemporaryDir cannot remove: they are
+    // removed by their bytes first.
+    ~THermeticDesktop() {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(fRoot.path()).toStdString(), ignored);
+    }
+    THermeticDesktop(const THermeticDesktop&) = delete;
+    THermeticDesktop& operator=(const THermeticDesktop&) = delete;
 
     QString Root() const { return fRoot.path(); }
 

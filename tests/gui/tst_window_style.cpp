@@ -88,7 +88,7 @@ double Contrast(const QColor& a, const QColor& b) {
 
 // colour drawn over background, as the pane paints a shade.
 QColor Over(const QColor& colour, const QColor& background) {
-    const double a = colour.alphaF();
+    const float a = colour.alphaF();
     return QColor::fromRgbF(colour.redF() * a + background.redF() * (1 - a),
                             colour.greenF() * a + background.greenF() * (1 - a),
                             colour.blueF() * a + background.blueF() * (1 - a));

@@ -17,10 +17,12 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -55,6 +57,9 @@ std::optional<std::int32_t> PositiveNumber(const QLineEdit* edit) {
 constexpr const char* DesignedGeometry = "quindleDesignedGeometry";
 constexpr const char* DesignedMinimum = "quindleDesignedMinimum";
 constexpr const char* DesignedMaximum = "quindleDesignedMaximum";
+// The window's place and size in the look the desktop's style stands in for.
+constexpr const char* PlaceBeforeGrowth = "quindlePlaceBeforeGrowth";
+constexpr const char* SizeBeforeGrowth = "quindleSizeBeforeGrowth";
 
 int Grown(int extent, qreal factor) {
     return extent >= QWIDGETSIZE_MAX ? extent : qRound(extent * factor);
@@ -195,13 +200,27 @@ void TMain::CreateIndexChoice() {
 void TMain::UseDesktopStyle(bool use) {
     aDesktopStyle->setChecked(use);
     const QFont before = QApplication::font();
+    if (use) {
+        setProperty(PlaceBeforeGrowth, pos());
+        setProperty(SizeBeforeGrowth, size());
+    }
     TStyleManager::UseDesktopStyle(use);
     // The preview's designed face is its own; with the desktop's style it takes the desktop's.
     rePreview->setFont(use ? QFont() : DesignedFont(QStringLiteral("Arial")));
     // The pages are laid out in pixels for the designed font: a wider or larger one grows the
     // layout with it, so that no caption is cut, and the window grows to show it whole.
     const QList<QWidget*> placed = PlacedWidgets(tbQuick) + PlacedWidgets(tbOptions);
-    const qreal factor = use ? FontGrowth(placed, before, QApplication::font()) : 1.0;
+    // Never wider or taller than the screen's room, frame included, so that every control stays
+    // on the screen; a caption may then be cut, a button is never out of reach.
+    const QRect room = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize designed = property(DesignedGeometry).toRect().size();
+    const qreal factor =
+        use ? std::min(
+                  {FontGrowth(placed, before, QApplication::font()),
+                   std::max<qreal>(1.0, qreal(room.width() - frame.width()) / designed.width()),
+                   std::max<qreal>(1.0, qreal(room.height() - frame.height()) / designed.height())})
+            : 1.0;
     for (QWidget* widget : placed) {
         PlaceGrown(widget, factor);
     }
@@ -213,9 +232,18 @@ void TMain::UseDesktopStyle(bool use) {
         SizeGrown(widget, factor);
     }
     FitDateFormats();
-    if (const int least = Grown(property(DesignedGeometry).toRect().width(), factor);
-        factor > 1.0 && width() < least) {
+    if (const int least = Grown(designed.width(), factor); factor > 1.0 && width() < least) {
         resize(least, height());
+        // Grown to the right, it may have left the screen's edge behind.
+        if (const int over = frameGeometry().right() - room.right(); over > 0) {
+            move(std::max(room.left(), x() - over), y());
+        }
+    } else if (!use && property(SizeBeforeGrowth).isValid()) {
+        // The look comes back whole: the size it was grown from, once the layout no longer asks
+        // for the grown one.
+        layout()->activate();
+        resize(property(SizeBeforeGrowth).toSize());
+        move(property(PlaceBeforeGrowth).toPoint());
     }
 }
 

@@ -16,12 +16,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFragment>
+#include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -64,6 +71,76 @@ QRgb EditBackground(QLineEdit* edit) {
 
 const char* DesktopStyleValue = CommonConsts::DesktopStyleValue;
 
+// WCAG's relative luminance and contrast ratio of two opaque colours.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// colour drawn over background, as the pane paints a shade.
+QColor Over(const QColor& colour, const QColor& background) {
+    const float a = colour.alphaF();
+    return QColor::fromRgbF(colour.redF() * a + background.redF() * (1 - a),
+                            colour.greenF() * a + background.greenF() * (1 - a),
+                            colour.blueF() * a + background.blueF() * (1 - a));
+}
+
+// A search for "needle" in a file whose preview, with a line of context, shows hits, lines around
+// them and a separator; the preview drawn.
+void ShowPreviewWithContext(TSettingsHome& home, TMain& window, const QString& folder) {
+    home.WriteHive({QStringLiteral("\"Lines of Context\"=dword:00000001")});
+    WriteFile(folder + QStringLiteral("/f.txt"),
+              "before\nthe needle here\nafter\n\n\nfar\nneedle again\n");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(folder);
+    Widget<QLineEdit>(window, "eText")->setText(QStringLiteral("needle"));
+    Widget<QAction>(window, "aSearch")->trigger();
+    QVERIFY(QTest::qWaitFor([&window] { return Idle(window); }, 20000));
+    SelectRow(window, 0);
+}
+
+// What the pane draws: its background, the colour of a line around a hit and the shade under the
+// searched text, as the pane's formats give them.
+struct TPaneColours {
+    QColor Background;
+    QColor Text;
+    QColor Around;
+    QColor Mark; // over the background
+};
+
+TPaneColours PaneColours(QTextEdit* pane) {
+    TPaneColours colours;
+    const QImage image = pane->viewport()->grab().toImage();
+    colours.Background = image.pixelColor(image.width() - 3, image.height() - 3);
+    colours.Text = pane->palette().color(QPalette::Text);
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text() == QLatin1String("1-before")) {
+                colours.Around = fragment.charFormat().foreground().color();
+            } else if (fragment.text() == QLatin1String("needle")) {
+                colours.Mark = Over(fragment.charFormat().background().color(), colours.Background);
+            }
+        }
+    }
+    return colours;
+}
+
+bool operator==(const TPaneColours& a, const TPaneColours& b) {
+    return a.Background == b.Background && a.Text == b.Text && a.Around == b.Around &&
+           a.Mark == b.Mark;
+}
+
 } // namespace
 
 class TestWindowStyle : public QObject {
@@ -76,6 +153,11 @@ private slots:
     void desktopStyleIsOffUntilChosen();
     void desktopStyleSwitchesAtOnceAndIsKept();
     void desktopFontGrowsTheLayoutWithIt();
+    void desktopStyleStaysOnTheScreen_data();
+    void desktopStyleStaysOnTheScreen();
+    void designedLookComesBackWhole();
+    void previewColoursReadable_data();
+    void previewColoursReadable();
 
 private:
     QString fDesignedSheet;
@@ -219,6 +301,99 @@ void TestWindowStyle::desktopFontGrowsTheLayoutWithIt() {
     }
     QCOMPARE(back, designed);
     QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->height(), designedHeight);
+}
+
+// However much the desktop's font grows the layout, the window stays inside the screen's room.
+void TestWindowStyle::desktopStyleStaysOnTheScreen_data() {
+    QTest::addColumn<qreal>("designedScale");
+    QTest::newRow("at the screen's right edge") << 1.0;
+    // The desktop's font then is over twice the designed one: grown with it, the window would be
+    // wider than the screen.
+    QTest::newRow("a font far larger than the designed one") << 0.4;
+}
+
+void TestWindowStyle::desktopStyleStaysOnTheScreen() {
+    QFETCH(qreal, designedScale);
+    TSettingsHome home;
+    QFont designed = fDesignedFont;
+    designed.setPointSizeF(designed.pointSizeF() * designedScale);
+    QApplication::setFont(designed);
+    const auto restore = qScopeGuard([this] { QApplication::setFont(fDesignedFont); });
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect room = window.screen()->availableGeometry();
+    window.move(room.right() - window.frameGeometry().width() + 1, room.top());
+    const int designedWidth = window.width();
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QVERIFY(window.width() > designedWidth);
+    QVERIFY2(room.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&window)) {
+            const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
+            QVERIFY2(room.contains(onScreen), qPrintable(button->objectName()));
+        }
+    }
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+}
+
+// Switching to the desktop's style and back draws the window as before, pixel for pixel: the
+// window's size, the captions and the preview's colours included.
+void TestWindowStyle::designedLookComesBackWhole() {
+    TSettingsHome home;
+    TMain window;
+    QTemporaryDir folder;
+    ShowPreviewWithContext(home, window, folder.path());
+    const QImage designed = window.grab().toImage();
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QTRY_VERIFY(window.grab().toImage() != designed);
+    Widget<QAction>(window, "aDesktopStyle")->trigger();
+    QTRY_COMPARE(window.size(), designed.size() / designed.devicePixelRatio());
+    QTRY_VERIFY(window.grab().toImage() == designed);
+}
+
+void TestWindowStyle::previewColoursReadable_data() {
+    QTest::addColumn<int>("switches");
+    QTest::newRow("designed style") << 0;
+    QTest::newRow("desktop style, drawn in the designed one") << 1;
+    QTest::newRow("designed style again") << 2;
+}
+
+// The lines around a hit read well on the pane's background (WCAG's 4.5:1 for text), the text on
+// its shade too, and the shade stands out from the background; a switch of style recolours what
+// is drawn exactly as a new drawing would colour it.
+void TestWindowStyle::previewColoursReadable() {
+    QFETCH(int, switches);
+    TSettingsHome home;
+    TMain window;
+    QTemporaryDir folder;
+    ShowPreviewWithContext(home, window, folder.path());
+    auto* pane = Widget<QTextEdit>(window, "rePreview");
+    for (int i = 0; i < switches; ++i) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    const TPaneColours shown = PaneColours(pane);
+    QVERIFY2(
+        Contrast(shown.Around, shown.Background) >= 4.5,
+        qPrintable(QStringLiteral("%1 on %2").arg(shown.Around.name(), shown.Background.name())));
+    QVERIFY2(Contrast(shown.Text, shown.Mark) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2").arg(shown.Text.name(), shown.Mark.name())));
+    QVERIFY2(
+        Contrast(shown.Mark, shown.Background) >= 1.4,
+        qPrintable(QStringLiteral("%1 on %2").arg(shown.Mark.name(), shown.Background.name())));
+    Widget<QTreeView>(window, "lvResults")->clearSelection();
+    SelectRow(window, 0);
+    QCOMPARE(PaneColours(pane), shown);
+    if (switches % 2 != 0) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
 }
 
 QUINDLE_GUI_TEST_MAIN(TestWindowStyle)

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFragment>
 
 #include <algorithm>
 #include <atomic>
@@ -57,14 +58,36 @@ Occurrences(const std::u16string& line, const std::u16string& text, bool caseSen
     return stretches;
 }
 
+// Which drawn stretches take a colour from the pane's palette, so that they take it again when
+// the palette changes, as a switch of style changes it.
+constexpr int kPaletteRole = QTextFormat::UserProperty;
+enum EPaletteRole { NoRole, MarkRole, QuietRole };
+
 // The searched text stands out on a shade of the style's accent (the selection colour), under
 // the line's own flags and text colour; a shade, so that the light text of a dark style stays
 // readable on it.
-QTextCharFormat MatchFormat(const QTextEdit* pane) {
+QColor MarkColour(const QTextEdit* pane) {
     QColor accent = pane->palette().color(QPalette::Highlight);
     accent.setAlpha(110);
+    return accent;
+}
+
+// The lines around the hits: between the pane's text colour and its background, nearer the text,
+// so that they are quieter than a hit and readable on a light or a dark background alike (the
+// palette's placeholder colour is made for the desktop's light fields, not for a style's own).
+QColor QuietColour(const QTextEdit* pane) {
+    constexpr float kText = 0.65F;
+    const QColor text = pane->palette().color(QPalette::Text);
+    const QColor base = pane->palette().color(QPalette::Base);
+    const auto mixed = [kText](float from, float to) { return from * kText + to * (1 - kText); };
+    return QColor::fromRgbF(mixed(text.redF(), base.redF()), mixed(text.greenF(), base.greenF()),
+                            mixed(text.blueF(), base.blueF()));
+}
+
+QTextCharFormat MatchFormat(const QTextEdit* pane) {
     QTextCharFormat format;
-    format.setBackground(accent);
+    format.setBackground(MarkColour(pane));
+    format.setProperty(kPaletteRole, MarkRole);
     return format;
 }
 
@@ -163,6 +186,7 @@ void AppendNumbered(QTextCursor& cursor, const engine::TPreview& preview,
                     const THighlight& highlight, const QColor& quiet, TDrawn& drawn) {
     QTextCharFormat around;
     around.setForeground(quiet);
+    around.setProperty(kPaletteRole, QuietRole);
     QTextCharFormat hitFormat;
     hitFormat.setFontWeight(QFont::Bold);
     int last = 0;
@@ -233,7 +257,11 @@ QEvent::Type BuiltKind() {
 } // namespace
 
 TPreviewDrawer::TPreviewDrawer(QTextEdit* pane) : QObject(pane), fPane(pane) {
+    pane->installEventFilter(this);
     connect(pane->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (fRecolouring) {
+            return;
+        }
         ++fChanges;
         // A hit marked in a pane that someone else changed would mark whatever is there now.
         if (fCurrentHit >= 0) {
@@ -241,6 +269,54 @@ TPreviewDrawer::TPreviewDrawer(QTextEdit* pane) : QObject(pane), fPane(pane) {
             fPane->setExtraSelections({});
         }
     });
+}
+
+bool TPreviewDrawer::eventFilter(QObject* watched, QEvent* event) {
+    // A new style polishes the pane more than once; the colours are taken once it is done.
+    if (watched == fPane &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+        !fRecolourDue) {
+        fRecolourDue = true;
+        QMetaObject::invokeMethod(this, &TPreviewDrawer::Recolour, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TPreviewDrawer::Recolour() {
+    fRecolourDue = false;
+    QTextDocument* document = fPane->document();
+    struct TStretch {
+        int From;
+        int Length;
+        int Role;
+    };
+    std::vector<TStretch> stretches;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (const int role = fragment.charFormat().intProperty(kPaletteRole); role != NoRole) {
+                stretches.push_back({fragment.position(), fragment.length(), role});
+            }
+        }
+    }
+    QTextCharFormat mark;
+    mark.setBackground(MarkColour(fPane));
+    QTextCharFormat quiet;
+    quiet.setForeground(QuietColour(fPane));
+    // Only colours change: the drawing stays valid, with its hits and the one marked.
+    fRecolouring = true;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const TStretch& stretch : stretches) {
+        cursor.setPosition(stretch.From);
+        cursor.setPosition(stretch.From + stretch.Length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(stretch.Role == MarkRole ? mark : quiet);
+    }
+    cursor.endEditBlock();
+    fRecolouring = false;
+    if (fCurrentHit >= 0) {
+        MarkCurrentHit();
+    }
 }
 
 TPreviewDrawer::~TPreviewDrawer() {
@@ -396,8 +472,7 @@ void TPreviewDrawer::Finish(TBuilt& built) {
         cursor.beginEditBlock();
         const THighlight highlight{wanted, fCaseSensitive, MatchFormat(fPane), fPattern.get()};
         if (preview.WithContext) {
-            AppendNumbered(cursor, preview, highlight,
-                           fPane->palette().color(QPalette::PlaceholderText), drawn);
+            AppendNumbered(cursor, preview, highlight, QuietColour(fPane), drawn);
         } else {
             QTextCharFormat format;
             for (const engine::TPreviewHit& hit : preview.Hits) {
@@ -438,6 +513,11 @@ void TPreviewDrawer::MoveToHit(int step) {
     } else {
         fCurrentHit = ((fCurrentHit + step) % count + count) % count;
     }
+    fPane->setTextCursor(MarkCurrentHit());
+    fPane->ensureCursorVisible();
+}
+
+QTextCursor TPreviewDrawer::MarkCurrentHit() {
     const QTextBlock block = fPane->document()->findBlockByNumber(
         kFirstDrawnBlock + fHitBlocks[static_cast<std::size_t>(fCurrentHit)]);
     QTextEdit::ExtraSelection mark;
@@ -447,8 +527,7 @@ void TPreviewDrawer::MoveToHit(int step) {
     mark.format.setBackground(shade);
     mark.format.setProperty(QTextFormat::FullWidthSelection, true);
     fPane->setExtraSelections({mark});
-    fPane->setTextCursor(mark.cursor);
-    fPane->ensureCursorVisible();
+    return mark.cursor;
 }
 
 int TPreviewDrawer::LineAt(int blockNumber) const {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 
 #include <condition_variable>
 #include <cstdint>
@@ -62,6 +63,7 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TJob;
@@ -69,6 +71,10 @@ private:
 
     void Run();
     void Finish(TBuilt& built);
+    // Gives the marks and the lines around the hits the colours of the pane's palette of now.
+    void Recolour();
+    // Shades the current hit's line; the cursor at its start.
+    QTextCursor MarkCurrentHit();
 
     QTextEdit* fPane;
     QByteArray fPath; // the file of the last Draw
@@ -91,6 +97,8 @@ private:
     std::vector<int> fHitBlocks;
     std::uint64_t fChangesDrawn = 0;
     int fCurrentHit = -1;
+    bool fRecolourDue = false; // a Recolour is queued
+    bool fRecolouring = false; // the pane's changes are Recolour's own
 
     std::mutex fMutex;
     std::condition_variable fWake;

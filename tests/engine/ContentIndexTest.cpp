@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -30,10 +29,8 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -1017,45 +1014,27 @@ INSTANTIATE_TEST_SUITE_P(Strays, StrayNameTest,
                                            TStray{"FifoNamedLock", false, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// A disk too full for the index (here a limit on the size of any file written, in a child):
-// the search still gives its results and says why the index was not kept.
+// A disk too full for the index (here a limit on the size of any file quindle-search writes,
+// past which a write fails with EFBIG since the signal it would raise is ignored): the search
+// still gives its results and says why the index was not kept.
 TEST_F(ContentIndexTest, IndexThatCannotBeWrittenIsTold) {
     fs::create_directories(fTree);
     for (int i = 0; i < 40; ++i) {
         std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
     }
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        // Past the limit a write fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
-        // The files are recorded once their change time is in the past.
-        std::string trouble;
-        const auto bound = std::chrono::steady_clock::now() + 20s;
-        while (trouble.empty() && std::chrono::steady_clock::now() < bound) {
-            trouble = Search(absent).Index.Trouble;
-        }
-        const ssize_t written = ::write(pipeFds[1], trouble.data(), trouble.size());
-        ::_exit(written == static_cast<ssize_t>(trouble.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string trouble;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        trouble.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(trouble,
-              "the index cannot be written in " + fSettings.Folder + ": " + std::strerror(EFBIG));
+    const std::string err = fDir.Path("err");
+    // The files are recorded, and the index written, once their change time is in the past:
+    // searched again until something is said. ulimit -f counts blocks of 512 or 1024 bytes.
+    const std::string command = "trap '' XFSZ; ulimit -f 2; i=0; while [ $i -lt 200 ]; do "
+                                "XDG_CACHE_HOME=" +
+                                fDir.Path("cache") + " QUINDLE_TEST_WRITEBACK_NS=0 " +
+                                QUINDLE_SEARCH_BIN + " --index --text nowhere " + fTree +
+                                " >/dev/null 2>" + err + "; [ -s " + err +
+                                " ] && break; i=$((i + 1)); done";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Slurp(err), "quindle-search: the index: the index cannot be written in " +
+                              fDir.Path("cache/quindle/index") + ": " + std::strerror(EFBIG) +
+                              "\n");
 }
 
 // quindle-search says what went wrong with the index on standard error, once per search,

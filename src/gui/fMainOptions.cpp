@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -207,6 +208,9 @@ void TMain::UseDesktopStyle(bool use) {
     TStyleManager::UseDesktopStyle(use);
     // The preview's designed face is its own; with the desktop's style it takes the desktop's.
     rePreview->setFont(use ? QFont() : DesignedFont(QStringLiteral("Arial")));
+    // The tab bar may keep the font the style sheet stamped on it while the fonts were changing
+    // (the captions then stay large after a switch back): it is given the pages' font outright.
+    PageControl1->tabBar()->setFont(PageControl1->font());
     // The pages are laid out in pixels for the designed font: a wider or larger one grows the
     // layout with it, so that no caption is cut, and the window grows to show it whole.
     const QList<QWidget*> placed = PlacedWidgets(tbQuick) + PlacedWidgets(tbOptions);

@@ -30,7 +30,7 @@ constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
 // JIT code runs on a stack of its own, 32 KiB unless given one, which a repeated group such as
 // (a|b)* outgrows after some 1 300 characters. A line that needs more is matched again on a
 // large stack: 32 MiB, about 24 bytes a repetition, holds (a|b)*c over a 1 MB line.
-constexpr std::size_t kJitStackMax = 32 * 1024 * 1024;
+constexpr std::size_t kJitStackMax = std::size_t{32} * 1024 * 1024;
 
 // Letters, digits and the underscore in Unicode: what a whole word may not touch on either side.
 constexpr std::u16string_view kWordCharacter = u"[\\p{L}\\p{N}_]";
@@ -60,7 +60,8 @@ pcre2_jit_stack* ThreadJitStack(void* /*unused*/) {
 // that no thread keeps the memory a rare line needed.
 class TLargeJitStack {
 public:
-    TLargeJitStack() : fStack(pcre2_jit_stack_create(64 * 1024, kJitStackMax, nullptr)) {
+    TLargeJitStack()
+        : fStack(pcre2_jit_stack_create(std::size_t{64} * 1024, kJitStackMax, nullptr)) {
         tJitStack = fStack.get();
     }
     ~TLargeJitStack() { tJitStack = nullptr; }

@@ -16,9 +16,21 @@ namespace engine {
 
 namespace {
 
-// Work allowed for one line before the pattern is judged to backtrack without end: enough for
-// any ordinary pattern on a line of many megabytes, a fraction of a second of a runaway one.
-constexpr std::uint32_t kMatchLimit = 20'000'000;
+// The bounds on matching one line, so that a pattern that backtracks without end costs a file,
+// not the search. PCRE2 counts the match limit afresh at each place in the line where a match is
+// tried. Measured with JIT (bench/engine/README.md): a repeated group costs about 1.5 of it a
+// repetition, so that ^(?:\w+\s)*end$ over a 1 MB line of 200 000 words needs 300 000, and a
+// line of a million repetitions fits; (?:a|aa)+$ needs 3 600 000 (50 ms) from the start of a line
+// of 30 a and a '!', 1.6 times as much for each further a, and stops within 30 ms. The
+// depth limit is left at PCRE2's own: the match limit bounds it.
+constexpr std::uint32_t kMatchLimit = 2'000'000;
+// Without JIT, the interpreter keeps its backtracking frames on the heap: 64 MiB holds a repeated
+// group over a line of some 200 000 characters.
+constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
+// JIT code runs on a stack of its own, 32 KiB unless given one, which a repeated group such as
+// (a|b)* outgrows after some 1 300 characters. A line that needs more is matched again on a
+// large stack: 32 MiB, about 24 bytes a repetition, holds (a|b)*c over a 1 MB line.
+constexpr std::size_t kJitStackMax = std::size_t{32} * 1024 * 1024;
 
 // Letters, digits and the underscore in Unicode: what a whole word may not touch on either side.
 constexpr std::u16string_view kWordCharacter = u"[\\p{L}\\p{N}_]";
@@ -31,6 +43,35 @@ struct TMatchDataDeleter {
 };
 struct TContextDeleter {
     void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct TJitStackDeleter {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+
+// The large JIT stack of this thread while a line that needs it is matched, else none (PCRE2's
+// 32 KiB then serve). Per thread, since the compiled pattern and its match context are shared.
+thread_local pcre2_jit_stack* tJitStack = nullptr;
+
+pcre2_jit_stack* ThreadJitStack(void* /*unused*/) {
+    return tJitStack;
+}
+
+// A large JIT stack for this thread for as long as it lives. Let go of at once after the line, so
+// that no thread keeps the memory a rare line needed.
+class TLargeJitStack {
+public:
+    TLargeJitStack()
+        : fStack(pcre2_jit_stack_create(std::size_t{64} * 1024, kJitStackMax, nullptr)) {
+        tJitStack = fStack.get();
+    }
+    ~TLargeJitStack() { tJitStack = nullptr; }
+    TLargeJitStack(const TLargeJitStack&) = delete;
+    TLargeJitStack& operator=(const TLargeJitStack&) = delete;
+
+    bool Made() const { return fStack != nullptr; }
+
+private:
+    std::unique_ptr<pcre2_jit_stack, TJitStackDeleter> fStack;
 };
 
 // One match's start and end are all that is ever asked for, so a thread's one block of match
@@ -110,6 +151,8 @@ public:
             throw std::bad_alloc();
         }
         pcre2_set_match_limit(fContext.get(), kMatchLimit);
+        pcre2_set_heap_limit(fContext.get(), kHeapLimitKiB);
+        pcre2_jit_stack_assign(fContext.get(), ThreadJitStack, nullptr);
     }
 
     // The most characters a look-behind (or \b) looks back.
@@ -132,13 +175,21 @@ public:
     // beyond the subject's end. Throws EMatchLimit.
     TPartMatch FindIn(std::u16string_view subject, std::size_t start, std::uint32_t options) const {
         pcre2_match_data* data = ThreadMatchData();
-        const int rc = pcre2_match(fCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                                   subject.size(), start, options, data, fContext.get());
+        const auto match = [&] {
+            return pcre2_match(fCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, options, data, fContext.get());
+        };
+        int rc = match();
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            if (const TLargeJitStack large; large.Made()) {
+                rc = match();
+            }
+        }
         if (rc == PCRE2_ERROR_NOMATCH) {
             return {};
         }
         if (rc < 0 && rc != PCRE2_ERROR_PARTIAL) {
-            throw EMatchLimit();
+            throw EMatchLimit(rc);
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
         return {rc == PCRE2_ERROR_PARTIAL ? TPartMatch::Undecided : TPartMatch::Match,
@@ -155,9 +206,35 @@ EPatternError::EPatternError(const std::string& problem, std::size_t offset)
     : std::runtime_error(problem + " at character " + std::to_string(offset + 1)),
       fProblem(problem), fOffset(offset) {}
 
-EMatchLimit::EMatchLimit()
-    : EFileError("The pattern needs too much work on a line of this file",
-                 "the pattern needs too much work on a line of this file (match limit)") {}
+namespace {
+
+// What stopped the match, as the unreadable file's reason.
+std::string MatchFailure(int code) {
+    switch (code) {
+    case PCRE2_ERROR_MATCHLIMIT:
+        return "the pattern needs too much work on a line of this file (match limit)";
+    case PCRE2_ERROR_DEPTHLIMIT:
+        return "the pattern needs too much work on a line of this file (depth limit)";
+    case PCRE2_ERROR_HEAPLIMIT:
+        return "the pattern needs too much memory on a line of this file (heap limit)";
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+        return "the pattern needs too much memory on a line of this file (JIT stack limit)";
+    case PCRE2_ERROR_NOMEMORY:
+        return "the pattern needs too much memory on a line of this file (out of memory)";
+    default:
+        return "the pattern could not be matched on a line of this file (" + ErrorText(code) + ")";
+    }
+}
+
+std::string Capitalised(std::string text) {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+} // namespace
+
+EMatchLimit::EMatchLimit(int code)
+    : EFileError(Capitalised(MatchFailure(code)), MatchFailure(code)) {}
 
 TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive)
     : fMode(mode), fFoldLine(mode == ETextMode::WholeWord && !caseSensitive) {

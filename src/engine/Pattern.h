@@ -32,11 +32,13 @@ private:
     std::size_t fOffset;
 };
 
-// A line on which a regular expression needed more work than any sane pattern does (nested
-// repeats that backtrack without end): the file is reported as one the search could not read.
+// A line on which a regular expression reached one of PCRE2's bounds (work, nesting, memory),
+// as nested repeats that backtrack without end do, or failed otherwise: the file is reported as
+// one the search could not read, with what stopped the match.
 class EMatchLimit : public EFileError {
 public:
-    EMatchLimit();
+    // code: PCRE2's error.
+    explicit EMatchLimit(int code);
 };
 
 // Where a match lies in a line, in code units.

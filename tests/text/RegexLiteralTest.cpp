@@ -446,3 +446,43 @@ TEST(RegexLiteral, OptionalCountedAndCaselessLiteralsFindWhatGrepFinds) {
 }
 
 } // namespace
+
+// A repeated group over a long line needs more than JIT's own 32 KiB stack (some 1 300
+// repetitions): such lines are matched, also where they are read a stretch at a time.
+TEST(RegexLiteral, LongLinesFindWhatGrepFinds) {
+    const std::vector<std::u32string> lines = {std::u32string(1'500, U'a') + U"c",
+                                               std::u32string(100'000, U'b') + U"c",
+                                               std::u32string(1'000'000, U'a') + U"c", U"ab"};
+    std::u32string words;
+    for (int i = 0; i < 200'000; ++i) {
+        words += U"word ";
+    }
+    EXPECT_TRUE(CheckLines(U"(a|b)*c", true, lines));
+    EXPECT_TRUE(CheckLines(U"^(?:\\w+\\s)*end$", true, {words + U"end", words + U"en"}));
+}
+
+// What stopped a match is told apart: a line that needs more stack than the largest given is
+// reported as such, not as work, and no other failure passes for a limit.
+TEST(RegexLiteral, EachLimitIsReportedAsItself) {
+    TTempDir dir;
+    dir.Write("deep", std::string(3'000'000, 'a') + "c\n");
+    dir.Write("bomb", std::string(40, 'a') + "!\n");
+    struct TRow {
+        std::u16string Pattern;
+        std::string File;
+        std::string Reason;
+    };
+    const std::vector<TRow> rows = {{u"(a|b)*c", "deep", "(JIT stack limit)"},
+                                    {u"(?:a|aa)+$", "bomb", "(match limit)"}};
+    for (const TRow& row : rows) {
+        const auto pattern = std::make_shared<const engine::TTextPattern>(
+            row.Pattern, engine::ETextMode::RegularExpression, true);
+        engine::TTextMatcher matcher(row.Pattern, true, std::size_t{256} * 1024, pattern);
+        try {
+            testing_support::FileContains(matcher, dir.Path(row.File));
+            ADD_FAILURE() << "no limit reached on " << row.File;
+        } catch (const engine::EFileError& error) {
+            EXPECT_NE(error.Reason().find(row.Reason), std::string::npos) << error.Reason();
+        }
+    }
+}

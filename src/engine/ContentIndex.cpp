@@ -249,8 +249,12 @@ std::string DefaultIndexFolder() {
     return {};
 }
 
-bool DeleteIndexes(const std::string& folder) {
+bool DeleteIndexes(const std::string& folder, int* deleted) {
     const std::string where = folder.empty() ? DefaultIndexFolder() : folder;
+    int count = 0;
+    if (deleted != nullptr) {
+        *deleted = 0;
+    }
     DIR* dir = where.empty() ? nullptr : ::opendir(where.c_str());
     if (dir == nullptr) {
         return errno == ENOENT;
@@ -258,11 +262,19 @@ bool DeleteIndexes(const std::string& folder) {
     bool all = true;
     int failure = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if ((EndsWith(entry->d_name, kSuffix) || std::strstr(entry->d_name, kTemporaryMark)) &&
-            ::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
+        if (!EndsWith(entry->d_name, kSuffix) &&
+            std::strstr(entry->d_name, kTemporaryMark) == nullptr) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+            ++count;
+        } else if (errno != ENOENT) {
             all = false;
             failure = errno;
         }
+    }
+    if (deleted != nullptr) {
+        *deleted = count;
     }
     ::closedir(dir);
     errno = failure;

@@ -72,6 +72,7 @@ void TSearchThread::Execute() {
     try {
         SearchDirectory(fSearchTextFileLimit, fPathName, fFileName, fTextToSearch, fInDir,
                         fCaseSensitive);
+        fStopped = fSearchCompleted.load();
     } catch (...) {
         failed = true;
     }
@@ -120,6 +121,7 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.ReadAheadOnceWaiting = !sTextToSearch.empty();
     // The index takes every file's status.
     options.StatAhead = index != nullptr;
+    options.Progress = &fProgress;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.

@@ -213,6 +213,7 @@ void TMain::UseDesktopStyle(bool use) {
         SizeGrown(widget, factor);
     }
     FitDateFormats();
+    KeepPagesWhole();
     if (const int least = Grown(property(DesignedGeometry).toRect().width(), factor);
         factor > 1.0 && width() < least) {
         resize(least, height());

@@ -56,6 +56,10 @@ inline constexpr std::int32_t MaxContextLines = 20;
 // word"); written only once the user picks a mode, so a file without them reads as before.
 inline constexpr const char* NameModeValue = "Name Mode";
 inline constexpr const char* TextModeValue = "Text Mode";
+// The mode each recent name or text was searched with, where it was not Contains:
+// "<mode>\t<entry>".
+inline constexpr const char* RecentFileNameModesValue = "Recent File Name Modes";
+inline constexpr const char* RecentTextModesValue = "Recent Text Modes";
 // Whether the window is drawn with the desktop's style, palette and font (1) or the designed
 // look (0, as designed); stored only once the user has chosen it.
 inline constexpr const char* DesktopStyleValue = "Desktop Style";

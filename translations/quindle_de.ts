@@ -222,6 +222,10 @@
         <source>no hidden files or folders</source>
         <translation>keine versteckten Dateien oder Ordner</translation>
     </message>
+    <message>
+        <source>1 kB = 1024 bytes, 1 MB = 1024 kB, 1 GB = 1024 MB</source>
+        <translation>1 kB = 1024 Byte, 1 MB = 1024 kB, 1 GB = 1024 MB</translation>
+    </message>
 </context>
 <context>
     <name>TIndexDialog</name>
@@ -256,6 +260,10 @@
     <message>
         <source>The index in %1 could not be deleted: %2</source>
         <translation>Der Index in %1 konnte nicht gelöscht werden: %2</translation>
+    </message>
+    <message>
+        <source>There was no index to delete.</source>
+        <translation>Es gab keinen Index zum Löschen.</translation>
     </message>
 </context>
 <context>
@@ -407,10 +415,6 @@
     <message>
         <source>Editor command:</source>
         <translation>Editor-Befehl:</translation>
-    </message>
-    <message>
-        <source>for example: kate --line %l %f</source>
-        <translation>zum Beispiel: kate --line %l %f</translation>
     </message>
     <message>
         <source>Opens a hit at a line of its preview: %f stands for the file, %l for the line. Empty: the file opens with its application.</source>
@@ -678,12 +682,55 @@
         <source>The index: %1</source>
         <translation>Der Index: %1</translation>
     </message>
+    <message>
+        <source>Next Hit</source>
+        <translation>Nächster Treffer</translation>
+    </message>
+    <message>
+        <source>Previous Hit</source>
+        <translation>Vorheriger Treffer</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Spalten</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n found</source>
+        <translation>
+            <numerusform>%n gefunden</numerusform>
+            <numerusform>%n gefunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Searching in %1</source>
+        <translation>Suche in %1</translation>
+    </message>
+    <message>
+        <source>Stopped before the end</source>
+        <translation>Vor dem Ende abgebrochen</translation>
+    </message>
+    <message>
+        <source>The search was stopped: files it had not reached yet are not listed.</source>
+        <translation>Die Suche wurde abgebrochen: Dateien, die sie noch nicht erreicht hatte, sind nicht aufgeführt.</translation>
+    </message>
+    <message>
+        <source>Found 0 file(s). Without * or ? a wildcard pattern matches only the whole name: write *%1* to find names that contain it.</source>
+        <translation>0 Dateien gefunden. Ohne * oder ? passt ein Platzhaltermuster nur auf den ganzen Namen: Schreiben Sie *%1*, um Namen zu finden, die es enthalten.</translation>
+    </message>
+    <message>
+        <source>e.g. kate -l %l %f</source>
+        <translation>z. B. kate -l %l %f</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
-        <source>Matches as: %1. Click to choose.</source>
-        <translation>Suchart: %1. Zum Wählen klicken.</translation>
+        <source>Matches as: %1</source>
+        <translation>Suchart: %1</translation>
+    </message>
+    <message>
+        <source>Matches as: %1. Click or press Alt+Down to choose.</source>
+        <translation>Suchart: %1. Zum Wählen klicken oder Alt+Nach-unten drücken.</translation>
     </message>
 </context>
 <context>

@@ -222,6 +222,10 @@
         <source>no hidden files or folders</source>
         <translation>sin archivos ni carpetas ocultos</translation>
     </message>
+    <message>
+        <source>1 kB = 1024 bytes, 1 MB = 1024 kB, 1 GB = 1024 MB</source>
+        <translation>1 kB = 1024 bytes, 1 MB = 1024 kB, 1 GB = 1024 MB</translation>
+    </message>
 </context>
 <context>
     <name>TIndexDialog</name>
@@ -256,6 +260,10 @@
     <message>
         <source>The index in %1 could not be deleted: %2</source>
         <translation>No se pudo eliminar el índice en %1: %2</translation>
+    </message>
+    <message>
+        <source>There was no index to delete.</source>
+        <translation>No había ningún índice que eliminar.</translation>
     </message>
 </context>
 <context>
@@ -407,10 +415,6 @@
     <message>
         <source>Editor command:</source>
         <translation>Comando del editor:</translation>
-    </message>
-    <message>
-        <source>for example: kate --line %l %f</source>
-        <translation>por ejemplo: kate --line %l %f</translation>
     </message>
     <message>
         <source>Opens a hit at a line of its preview: %f stands for the file, %l for the line. Empty: the file opens with its application.</source>
@@ -678,12 +682,55 @@
         <source>The index: %1</source>
         <translation>El índice: %1</translation>
     </message>
+    <message>
+        <source>Next Hit</source>
+        <translation>Coincidencia siguiente</translation>
+    </message>
+    <message>
+        <source>Previous Hit</source>
+        <translation>Coincidencia anterior</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Columnas</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n found</source>
+        <translation>
+            <numerusform>%n encontrado</numerusform>
+            <numerusform>%n encontrados</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Searching in %1</source>
+        <translation>Buscando en %1</translation>
+    </message>
+    <message>
+        <source>Stopped before the end</source>
+        <translation>Detenida antes del final</translation>
+    </message>
+    <message>
+        <source>The search was stopped: files it had not reached yet are not listed.</source>
+        <translation>La búsqueda se detuvo: no se muestran los archivos a los que aún no había llegado.</translation>
+    </message>
+    <message>
+        <source>Found 0 file(s). Without * or ? a wildcard pattern matches only the whole name: write *%1* to find names that contain it.</source>
+        <translation>Se encontraron 0 archivos. Sin * ni ?, un patrón con comodines solo coincide con el nombre completo: escriba *%1* para buscar los nombres que lo contienen.</translation>
+    </message>
+    <message>
+        <source>e.g. kate -l %l %f</source>
+        <translation>p. ej. kate -l %l %f</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
-        <source>Matches as: %1. Click to choose.</source>
-        <translation>Modo de coincidencia: %1. Haga clic para elegir.</translation>
+        <source>Matches as: %1</source>
+        <translation>Modo de coincidencia: %1</translation>
+    </message>
+    <message>
+        <source>Matches as: %1. Click or press Alt+Down to choose.</source>
+        <translation>Modo de coincidencia: %1. Haga clic o pulse Alt+Abajo para elegir.</translation>
     </message>
 </context>
 <context>

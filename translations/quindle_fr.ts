@@ -222,6 +222,10 @@
         <source>no hidden files or folders</source>
         <translation>aucun fichier ou dossier caché</translation>
     </message>
+    <message>
+        <source>1 kB = 1024 bytes, 1 MB = 1024 kB, 1 GB = 1024 MB</source>
+        <translation>1 ko = 1024 o, 1 Mo = 1024 ko, 1 Go = 1024 Mo</translation>
+    </message>
 </context>
 <context>
     <name>TIndexDialog</name>
@@ -256,6 +260,10 @@
     <message>
         <source>The index in %1 could not be deleted: %2</source>
         <translation>Impossible de supprimer l’index dans %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>There was no index to delete.</source>
+        <translation>Il n’y avait aucun index à supprimer.</translation>
     </message>
 </context>
 <context>
@@ -407,10 +415,6 @@
     <message>
         <source>Editor command:</source>
         <translation>Commande d’éditeur&#xa0;:</translation>
-    </message>
-    <message>
-        <source>for example: kate --line %l %f</source>
-        <translation>par exemple&#xa0;: kate --line %l %f</translation>
     </message>
     <message>
         <source>Opens a hit at a line of its preview: %f stands for the file, %l for the line. Empty: the file opens with its application.</source>
@@ -678,12 +682,55 @@
         <source>The index: %1</source>
         <translation>L’index&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Next Hit</source>
+        <translation>Occurrence suivante</translation>
+    </message>
+    <message>
+        <source>Previous Hit</source>
+        <translation>Occurrence précédente</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Colonnes</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n found</source>
+        <translation>
+            <numerusform>%n trouvé</numerusform>
+            <numerusform>%n trouvés</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Searching in %1</source>
+        <translation>Recherche dans %1</translation>
+    </message>
+    <message>
+        <source>Stopped before the end</source>
+        <translation>Arrêtée avant la fin</translation>
+    </message>
+    <message>
+        <source>The search was stopped: files it had not reached yet are not listed.</source>
+        <translation>La recherche a été arrêtée&#xa0;: les fichiers qu’elle n’avait pas encore atteints ne sont pas listés.</translation>
+    </message>
+    <message>
+        <source>Found 0 file(s). Without * or ? a wildcard pattern matches only the whole name: write *%1* to find names that contain it.</source>
+        <translation>0 fichier trouvé. Sans * ni ?, un motif à jokers ne correspond qu’au nom entier&#xa0;: écrivez *%1* pour trouver les noms qui le contiennent.</translation>
+    </message>
+    <message>
+        <source>e.g. kate -l %l %f</source>
+        <translation>ex. kate -l %l %f</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>
     <message>
-        <source>Matches as: %1. Click to choose.</source>
-        <translation>Mode de correspondance&#xa0;: %1. Cliquez pour choisir.</translation>
+        <source>Matches as: %1</source>
+        <translation>Mode de correspondance&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Matches as: %1. Click or press Alt+Down to choose.</source>
+        <translation>Mode de correspondance&#xa0;: %1. Cliquez ou appuyez sur Alt+Bas pour choisir.</translation>
     </message>
 </context>
 <context>

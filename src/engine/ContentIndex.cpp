@@ -290,8 +290,12 @@ std::string DefaultIndexFolder() {
     return {};
 }
 
-bool DeleteIndexes(const std::string& folder) {
+bool DeleteIndexes(const std::string& folder, int* deleted) {
     const std::string where = folder.empty() ? DefaultIndexFolder() : folder;
+    int count = 0;
+    if (deleted != nullptr) {
+        *deleted = 0;
+    }
     DIR* dir = where.empty() ? nullptr : ::opendir(where.c_str());
     if (dir == nullptr) {
         return errno == ENOENT;
@@ -299,15 +303,25 @@ bool DeleteIndexes(const std::string& folder) {
     bool all = true;
     int failure = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (!EndsWith(entry->d_name, kSuffix) &&
+            std::strstr(entry->d_name, kTemporaryMark) == nullptr) {
+            continue;
+        }
         // Only regular files and links are the program's, whatever the name of anything else.
         struct stat info {};
-        if ((EndsWith(entry->d_name, kSuffix) || std::strstr(entry->d_name, kTemporaryMark)) &&
-            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
-            ::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+            ++count;
+        } else if (errno != ENOENT) {
             all = false;
             failure = errno;
         }
+    }
+    if (deleted != nullptr) {
+        *deleted = count;
     }
     ::closedir(dir);
     errno = failure;

@@ -65,8 +65,9 @@ std::optional<std::int64_t> WritebackBound(std::string& why);
 std::string DefaultIndexFolder();
 
 // Deletes every index kept in folder (empty: DefaultIndexFolder()). False, with errno set, when
-// one could not be deleted; a folder that does not exist holds none.
-bool DeleteIndexes(const std::string& folder = {});
+// one could not be deleted; a folder that does not exist holds none. deleted, when given, is set
+// to how many files went.
+bool DeleteIndexes(const std::string& folder = {}, int* deleted = nullptr);
 
 // What an index did for one search.
 struct TIndexStats {

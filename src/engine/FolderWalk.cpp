@@ -206,6 +206,9 @@ private:
         } else if (!Enter(dir, parentFd, name, more)) {
             return;
         }
+        if (fOptions.Progress != nullptr) {
+            fOptions.Progress->Entered(fPath);
+        }
         const std::size_t prefixLength = fPath.size();
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.

@@ -5,6 +5,7 @@
 #include "engine/FileFilter.h"
 #include "engine/Pattern.h"
 #include "engine/Sink.h"
+#include "engine/WalkProgress.h"
 #include "platform/DirEnum.h"
 
 #include <algorithm>
@@ -58,6 +59,8 @@ struct TWalkOptions {
     }
     // Whether each file handed over carries its status even when no filter needs it.
     bool WantStatus = false;
+    // Told of each folder as it is entered, when given.
+    TWalkProgress* Progress = nullptr;
 };
 
 // Walks start (bytes, with or without a trailing "/") until the walk ends or stopRequested is

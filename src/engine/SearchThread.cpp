@@ -63,6 +63,7 @@ void TSearchThread::Execute() {
     try {
         SearchDirectory(fSearchTextFileLimit, fPathName, fFileName, fTextToSearch, fInDir,
                         fCaseSensitive);
+        fStopped = fSearchCompleted.load();
     } catch (...) {
         failed = true;
     }
@@ -110,6 +111,7 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.Filter = fExtras.Filter;
     options.WantStatus = fExtras.ReportStatus;
     PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
+    options.Progress = &fProgress;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.

@@ -5,6 +5,7 @@
 #include "engine/ContentIndex.h"
 #include "engine/Pattern.h"
 #include "engine/Reporter.h"
+#include "engine/WalkProgress.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 
@@ -61,8 +62,14 @@ public:
     bool Completed() const { return fSearchCompleted.load(); }
     void SetCompleted(bool value) { fSearchCompleted.store(value); }
 
-    // Results reported by the current run; meaningful once the run has posted its final message.
+    // Results reported by the current run so far; all of them once it has posted its final
+    // message.
     std::int32_t ResultCount() const { return fReporter.Count(); }
+    // The folder the walk entered last (bytes), to show while the search runs.
+    std::string CurrentFolder() const { return fProgress.Folder(); }
+    // Whether the walk was stopped before it ended; meaningful once the run has posted its final
+    // message. A stop that came once the walk was over stopped nothing.
+    bool Stopped() const { return fStopped; }
     // What the current run could not open or read; complete once the run has posted its final
     // message.
     const TUnreadableLog& Unreadable() const { return fReporter.Log(); }
@@ -91,6 +98,8 @@ private:
     TReporter fReporter;
     TSearchExtras fExtras;
     TIndexStats fIndexStats;
+    TWalkProgress fProgress;
+    bool fStopped = false; // written by the worker before its final message
 };
 
 } // namespace engine

@@ -90,8 +90,10 @@ void TIndexDialog::Store() {
 }
 
 void TIndexDialog::DeleteIndexes() {
-    if (engine::DeleteIndexes()) {
-        lIndexOutcome->setText(tr("The index has been deleted."));
+    int deleted = 0;
+    if (engine::DeleteIndexes({}, &deleted)) {
+        lIndexOutcome->setText(deleted > 0 ? tr("The index has been deleted.")
+                                           : tr("There was no index to delete."));
     } else {
         const int error = errno;
         lIndexOutcome->setText(

@@ -1,5 +1,6 @@
 // How the text of a search field is matched, chosen from a menu behind a small button at the
-// field's end, whose icon shows the mode in force. The field keeps its size and place.
+// field's end (or Alt+Down in the field), whose icon shows the mode in force. The field keeps its
+// size and place.
 #pragma once
 
 #include <QObject>
@@ -25,6 +26,12 @@ public:
     int Mode() const { return fMode; }
     // Shows another mode without telling anyone: for restoring a stored one.
     void SetMode(int mode);
+    // Shows another mode as the user's choice, which is told.
+    void Choose(int mode);
+
+protected:
+    // Redraws the badge when the field's colours, style or font change; Alt+Down opens the menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The user chose another mode.
@@ -32,6 +39,7 @@ signals:
 
 private:
     void Show();
+    void OpenMenu();
 
     QLineEdit* fEdit;
     std::vector<TMode> fModes;

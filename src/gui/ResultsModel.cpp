@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <sys/stat.h>
 
 TResultRow TResultRow::FromPath(const QByteArray& path) {
     const qsizetype split = path.lastIndexOf('/') + 1;
@@ -19,6 +20,15 @@ TResultRow TResultRow::FromPath(const QByteArray& path) {
     row.Directory = QString::fromUtf8(row.DirectoryBytes);
     row.Name = QString::fromUtf8(row.NameBytes);
     return row;
+}
+
+void TResultRow::TakeStatus() {
+    struct stat status {};
+    if (::stat(PathBytes().constData(), &status) != 0) {
+        return;
+    }
+    Size = status.st_size;
+    ModifiedMs = std::int64_t{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1000000;
 }
 
 TResultsModel::TResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -40,7 +50,7 @@ int TResultsModel::CompareText(const QString& a, const QString& b) {
 }
 
 QString TResultsModel::SizeText(std::int64_t size) {
-    return QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+    return QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 int TResultsModel::rowCount(const QModelIndex& parent) const {
@@ -99,6 +109,19 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
         return tr("Size");
     default:
         return tr("Modified");
+    }
+}
+
+void TResultsModel::TakeMissingStatus() {
+    bool taken = false;
+    for (TResultRow& row : fRows) {
+        if (row.Size == TResultRow::UnknownSize && row.ModifiedMs == TResultRow::UnknownTime) {
+            row.TakeStatus();
+            taken = true;
+        }
+    }
+    if (taken) {
+        emit dataChanged(index(0, colSize), index(rowCount() - 1, colModified));
     }
 }
 

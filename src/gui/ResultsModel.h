@@ -27,6 +27,9 @@ struct TResultRow {
     std::int64_t ModifiedMs = UnknownTime; // milliseconds since the epoch
 
     static TResultRow FromPath(const QByteArray& path);
+    // Takes the file's size and time from the file system, for a hit found without them; a file
+    // that is gone keeps them unknown.
+    void TakeStatus();
     QByteArray PathBytes() const { return DirectoryBytes + NameBytes; }
     QString Path() const { return Directory + Name; }
 };
@@ -44,7 +47,8 @@ public:
     // Negative when a sorts before b: ASCII letters folded to upper case, every other UTF-16
     // code unit compared as it is, a prefix before the longer text.
     static int CompareText(const QString& a, const QString& b);
-    // How people read a size: "512 bytes", "12.3 kB", "4.0 MB" (powers of 1000).
+    // How people read a size: "512 bytes", "12.1 kB", "3.8 MB", in powers of 1024 as every size
+    // the window shows or takes.
     static QString SizeText(std::int64_t size);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -61,6 +65,9 @@ public:
     void Clear();
     // Appends the rows in one insertion; while sorted they are then merged into the order.
     void AppendRows(std::vector<TResultRow>&& rows);
+
+    // Every row that has neither its size nor its time takes them from the file system.
+    void TakeMissingStatus();
 
     // Rows added from now on stay in arrival order; the present order is kept.
     void SetSortNone();

@@ -30,6 +30,10 @@ QStringList ShownSizeUnits() {
             TFilterChoices::tr("GB")};
 }
 
+QString SizeUnitsRule() {
+    return TFilterChoices::tr("1 kB = 1024 bytes, 1 MB = 1024 kB, 1 GB = 1024 MB");
+}
+
 QString ShownSize(const QString& stored) {
     if (!SizeBytes(stored)) {
         return stored;
@@ -48,7 +52,7 @@ std::optional<std::int64_t> SizeBytes(const QString& text) {
     }
     std::int64_t bytes = number;
     for (qsizetype i = 0; i < unit; ++i) {
-        if (__builtin_mul_overflow(bytes, std::int64_t{1000}, &bytes)) {
+        if (__builtin_mul_overflow(bytes, std::int64_t{1024}, &bytes)) {
             return std::nullopt;
         }
     }

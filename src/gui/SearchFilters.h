@@ -36,11 +36,14 @@ public:
     QString Description() const;
 };
 
-// The size units the Options page offers, powers of 1000 as the Size column counts, as the
+// The size units the Options page offers, powers of 1024 as its text size limit and the Size
+// column count, as the
 // settings store them ("10 MB").
 QStringList SizeUnits();
 // The same units as the window shows them, in the user's language.
 QStringList ShownSizeUnits();
+// What the units stand for, in words, for the fields that take them.
+QString SizeUnitsRule();
 // A stored size ("10 MB") as the window shows it; any other text as it is.
 QString ShownSize(const QString& stored);
 // The bytes of a stored size ("10 MB"); nothing when it is empty or not a size.

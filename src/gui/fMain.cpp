@@ -6,16 +6,21 @@
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
 #include "gui/DigitsEdit.h"
+#include "gui/ListWidthKeeper.h"
+#include "gui/SearchFilters.h"
 #include "gui/hit/PreviewPane.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,31 +105,29 @@ void KeepUnitInGroup(const QLabel* caption, QLineEdit* field, QLabel* unit, int 
     unit->move(field->geometry().right() + CaptionGap + 1, unit->y());
 }
 
-// Keeps the results list at its width (the designed one, or the one the user dragged it to) when
-// the window is narrower than that allows: the preview gives way instead, down to a sliver, and
-// only then the list. A splitter alone would take the width from both panes alike.
-class TListWidthKeeper : public QObject {
+// While a field's list of completions is open, the keys that list answers (Enter picks an entry,
+// Esc closes the list) are its own, not the window's shortcuts: the field, which keeps the focus
+// for its list, claims them before any shortcut is looked for.
+class TCompletionKeysFirst : public QObject {
 public:
-    TListWidthKeeper(QSplitter* splitter, int listWidth)
-        : QObject(splitter), fSplitter(splitter), fListWidth(listWidth) {
-        splitter->installEventFilter(this);
-        connect(splitter, &QSplitter::splitterMoved, this,
-                [this] { fListWidth = fSplitter->sizes().value(0, fListWidth); });
+    explicit TCompletionKeysFirst(QLineEdit* edit) : QObject(edit), fEdit(edit) {
+        edit->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == fSplitter && event->type() == QEvent::Resize) {
-            const int room = fSplitter->width() - fSplitter->handleWidth();
-            const int list = std::max(0, std::min(fListWidth, room - PreviewLeastWidth));
-            fSplitter->setSizes({list, room - list});
+        if (watched == fEdit && event->type() == QEvent::ShortcutOverride &&
+            fEdit->completer() != nullptr && fEdit->completer()->popup()->isVisible()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                event->accept();
+                return true;
+            }
         }
         return false;
     }
 
 private:
-    static constexpr int PreviewLeastWidth = 40;
-    QSplitter* fSplitter;
-    int fListWidth;
+    QLineEdit* fEdit;
 };
 
 QPushButton* CreateButton(QWidget* parent, const QString& objectName, QAction* action,
@@ -164,10 +167,12 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     ConnectEvents();
     CreateShortcuts();
     CreateRecentEntries();
+    ConnectRecentModes();
     CreateColumnChoices();
     if (!TApplication::Instance()->Language().isEmpty()) {
         FitTranslatedCaptions();
     }
+    KeepPagesWhole();
     SetClientSize(DesignedClientWidth, DesignedClientHeight);
     CreateStyleChoice();
     CreateIndexChoice();
@@ -299,6 +304,7 @@ void TMain::CreateOptionsPage() {
     cbTextFileSizeLimit->addItems(
         {tr("1 MB"), tr("10 MB"), tr("20 MB"), tr("30 MB"), tr("40 MB"), tr("50 MB")});
     cbTextFileSizeLimit->setCurrentIndex(-1);
+    cbTextFileSizeLimit->setToolTip(SizeUnitsRule());
     cbTextFileSizeLimit->setGeometry(193, 16, 73, 21);
     sizeLabel->setBuddy(cbTextFileSizeLimit);
     QLabel* hitLabel = CreateLabel(gbTextToFind, tr("Limit to"), 153, 45);
@@ -331,7 +337,7 @@ void TMain::CreateOptionsPage() {
     QLabel* editorLabel = CreateLabel(gbResults, tr("Editor command:"), 11, 44);
     eEditorCommand = new QLineEdit(gbResults);
     eEditorCommand->setObjectName(QStringLiteral("eEditorCommand"));
-    eEditorCommand->setPlaceholderText(tr("for example: kate --line %l %f"));
+    eEditorCommand->setPlaceholderText(tr("e.g. kate -l %l %f"));
     eEditorCommand->setToolTip(
         tr("Opens a hit at a line of its preview: %f stands for the file, %l for the line. "
            "Empty: the file opens with its application."));
@@ -373,6 +379,15 @@ void TMain::FitTranslatedCaptions() {
     for (QPushButton* button : pnlFileActions->findChildren<QPushButton*>()) {
         button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) +
                                 buttonPadding);
+    }
+}
+
+// The pages' controls are placed in pixels, which no layout knows of: each page asks for the
+// width its controls reach to, and the window's layout, which adds the tabs' frame, the list and
+// the status bar to it, keeps the window from becoming too small to show them.
+void TMain::KeepPagesWhole() {
+    for (QWidget* page : {tbQuick, tbOptions}) {
+        page->setMinimumWidth(page->childrenRect().right() + 1);
     }
 }
 
@@ -451,7 +466,7 @@ void TMain::CreateResultsAndPreview() {
     Splitter1->setSizes({ResultsWidth, DesignedClientWidth - ResultsWidth - 3});
     // The preview's buttons are then cut at its right edge rather than squeezing the list.
     pnlPreview->setMinimumWidth(1);
-    new TListWidthKeeper(Splitter1, ResultsWidth);
+    fListWidthKeeper = new TListWidthKeeper(Splitter1, ResultsWidth);
 }
 
 void TMain::CreateStatusBar() {
@@ -469,6 +484,14 @@ void TMain::CreateStatusBar() {
     lUnreadable->setObjectName(QStringLiteral("lUnreadable"));
     lUnreadable->hide();
     StatusBar->addWidget(lUnreadable);
+    lProgress = new QLabel;
+    lProgress->setObjectName(QStringLiteral("lProgress"));
+    lProgress->hide();
+    StatusBar->addWidget(lProgress);
+    lStopped = new QLabel;
+    lStopped->setObjectName(QStringLiteral("lStopped"));
+    lStopped->hide();
+    StatusBar->addWidget(lStopped);
     lFilters = new QLabel;
     lFilters->setObjectName(QStringLiteral("lFilters"));
     lFilters->hide();
@@ -485,6 +508,12 @@ void TMain::CreateStatusBar() {
     tNotificationTimer = new QTimer(this);
     tNotificationTimer->setObjectName(QStringLiteral("tNotificationTimer"));
     tNotificationTimer->setInterval(1000);
+
+    fProgressTimer = new QTimer(this);
+    fProgressTimer->setObjectName(QStringLiteral("fProgressTimer"));
+    fProgressTimer->setInterval(250);
+    connect(fProgressTimer, &QTimer::timeout, this,
+            [this] { Guarded(fProgressTimer, [this] { ShowProgress(); }); });
 
     fDrainTimer = new QTimer(this);
     fDrainTimer->setSingleShot(true);
@@ -522,6 +551,9 @@ void TMain::CreateShortcuts() {
     // does, so the settings are saved.
     aClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     addAction(aClose);
+    for (QLineEdit* edit : {eFileName, eText}) {
+        new TCompletionKeysFirst(edit);
+    }
     // Active only while this window has the focus: a modal box takes Esc for itself.
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stop->setObjectName(QStringLiteral("scStopSearch"));

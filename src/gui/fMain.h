@@ -38,6 +38,7 @@ class QTextEdit;
 class QTimer;
 class QTreeView;
 class QWidget;
+class TListWidthKeeper;
 class TPreviewDrawer;
 class TRecentEntries;
 struct TFilterChoices;
@@ -118,7 +119,7 @@ private:
     QGroupBox* gbResults;
     QLineEdit* eResultCountLimit;
     QLineEdit* eSkipFolders;
-    // The filters: applied by Apply like the limits, stored only once chosen.
+    // The filters: taken by a search as shown, stored only once chosen.
     QComboBox* cbModified;
     QDateEdit* deModifiedFrom;
     QDateEdit* deModifiedTo;
@@ -130,6 +131,7 @@ private:
     QSpinBox* eContextLines;
     QLineEdit* eEditorCommand;
     QSplitter* Splitter1;
+    TListWidthKeeper* fListWidthKeeper;
     QTreeView* lvResults;
     TResultsModel* Results;
     QWidget* pnlPreview;
@@ -142,11 +144,17 @@ private:
     // Beside the status text after a search that could not open everything; hidden otherwise.
     QLabel* lUnreadable;
     // Says what the stored filters leave out of every search; hidden while they leave out nothing.
-    QLabel* lFilters;
+    QLabel* lFilters = nullptr;
+    // While a search runs: how many files it found so far, and the folder it is in as a tip.
+    QLabel* lProgress;
+    // After a search the user stopped, which may have missed files; hidden otherwise.
+    QLabel* lStopped;
     // Which hit of the preview is marked, once the user has moved to one; hidden otherwise.
     QLabel* lHitPosition = nullptr;
     QProgressBar* ProgressBar;
     QTimer* tNotificationTimer;
+    // Refreshes lProgress a few times a second; runs while a search does.
+    QTimer* fProgressTimer;
     QMenu* PopupMenuResults;
     QMenu* PopupMenuDetails;
     // The results header's menu: which of the columns beyond the designed two are shown.
@@ -193,6 +201,9 @@ private:
     void CreateResultsAndPreview();
     void CreateStatusBar();
     void CreatePatternModes();
+    // The modes of the recent entries: kept with each search, restored with a recalled entry.
+    void RememberPatternModes();
+    void ConnectRecentModes();
     // The name and text patterns of the modes chosen, or false after telling the user why a
     // pattern is not valid.
     bool CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
@@ -218,6 +229,7 @@ private:
     QString BrowseForDirectory();
     void StopAndReleaseWorker();
     void ShowUnreadable();
+    void ShowProgress();
     void ShowIndexOutcome();
     // The selected hit's full path to the clipboard, as text and as a file.
     void CopySelectedPath();
@@ -228,6 +240,7 @@ private:
     void CreateFilterControls();
     void FitDateFormats();
     void FitTranslatedCaptions();
+    void KeepPagesWhole();
     void LoadFilters();
     TFilterChoices ChosenFilters() const;
     // False, after saying why, when nothing could pass the filters.
@@ -236,6 +249,11 @@ private:
     void ShowActiveFilters();
     void CreateColumnChoices();
     void ShowColumn(int column, bool shown);
+    // Whether a column that needs each hit's status is shown.
+    bool StatusColumnShown() const;
+    // Gives a column shown or hidden its width in the list, taken from the preview, and the
+    // window the width the preview then lacks, within the screen.
+    void WidenListBy(int extra);
     // The desktop's look or the designed one, for the whole program and the preview's own font.
     void CreateStyleChoice();
     void UseDesktopStyle(bool use);
@@ -276,9 +294,11 @@ private:
     std::unique_ptr<engine::TSearchThread> fSearchThread;
     QString fTextToSearch;
     std::shared_ptr<const engine::TTextPattern> fTextPattern; // the search's, for its previews
-    // The search's name was a plain fragment holding * or ?, which may have been meant as
-    // wildcards.
-    bool fWildcardsHint = false;
+    // What an empty result may be owed to in the search's name: a plain fragment holding * or ?,
+    // which may have been meant as wildcards; or a wildcard pattern with none, which matches only
+    // the whole name.
+    enum class TNameHint { None, MeantAsWildcards, NoWildcard };
+    TNameHint fNameHint = TNameHint::None;
     // The running search keeps and uses the content index, so its end may tell what it passed.
     bool fIndexInUse = false;
     TPatternModeButton* fNameMode = nullptr;
@@ -289,6 +309,8 @@ private:
     // Asked for while a size or date column is shown: each hit's status, just before the hit.
     platform::UINT WM_SEARCH_RESULT_STATUS = 0;
     std::optional<TQueuedMessage> fNextStatus; // the status for the next hit to arrive
+    // The running search tells each hit's status; when it does not, a shown column takes it.
+    bool fStatusReported = false;
     bool fDescending = false;
     int fSortedColumn = 0;
 

@@ -1,5 +1,5 @@
 // The filters on the Options page: which files every search leaves out by their date, their
-// size or a hidden name, applied by Apply and stored only once chosen.
+// size or a hidden name. A search takes them as shown and stores them; Apply stores them too.
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <tuple>
 #include <utility>
@@ -117,6 +118,7 @@ void TMain::CreateFilterControls() {
         unit->setObjectName(QLatin1String(unitName));
         unit->addItems(ShownSizeUnits());
         unit->setCurrentIndex(2);
+        unit->setToolTip(SizeUnitsRule());
         unit->setGeometry(left + 43, SizeTop, 56, RowHeight);
         return std::pair{edit, unit};
     };
@@ -132,6 +134,20 @@ void TMain::CreateFilterControls() {
     cbIncludeHidden->setToolTip(tr("Files and folders whose name starts with \".\""));
     cbIncludeHidden->setChecked(true);
     cbIncludeHidden->setGeometry(Left, HiddenTop, 250, 17);
+
+    // The next search takes the filters as they are shown, so the notice follows each change.
+    const auto changed = [this] { ShowActiveFilters(); };
+    connect(cbModified, &QComboBox::currentIndexChanged, this, changed);
+    for (QDateEdit* edit : {deModifiedFrom, deModifiedTo}) {
+        connect(edit, &QDateEdit::dateChanged, this, changed);
+    }
+    for (QLineEdit* edit : {eMinimumSize, eMaximumSize}) {
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    }
+    for (QComboBox* unit : {cbMinimumSizeUnit, cbMaximumSizeUnit}) {
+        connect(unit, &QComboBox::currentIndexChanged, this, changed);
+    }
+    connect(cbIncludeHidden, &QCheckBox::toggled, this, changed);
 }
 
 // The locale's short date where it fits the field; else shortened, the year to two digits and
@@ -176,18 +192,29 @@ TFilterChoices TMain::ChosenFilters() const {
     return choices;
 }
 
-bool TMain::CheckFilters(const TFilterChoices& filters) {
+namespace {
+
+// Why nothing could pass the filters; empty when something can.
+QString FilterFault(const TFilterChoices& filters) {
     QString fault;
     const std::optional<std::int64_t> least = SizeBytes(filters.MinimumSize);
     const std::optional<std::int64_t> most = SizeBytes(filters.MaximumSize);
     if (filters.Modified == TFilterChoices::mBetween && filters.From > filters.To) {
-        fault = tr("The \"Modified\" range is empty: its first day, %1, is after its last, %2.")
-                    .arg(QLocale().toString(filters.From, QLocale::ShortFormat),
-                         QLocale().toString(filters.To, QLocale::ShortFormat));
+        fault =
+            TMain::tr("The \"Modified\" range is empty: its first day, %1, is after its last, %2.")
+                .arg(QLocale().toString(filters.From, QLocale::ShortFormat),
+                     QLocale().toString(filters.To, QLocale::ShortFormat));
     } else if (least && most && *least > *most) {
-        fault = tr("The \"Size\" range is empty: at least %1 is more than at most %2.")
+        fault = TMain::tr("The \"Size\" range is empty: at least %1 is more than at most %2.")
                     .arg(ShownSize(filters.MinimumSize), ShownSize(filters.MaximumSize));
     }
+    return fault;
+}
+
+} // namespace
+
+bool TMain::CheckFilters(const TFilterChoices& filters) {
+    const QString fault = FilterFault(filters);
     if (fault.isEmpty()) {
         return true;
     }
@@ -208,7 +235,13 @@ void TMain::StoreFilters(const TFilterChoices& filters) {
 }
 
 void TMain::ShowActiveFilters() {
-    const QString description = TFilterChoices::Stored().Description();
+    // While a search runs the notice keeps saying what that search leaves out.
+    if (lFilters == nullptr || tNotificationTimer->isActive()) {
+        return;
+    }
+    // A choice no file could pass is refused by the search, which then leaves nothing out.
+    const TFilterChoices chosen = ChosenFilters();
+    const QString description = FilterFault(chosen).isEmpty() ? chosen.Description() : QString();
     lFilters->setText(tr("Filtered: %1").arg(description));
     lFilters->setToolTip(tr("Every search leaves out what the filters on the Options page leave "
                             "out."));

@@ -236,6 +236,7 @@ void TMain::UseDesktopStyle(bool use) {
         SizeGrown(widget, factor);
     }
     FitDateFormats();
+    KeepPagesWhole();
     if (const int least = Grown(designed.width(), factor); factor > 1.0 && width() < least) {
         resize(least, height());
         // Grown to the right, it may have left the screen's edge behind.

@@ -1,5 +1,6 @@
-// The preview's own commands: F3 and Shift+F3 (Enter and Shift+Enter in the preview) move from
-// hit to hit, and a line of the preview opens in the user's editor at that line.
+// The preview's own commands: F3 and Shift+F3 (Enter and Shift+Enter in the preview), also in
+// the preview's menu, move from hit to hit, and a line of the preview opens in the user's editor at
+// that line.
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
@@ -86,11 +87,22 @@ void TMain::CreatePreviewCommands() {
             return taken;
         }));
 
-    const std::pair<QKeySequence, int> moves[] = {{QKeySequence(Qt::Key_F3), 1},
-                                                  {QKeySequence(Qt::SHIFT | Qt::Key_F3), -1}};
-    for (const auto& [keys, step] : moves) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, step = step] { MoveToHit(step); });
+    // Window-wide keys, named in the preview's menu below its designed items.
+    const struct {
+        const char* Name;
+        QString Caption;
+        QKeySequence Keys;
+        int Step;
+    } moves[] = {{"aNextHit", tr("Next Hit"), QKeySequence(Qt::Key_F3), 1},
+                 {"aPreviousHit", tr("Previous Hit"), QKeySequence(Qt::SHIFT | Qt::Key_F3), -1}};
+    PopupMenuDetails->addSeparator();
+    for (const auto& move : moves) {
+        auto* action = new QAction(move.Caption, this);
+        action->setObjectName(QLatin1String(move.Name));
+        action->setShortcut(move.Keys);
+        connect(action, &QAction::triggered, this, [this, step = move.Step] { MoveToHit(step); });
+        addAction(action);
+        PopupMenuDetails->addAction(action);
     }
     // In the preview, which has no use of its own for Enter.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {

@@ -40,6 +40,19 @@ QString DroppedFolder(const QMimeData* data) {
     return folder;
 }
 
+// Only the folder's name is taken, so the drag is answered as a copy or a link, never as the
+// move a file manager proposes by default: a source that honours a move would remove the folder.
+bool AcceptAsCopyOrLink(QDropEvent* e) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if ((e->possibleActions() & action) != 0) {
+            e->setDropAction(action);
+            e->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void TMain::CreateRecentEntries() {
@@ -56,8 +69,10 @@ void TMain::CreateRecentEntries() {
                                      qApp->style()->standardIcon(QStyle::SP_ArrowDown)),
                     tr("Recent folders"), this);
     aRecentFolders->setObjectName(QStringLiteral("aRecentFolders"));
-    aRecentFolders->setVisible(false);
     eTargetDirectory->addAction(aRecentFolders, QLineEdit::TrailingPosition);
+    // Hidden once the field has made its button: the field shows the button of an action added
+    // hidden all the same, and follows only later changes.
+    aRecentFolders->setVisible(false);
     connect(aRecentFolders, &QAction::triggered, this, [this] {
         RecentFoldersMenu->popup(
             eTargetDirectory->mapToGlobal(eTargetDirectory->rect().bottomRight()) -
@@ -87,14 +102,13 @@ void TMain::RememberSearch(const QString& target) {
 
 void TMain::dragEnterEvent(QDragEnterEvent* e) {
     if (aSelectTarget->isEnabled() && !DroppedFolder(e->mimeData()).isEmpty()) {
-        e->acceptProposedAction();
+        AcceptAsCopyOrLink(e);
     }
 }
 
 void TMain::dropEvent(QDropEvent* e) {
     const QString folder = DroppedFolder(e->mimeData());
-    if (aSelectTarget->isEnabled() && !folder.isEmpty()) {
+    if (aSelectTarget->isEnabled() && !folder.isEmpty() && AcceptAsCopyOrLink(e)) {
         eTargetDirectory->setText(folder);
-        e->acceptProposedAction();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "CommonConsts.h"
 #include "gui/Application.h"
+#include "gui/ListWidthKeeper.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ResultsExport.h"
 #include "gui/WindowSettings.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeView>
@@ -149,8 +151,12 @@ void TMain::CreateColumnChoices() {
     QHeaderView* header = lvResults->header();
     header->resizeSection(TResultsModel::colSize, 80);
     header->resizeSection(TResultsModel::colModified, 130);
-    PopupMenuColumns = new QMenu(this);
+    PopupMenuColumns = new QMenu(tr("Columns"), this);
     PopupMenuColumns->setObjectName(QStringLiteral("PopupMenuColumns"));
+    // Below the designed items of the list's menu, as in the header's.
+    PopupMenuResults->addSeparator();
+    PopupMenuResults->addAction(aSaveResultsAs);
+    PopupMenuResults->addMenu(PopupMenuColumns);
     const struct {
         QAction*& Action;
         const char* Name;
@@ -166,7 +172,8 @@ void TMain::CreateColumnChoices() {
         action->setObjectName(QLatin1String(choice.Name));
         action->setCheckable(true);
         choice.Action = action;
-        ShowColumn(choice.Column, false);
+        // Hidden from the start, so that the list keeps its designed width.
+        header->setSectionHidden(choice.Column, true);
         // Only the user's choice is stored; the start-up's restoring of it writes nothing.
         connect(action, &QAction::triggered, this,
                 [this, action, column = choice.Column, value = choice.Value](bool shown) {
@@ -186,8 +193,37 @@ void TMain::CreateColumnChoices() {
 }
 
 void TMain::ShowColumn(int column, bool shown) {
-    lvResults->header()->setSectionHidden(column, !shown);
+    QHeaderView* header = lvResults->header();
     (column == TResultsModel::colSize ? aSizeColumn : aModifiedColumn)->setChecked(shown);
+    if (header->isSectionHidden(column) != shown) {
+        return;
+    }
+    const int hiddenWidth = header->sectionSize(column);
+    header->setSectionHidden(column, !shown);
+    WidenListBy(shown ? header->sectionSize(column) : -hiddenWidth);
+    // Rows listed by a search that did not take the files' status show it at once.
+    if (shown) {
+        Results->TakeMissingStatus();
+    }
+}
+
+bool TMain::StatusColumnShown() const {
+    return !lvResults->header()->isSectionHidden(TResultsModel::colSize) ||
+           !lvResults->header()->isSectionHidden(TResultsModel::colModified);
+}
+
+void TMain::WidenListBy(int extra) {
+    fListWidthKeeper->SetListWidth(fListWidthKeeper->ListWidth() + extra);
+    // Before the window is shown its panes have no size yet, and it keeps its stored one.
+    if (extra <= 0 || !isVisible() || windowState() != Qt::WindowNoState) {
+        return;
+    }
+    const int lacking =
+        pnlFileActions->minimumSizeHint().width() - fListWidthKeeper->PreviewWidth();
+    const int room = screen()->availableGeometry().width() - frameGeometry().width();
+    if (const int grow = std::min(lacking, room); grow > 0) {
+        resize(width() + grow, height());
+    }
 }
 
 void TMain::aSaveResultsAsExecute() {

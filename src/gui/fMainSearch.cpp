@@ -7,6 +7,7 @@
 #include "gui/Application.h"
 #include "gui/IndexDialog.h"
 #include "gui/MessageBoxes.h"
+#include "gui/PatternModes.h"
 #include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
 #include "gui/hit/PluralCount.h"
@@ -75,10 +76,21 @@ void TMain::aSearchExecute() {
     if (!CompilePatterns(namePattern, textPattern)) {
         return;
     }
+    const TFilterChoices filters = ChosenFilters();
+    if (!CheckFilters(filters)) {
+        return;
+    }
     aClearSearchExecute();
     fTextPattern = textPattern;
-    fWildcardsHint =
-        !namePattern && (eFileName->text().contains(u'*') || eFileName->text().contains(u'?'));
+    const QString name = eFileName->text();
+    const bool holdsWildcard = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+    fNameHint = TNameHint::None;
+    if (!namePattern && (name.contains(u'*') || name.contains(u'?'))) {
+        fNameHint = TNameHint::MeantAsWildcards;
+    } else if (namePattern && fNameMode->Mode() == static_cast<int>(engine::ENameMode::Wildcards) &&
+               !holdsWildcard) {
+        fNameHint = TNameHint::NoWildcard;
+    }
     tNotificationTimer->start();
     ProgressBar->setValue(0);
     EnableSearchControls(false);
@@ -95,9 +107,11 @@ void TMain::aSearchExecute() {
     // Remembered once the settings the search needs have been read, so that a start that fails
     // on a damaged setting stores nothing.
     RememberSearch(target);
-    extras.Filter = TFilterChoices::Stored().Filter(QDateTime::currentDateTime());
-    extras.ReportStatus = !lvResults->header()->isSectionHidden(TResultsModel::colSize) ||
-                          !lvResults->header()->isSectionHidden(TResultsModel::colModified);
+    RememberPatternModes();
+    StoreFilters(filters);
+    extras.Filter = filters.Filter(QDateTime::currentDateTime());
+    extras.ReportStatus = StatusColumnShown();
+    fStatusReported = extras.ReportStatus;
     extras.NamePattern = std::move(namePattern);
     extras.TextPattern = std::move(textPattern);
     fIndexInUse = TIndexDialog::IndexChosen();
@@ -112,6 +126,9 @@ void TMain::aSearchExecute() {
         fileName.toStdU16String(), fTextToSearch.toStdU16String(), cbSub->isChecked(),
         cbCaseSensitive->isChecked(), std::move(extras));
     BindButtonToAction(bSearch, aStopSearch);
+    ShowProgress();
+    lProgress->show();
+    fProgressTimer->start();
 }
 
 void TMain::aStopSearchExecute() {
@@ -136,6 +153,7 @@ void TMain::aClearSearchExecute() {
     StatusPanel1->setToolTip(QString());
     lUnreadable->hide();
     lUnreadable->clear();
+    lStopped->hide();
 }
 
 void TMain::tNotificationTimerTimer() {
@@ -148,6 +166,19 @@ void TMain::tNotificationTimerTimer() {
     StatusPanel1->setText(text);
     ProgressBar->setValue(
         ProgressBar->value() == ProgressMax ? 0 : ProgressBar->value() + ProgressStep);
+}
+
+// Beside the designed text, which says only that the search goes on: read from the worker a few
+// times a second rather than told by it for every folder.
+void TMain::ShowProgress() {
+    if (!fSearchThread) {
+        return;
+    }
+    const int found = fSearchThread->ResultCount();
+    lProgress->setText(tr("%n found", nullptr, found));
+    const QString folder =
+        QFile::decodeName(QByteArray::fromStdString(fSearchThread->CurrentFolder()));
+    lProgress->setToolTip(folder.isEmpty() ? QString() : tr("Searching in %1").arg(folder));
 }
 
 void TMain::ReceiveMessage(platform::UINT Msg, platform::WPARAM WParam, platform::LPARAM LParam) {
@@ -235,18 +266,41 @@ void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultR
 }
 
 void TMain::FlushRows(std::vector<TResultRow>& batch) {
+    // A column shown after the search began: its hits arrive without their status.
+    if (!fStatusReported && StatusColumnShown()) {
+        for (TResultRow& row : batch) {
+            if (row.Size == TResultRow::UnknownSize && row.ModifiedMs == TResultRow::UnknownTime) {
+                row.TakeStatus();
+            }
+        }
+    }
     Results->AppendRows(std::move(batch));
     batch.clear();
 }
 
 void TMain::SearchCompleted() {
     tNotificationTimer->stop();
-    ProgressBar->setValue(ProgressMax);
+    fProgressTimer->stop();
+    lProgress->hide();
+    ShowActiveFilters();
+    // A stopped search may have missed files: its bar is left where it stood, not full.
+    const bool stopped = fSearchThread && fSearchThread->Stopped();
+    if (!stopped) {
+        ProgressBar->setValue(ProgressMax);
+    }
+    lStopped->setText(tr("Stopped before the end"));
+    lStopped->setToolTip(tr("The search was stopped: files it had not reached yet are not "
+                            "listed."));
+    lStopped->setVisible(stopped);
     const int count = Results->rowCount();
     StatusPanel1->setText(tr("Found %n file(s).", nullptr, count));
-    if (count == 0 && fWildcardsHint) {
+    if (count == 0 && fNameHint == TNameHint::MeantAsWildcards) {
         StatusPanel1->setText(tr("Found 0 file(s). * and ? match only themselves here: choose "
                                  "Wildcards in the name field's menu to use them as wildcards."));
+    } else if (count == 0 && fNameHint == TNameHint::NoWildcard) {
+        StatusPanel1->setText(tr("Found 0 file(s). Without * or ? a wildcard pattern matches only "
+                                 "the whole name: write *%1* to find names that contain it.")
+                                  .arg(eFileName->text()));
     }
     ShowIndexOutcome();
     ShowUnreadable();

@@ -56,6 +56,7 @@ struct TRun {
     int Errors = 0;
     bool FinalWasLast = false; // nothing followed the final notification
     bool Completed = false;
+    bool Stopped = false;
     std::int32_t ResultCount = 0;
     std::int64_t UnreadableCount = 0;
     std::vector<engine::TUnreadable> FirstUnreadable;
@@ -95,6 +96,7 @@ TRun Search(const TSearchArgs& args, const TOnMessage& onMessage = {},
     run.Errors = recorder.Count(engine::SearchMessages().Error);
     run.FinalWasLast = recorder.FinalWasLast() && recorder.Finals() == 1;
     run.Completed = thread->Completed();
+    run.Stopped = thread->Stopped();
     run.ResultCount = thread->ResultCount();
     run.UnreadableCount = thread->Unreadable().Count();
     run.FirstUnreadable = thread->Unreadable().First();
@@ -260,6 +262,39 @@ TEST_F(SearchThreadTest, StopDuringTheWalkEndsItWithOneCompletion) {
     EXPECT_TRUE(run.FinalWasLast);
     EXPECT_EQ(run.Completions, 1);
     EXPECT_EQ(run.ResultCount, static_cast<std::int32_t>(run.Paths.size()));
+}
+
+// While a hit is reported the walk is in the hit's folder: that is the folder a window shows.
+TEST_F(SearchThreadTest, CurrentFolderIsTheFolderOfEachHitAndAWholeWalkIsNotStopped) {
+    for (const char* name : {"a", "sub/b", "sub/deeper/c", "other/d"}) {
+        Write(name);
+    }
+    TSearchArgs args = Args();
+    args.Extras.Readers = 1;
+    std::vector<std::string> folders;
+    const TRun run = Search(args, [&](engine::TSearchThread& worker, platform::UINT message) {
+        if (message == kResult) {
+            folders.push_back(worker.CurrentFolder());
+        }
+    });
+    ASSERT_EQ(run.Paths.size(), 4u);
+    std::vector<std::string> expected;
+    for (const std::string& path : run.Paths) {
+        expected.push_back(fs::path(path).parent_path().string() + '/');
+    }
+    EXPECT_EQ(folders, expected);
+    EXPECT_FALSE(run.Stopped);
+}
+
+TEST_F(SearchThreadTest, StopDuringTheWalkIsToldAsAStop) {
+    Write("f");
+    Write("sub/g");
+    const TRun run = Search(Args(), [](engine::TSearchThread& worker, platform::UINT message) {
+        if (message == kResult) {
+            worker.SetCompleted(true);
+        }
+    });
+    EXPECT_TRUE(run.Stopped);
 }
 
 TEST_F(SearchThreadTest, TerminateDuringTheWalkIsNoticedOnlyAfterIt) {

@@ -210,6 +210,10 @@ void TestContentIndex::repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex() {
     QCOMPARE(DialogWidget<QLabel>(dialog, "lIndexOutcome")->text(),
              QStringLiteral("The index has been deleted."));
     QVERIFY(IndexFiles(IndexFolder()).isEmpty());
+    // A second time there is nothing left to delete, and the dialog says so.
+    DialogWidget<QPushButton>(dialog, "bDeleteIndex")->click();
+    QCOMPARE(DialogWidget<QLabel>(dialog, "lIndexOutcome")->text(),
+             QStringLiteral("There was no index to delete."));
     CloseDialog(dialog, QDialogButtonBox::Cancel);
     // Deleting changes no choice: the next search keeps a new index.
     QCOMPARE(StoredInteger(ContentIndexValue), std::optional<std::int32_t>(1));

@@ -45,7 +45,7 @@ QLineEdit* Edit(TMain& window, const char* name) {
 void ShowWithTarget(TMain& window, const QString& target) {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(800, 400 + window.menuBar()->height());
+    window.resize(850, 400 + window.menuBar()->height());
     Edit(window, "eTargetDirectory")->setText(target);
 }
 
@@ -54,7 +54,7 @@ void CheckSavedAsClosed(const QString& target) {
     QCOMPARE(StoredString(TargetDirectoryValue), std::optional<std::string>(target.toStdString()));
     QCOMPARE(StoredInteger(WindowStateValue), std::optional<std::int32_t>(0));
     QCOMPARE(StoredInteger(WindowHeightValue), std::optional<std::int32_t>(400));
-    QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(800));
+    QCOMPARE(StoredInteger(WindowWidthValue), std::optional<std::int32_t>(850));
 }
 
 // Runs the application's own message loop, as the program does, with the given work queued

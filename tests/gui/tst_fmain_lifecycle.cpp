@@ -143,11 +143,13 @@ void TestMainLifecycle::restoresWindowState() {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize available = window.screen()->availableGeometry().size();
-        QCOMPARE(QSize(window.width(), ClientHeightOf(window)),
-                 clientSize.isValid()
-                     ? clientSize
-                     : QSize(std::max(available.width(), 859),
-                             std::max(available.height() - window.menuBar()->height(), 448)));
+        // No narrower than the least width that shows every control of the pages.
+        QCOMPARE(
+            QSize(window.width(), ClientHeightOf(window)),
+            clientSize.isValid()
+                ? QSize(std::max(clientSize.width(), window.minimumWidth()), clientSize.height())
+                : QSize(std::max(available.width(), 859),
+                        std::max(available.height() - window.menuBar()->height(), 448)));
     }
 }
 
@@ -155,7 +157,7 @@ void TestMainLifecycle::closeStoresState_data() {
     QTest::addColumn<Qt::WindowState>("state");
     QTest::addColumn<int>("storedState");
     QTest::addColumn<QSize>("storedClient");
-    QTest::newRow("normal") << Qt::WindowNoState << 0 << QSize(810, 420);
+    QTest::newRow("normal") << Qt::WindowNoState << 0 << QSize(850, 420);
     QTest::newRow("maximized") << Qt::WindowMaximized << 2 << QSize(700, 300);
     QTest::newRow("minimized") << Qt::WindowMinimized << 0 << QSize(700, 300);
 }
@@ -171,7 +173,7 @@ void TestMainLifecycle::closeStoresState() {
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(810, 420 + window.menuBar()->height());
+    window.resize(850, 420 + window.menuBar()->height());
     window.setWindowState(state);
     Widget<QLineEdit>(window, "eTargetDirectory")->setText(QStringLiteral("/chosen/folder/"));
     Widget<QAction>(window, "aClose")->trigger();
@@ -185,8 +187,8 @@ void TestMainLifecycle::closeStoresState() {
 void TestMainLifecycle::narrowWindowKeepsTheListWidth_data() {
     QTest::addColumn<int>("clientWidth");
     QTest::newRow("designed") << 859;
-    QTest::newRow("narrower") << 700;
-    QTest::newRow("the preview a sliver") << 560;
+    // As narrow as the window goes: the width its pages' controls need.
+    QTest::newRow("narrowest") << 0;
 }
 
 // The design gives the results list its width and the preview the rest.
@@ -196,6 +198,10 @@ void TestMainLifecycle::narrowWindowKeepsTheListWidth() {
     TMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (clientWidth == 0) {
+        clientWidth = window.minimumWidth();
+        QVERIFY(clientWidth > 507 && clientWidth < 859);
+    }
     window.resize(clientWidth, window.height());
     QTRY_COMPARE(window.width(), clientWidth);
     QTRY_COMPARE(Widget<QWidget>(window, "lvResults")->width(), 507);
@@ -521,11 +527,17 @@ void TestMainLifecycle::designedForm() {
         }
         return texts;
     };
+    // The designed items first; what was added since follows a separator.
     QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuResults")->actions()),
              (QStringList{"Open", QStringLiteral("Open With\u2026"), "Properties",
-                          "Open file location", "Copy results to Clipboard"}));
+                          "Open file location", "Copy results to Clipboard", "",
+                          QStringLiteral("Save Results As\u2026"), "Columns"}));
     QCOMPARE(captions(Widget<QMenu>(window, "PopupMenuDetails")->actions()),
-             (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard"}));
+             (QStringList{"Open", "Properties", "Open file location", "Copy text to Clipboard", "",
+                          "Next Hit", "Previous Hit"}));
+    QCOMPARE(Widget<QAction>(window, "aNextHit")->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(Widget<QAction>(window, "aPreviousHit")->shortcut(),
+             QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QCOMPARE(captions(window.menuBar()->actions().at(1)->menu()->actions()),
              (QStringList{"About Quindle", "", "Use the desktop's style", "Content Index…"}));
     QCOMPARE(Widget<QTabWidget>(window, "PageControl1")->tabText(0), QStringLiteral("Search"));

@@ -5,16 +5,22 @@
 #include "CommonConsts.h"
 #include "gui/fMain.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -53,6 +59,12 @@ private slots:
     void badPatternChangesNothing();
     void modesAreStoredOnlyOnceChanged();
     void plainStarsThatFindNothingHint();
+    void wildcardsWithoutAWildcardHint_data();
+    void badgesReadInEitherStyle_data();
+    void badgesReadInEitherStyle();
+    void modeButtonsAreNamedAndReachedByKeys();
+    void recalledEntryBringsItsMode();
+    void wildcardsWithoutAWildcardHint();
     void previewMarksWhatThePatternMatched_data();
     void previewMarksWhatThePatternMatched();
 
@@ -160,6 +172,168 @@ void TestMainPatterns::plainStarsThatFindNothingHint() {
                 .startsWith(QStringLiteral("Found 0 file(s). * and ? match only themselves")));
     Search(window, 0, QStringLiteral("zzz"), 0, QString());
     QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), QStringLiteral("Found 0 file(s)."));
+}
+
+void TestMainPatterns::wildcardsWithoutAWildcardHint_data() {
+    QTest::addColumn<int>("nameMode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+    const QString hint =
+        QStringLiteral("Found 0 file(s). Without * or ? a wildcard pattern matches "
+                       "only the whole name: write *notes* to find names that "
+                       "contain it.");
+    QTest::newRow("plain word") << 1 << "notes" << hint;
+    QTest::newRow("whole name") << 1 << "cat.md"
+                                << "Found 1 file(s).";
+    QTest::newRow("with a star") << 1 << "zz*"
+                                 << "Found 0 file(s).";
+    QTest::newRow("with a set") << 1 << "[z]"
+                                << "Found 0 file(s).";
+    QTest::newRow("regular expression") << 2 << "zzz"
+                                        << "Found 0 file(s).";
+}
+
+// A wildcard pattern is matched against the whole name, so a plain word finds only a file of
+// exactly that name: an empty result says so.
+void TestMainPatterns::wildcardsWithoutAWildcardHint() {
+    QFETCH(int, nameMode);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    TMain window;
+    Search(window, nameMode, name, 0, QString());
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), status);
+}
+
+void TestMainPatterns::badgesReadInEitherStyle_data() {
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("designed style") << false << 0;
+    QTest::newRow("desktop style") << true << 0;
+    QTest::newRow("designed style, small font") << false << 8;
+    QTest::newRow("desktop style, large font") << true << 24;
+}
+
+// Each mode's badge is a tag in the field's text colour with its letters in the field's
+// background: enough of both to read at a glance, drawn anew when the style or font changes.
+void TestMainPatterns::badgesReadInEitherStyle() {
+    QFETCH(bool, desktop);
+    QFETCH(int, pixelSize);
+    TMain window;
+    if (desktop) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+    for (const char* field : {"eFileName", "eText"}) {
+        auto* edit = Widget<QLineEdit>(window, field);
+        if (pixelSize > 0) {
+            QFont font = edit->font();
+            font.setPixelSize(pixelSize);
+            edit->setFont(font);
+        }
+        const QColor tag = edit->palette().color(QPalette::Text);
+        const QColor letters = edit->palette().color(QPalette::Base);
+        const QString button = QLatin1String(field) == QLatin1String("eFileName")
+                                   ? QStringLiteral("aNameMode")
+                                   : QStringLiteral("aTextMode");
+        for (int mode = 2; mode >= 0; --mode) {
+            Action(window, button + QString::number(mode))->trigger();
+            for (const int side : {16, 32}) {
+                const QImage image = Action(window, button)
+                                         ->icon()
+                                         .pixmap(side)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                int tagPixels = 0;
+                int letterPixels = 0;
+                const auto near = [](QColor a, QColor b) {
+                    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                               std::abs(a.blue() - b.blue()) <
+                           60;
+                };
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor pixel = image.pixelColor(x, y);
+                        if (pixel.alpha() < 200) {
+                            continue;
+                        }
+                        tagPixels += near(pixel, tag) ? 1 : 0;
+                        letterPixels += near(pixel, letters) ? 1 : 0;
+                    }
+                }
+                const int area = image.width() * image.height();
+                QVERIFY2(tagPixels >= area / 4 && letterPixels >= area / 40,
+                         qPrintable(QStringLiteral("%1 mode %2 at %3: %4 tag and %5 letter pixels")
+                                        .arg(button)
+                                        .arg(mode)
+                                        .arg(side)
+                                        .arg(tagPixels)
+                                        .arg(letterPixels)));
+            }
+        }
+    }
+    if (desktop) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+}
+
+// A screen reader hears the mode in the button's name; Alt+Down in the field opens its menu with
+// the mode in force active, and the keys choose another.
+void TestMainPatterns::modeButtonsAreNamedAndReachedByKeys() {
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* edit = Widget<QLineEdit>(window, "eFileName");
+    Action(window, QStringLiteral("aNameMode2"))->trigger();
+    QToolButton* button = nullptr;
+    for (QToolButton* child : edit->findChildren<QToolButton*>()) {
+        if (child->defaultAction() == Action(window, QStringLiteral("aNameMode"))) {
+            button = child;
+        }
+    }
+    QVERIFY(button != nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Matches as: Regular expression"));
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    auto* menu = Widget<QMenu>(window, "aNameModeMenu");
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->activeAction(), Action(window, QStringLiteral("aNameMode2")));
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(Action(window, QStringLiteral("aNameMode1"))->isChecked());
+}
+
+// An entry recalled from the field's recent entries comes back with the mode it was searched
+// with; one searched in Contains brings Contains back.
+void TestMainPatterns::recalledEntryBringsItsMode() {
+    {
+        TMain window;
+        Search(window, 1, QStringLiteral("*.md"), 0, QString());
+        Search(window, 0, QStringLiteral("notes"), 0, QString());
+    }
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* edit = Widget<QLineEdit>(window, "eFileName");
+    QAbstractItemView* popup = edit->completer()->popup();
+    const auto recall = [&](int row) {
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTRY_VERIFY(popup->isVisible());
+        for (int i = 0; i <= row; ++i) {
+            QTest::keyClick(popup, Qt::Key_Down);
+        }
+        QTest::keyClick(popup, Qt::Key_Return);
+    };
+    recall(1);
+    QCOMPARE(edit->text(), QStringLiteral("*.md"));
+    QVERIFY(Action(window, QStringLiteral("aNameMode1"))->isChecked());
+    recall(0);
+    QCOMPARE(edit->text(), QStringLiteral("notes"));
+    QVERIFY(Action(window, QStringLiteral("aNameMode0"))->isChecked());
 }
 
 // With lines of context or without, only the hit's match is marked.

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimerEvent>
 #include <QTreeView>
 
 using namespace CommonConsts;
@@ -80,6 +83,8 @@ private slots:
     void unusualInputIsSearched_data();
     void unusualInputIsSearched();
     void stopThenCompletion();
+    void stoppedSearchSaysSo();
+    void progressWhileSearching();
     void enterPressesSearch_data();
     void enterPressesSearch();
     void statusAnimation();
@@ -391,6 +396,74 @@ void TestMainSearch::stopThenCompletion() {
     QVERIFY(Widget<TResultsModel>(window, "Results")->rowCount() <= 400);
     QVERIFY(answerer.Texts.isEmpty());
     QVERIFY(window.SearchThread()->Completed());
+}
+
+// A stopped search keeps the designed count text; beside it a label says it was stopped, and the
+// bar does not show a finished search. A search that ran to its end says nothing of the kind.
+void TestMainSearch::stoppedSearchSaysSo() {
+    QTemporaryDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        WriteFile(dir.path() + QStringLiteral("/d%1/f%2.txt").arg(i % 100).arg(i), "x\n");
+    }
+    TModalAnswerer answerer;
+    TMain window;
+    auto* stopped = Widget<QLabel>(window, "lStopped");
+    auto* bar = Widget<QProgressBar>(window, "ProgressBar");
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
+    Widget<QAction>(window, "aStopSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QVERIFY(window.SearchThread()->Stopped());
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(),
+             QStringLiteral("Found %1 file(s).")
+                 .arg(Widget<TResultsModel>(window, "Results")->rowCount()));
+    QVERIFY(stopped->isVisibleTo(&window));
+    QCOMPARE(stopped->text(), QStringLiteral("Stopped before the end"));
+    QVERIFY(bar->value() < bar->maximum());
+
+    Widget<QAction>(window, "aSearch")->trigger();
+    QVERIFY(!stopped->isVisibleTo(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 2000);
+    QVERIFY(!stopped->isVisibleTo(&window));
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+// While the search runs, a label beside the designed text counts the files found so far and its
+// tip names the folder being searched; read from the worker by a timer, it goes with the search.
+void TestMainSearch::progressWhileSearching() {
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/a.txt"), "x\n");
+    WriteFile(dir.path() + QStringLiteral("/sub/b.txt"), "x\n");
+    WriteFile(dir.path() + QStringLiteral("/sub/c.txt"), "x\n");
+    TModalAnswerer answerer;
+    TMain window;
+    auto* progress = Widget<QLabel>(window, "lProgress");
+    auto* timer = Widget<QTimer>(window, "fProgressTimer");
+    QVERIFY(!progress->isVisibleTo(&window));
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path());
+    Widget<QAction>(window, "aSearch")->trigger();
+    QVERIFY(progress->isVisibleTo(&window));
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->interval() <= 500);
+    // The walk ends on its own thread; the window has not yet been told, so it still shows the
+    // search as running when its timer next fires.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.SearchThread()->Completed() && waited.elapsed() < Deadline) {
+        QThread::yieldCurrentThread();
+    }
+    QVERIFY(window.SearchThread()->Completed());
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+    QCOMPARE(progress->text(), QStringLiteral("3 found"));
+    QCOMPARE(progress->toolTip(), QStringLiteral("Searching in %1/sub/").arg(dir.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    QVERIFY(!progress->isVisibleTo(&window));
+    QVERIFY(!timer->isActive());
+    QCOMPARE(Widget<QLabel>(window, "StatusPanel1")->text(), QStringLiteral("Found 3 file(s)."));
+    QVERIFY(answerer.Texts.isEmpty());
 }
 
 void TestMainSearch::enterPressesSearch_data() {

@@ -11,9 +11,12 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -117,6 +120,7 @@ private slots:
     void cleanup() { fHome.reset(); }
     void columnsAreOffUntilChosenAndTheChoiceIsKept();
     void hiddenColumnsDrawTheDesignedList();
+    void shownColumnIsFilledAndWidensTheList();
     void cellTexts_data();
     void cellTexts();
     void valueSorts_data();
@@ -201,6 +205,45 @@ void TestHitColumns::hiddenColumnsDrawTheDesignedList() {
              reference.grab().toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
+// A column turned on after the hits were listed shows their values at once, and the list grows by
+// the column's width, so that the designed columns keep theirs; turned off, the list gives it back.
+void TestHitColumns::shownColumnIsFilledAndWidensTheList() {
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/small.txt"), QByteArray(10, 'x'));
+    WriteFile(dir.path() + QStringLiteral("/large.txt"), QByteArray(900, 'x'));
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PostResults(window, {QFile::encodeName(dir.path() + QStringLiteral("/small.txt")),
+                         QFile::encodeName(dir.path() + QStringLiteral("/large.txt"))});
+    auto* results = Widget<TResultsModel>(window, "Results");
+    QTRY_COMPARE(results->rowCount(), 2);
+    auto* splitter = Widget<QSplitter>(window, "Splitter1");
+    auto* list = Widget<QTreeView>(window, "lvResults");
+    const int before = splitter->sizes().at(0);
+    const int frameWidth = window.frameGeometry().width();
+    Widget<QAction>(window, "aSizeColumn")->trigger();
+    QCOMPARE(results->index(0, TResultsModel::colSize).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("10 bytes"));
+    QCOMPARE(results->index(1, TResultsModel::colSize).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("900 bytes"));
+    QTRY_COMPARE(splitter->sizes().at(0), before + list->header()->sectionSize(2));
+    QVERIFY(list->header()->length() <= list->viewport()->width());
+    Widget<QAction>(window, "aModifiedColumn")->trigger();
+    const QDateTime modified = QFileInfo(dir.path() + QStringLiteral("/small.txt")).lastModified();
+    QCOMPARE(results->index(0, TResultsModel::colModified).data().toString(),
+             QLocale().toString(modified, QLocale::ShortFormat));
+    // The window grows for the preview's buttons only as far as the screen lets it.
+    const int room = window.screen()->availableGeometry().width();
+    QVERIFY(window.frameGeometry().width() <= std::max(room, frameWidth));
+    if (frameWidth >= room) {
+        QCOMPARE(window.frameGeometry().width(), frameWidth);
+    }
+    Widget<QAction>(window, "aSizeColumn")->trigger();
+    Widget<QAction>(window, "aModifiedColumn")->trigger();
+    QTRY_COMPARE(splitter->sizes().at(0), before);
+}
+
 void TestHitColumns::cellTexts_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("text");
@@ -211,11 +254,12 @@ void TestHitColumns::cellTexts_data() {
                                 << "0 bytes";
     QTest::newRow("bytes") << qint64(999) << "999 bytes"
                            << "999 bytes";
-    QTest::newRow("kilobytes") << qint64(12345) << "12.3 kB"
+    // Powers of 1024, as the Options page counts "MB".
+    QTest::newRow("kilobytes") << qint64(12345) << "12.1 kB"
                                << "12,345 bytes";
-    QTest::newRow("megabytes") << qint64(4000000) << "4.0 MB"
+    QTest::newRow("megabytes") << qint64(4000000) << "3.8 MB"
                                << "4,000,000 bytes";
-    QTest::newRow("beyond 4 GiB") << qint64(5000000000) << "5.0 GB"
+    QTest::newRow("beyond 4 GiB") << qint64(5000000000) << "4.7 GB"
                                   << "5,000,000,000 bytes";
 }
 

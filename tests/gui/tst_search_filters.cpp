@@ -82,6 +82,7 @@ private slots:
     void apply();
     void choicesSurviveARestartAndDefaultsHideTheNotice();
     void searchThroughTheWindow();
+    void searchTakesTheFiltersAsShown();
     void datesFitTheirFields_data();
     void datesFitTheirFields();
 
@@ -115,15 +116,15 @@ void TestSearchFilters::apply_data() {
         << TChoice{.Least = "0010", .LeastUnit = 2, .Most = "1", .MostUnit = 3} << ""
         << QStringList{"-", "-", "-", "10 MB", "1 GB", "-"}
         << "Filtered: at least 10 MB, at most 1 GB";
-    QTest::newRow("equal sizes") << TChoice{.Least = "1000",
+    QTest::newRow("equal sizes") << TChoice{.Least = "1024",
                                             .LeastUnit = 0,
                                             .Most = "1",
                                             .MostUnit = 1}
-                                 << "" << QStringList{"-", "-", "-", "1000 bytes", "1 kB", "-"}
-                                 << "Filtered: at least 1000 bytes, at most 1 kB";
+                                 << "" << QStringList{"-", "-", "-", "1024 bytes", "1 kB", "-"}
+                                 << "Filtered: at least 1024 bytes, at most 1 kB";
     QTest::newRow("least above most")
-        << TChoice{.Least = "1001", .LeastUnit = 0, .Most = "1", .MostUnit = 1}
-        << "The \"Size\" range is empty: at least 1001 bytes is more than at most 1 kB." << none
+        << TChoice{.Least = "1025", .LeastUnit = 0, .Most = "1", .MostUnit = 1}
+        << "The \"Size\" range is empty: at least 1025 bytes is more than at most 1 kB." << none
         << "";
     QTest::newRow("largest size typed") << TChoice{.Least = "999999999", .LeastUnit = 3} << ""
                                         << QStringList{"-", "-", "-", "999999999 GB", "-", "-"}
@@ -238,6 +239,44 @@ void TestSearchFilters::searchThroughTheWindow() {
                           "dangling.txt||",
                           "old.txt|5,000 bytes|" + QLocale().toString(old, QLocale::ShortFormat),
                           "small.txt|10 bytes|" + recentText}));
+}
+
+// A filter typed and never applied is the one the next search uses, and the notice says so before
+// the search starts; the search keeps it for the next session.
+void TestSearchFilters::searchTakesTheFiltersAsShown() {
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/small.txt"), QByteArray(10, 'x'));
+    WriteFile(dir.path() + QStringLiteral("/big.txt"), QByteArray(5000, 'x'));
+    // Under 1 kB: the page counts in powers of 1024, as its text size limit does, and says so.
+    WriteFile(dir.path() + QStringLiteral("/thousand.txt"), QByteArray(1000, 'x'));
+    TMain window;
+    for (const char* field : {"cbMinimumSizeUnit", "cbMaximumSizeUnit", "cbTextFileSizeLimit"}) {
+        QVERIFY(
+            Widget<QComboBox>(window, field)->toolTip().contains(QStringLiteral("1 MB = 1024 kB")));
+    }
+    auto* notice = Widget<QLabel>(window, "lFilters");
+    QVERIFY(!notice->isVisibleTo(&window));
+    Widget<QComboBox>(window, "cbMinimumSizeUnit")->setCurrentIndex(1);
+    QTest::keyClicks(Widget<QLineEdit>(window, "eMinimumSize"), QStringLiteral("1"));
+    QVERIFY(notice->isVisibleTo(&window));
+    QCOMPARE(notice->text(), QStringLiteral("Filtered: at least 1 kB"));
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(dir.path() + u'/');
+    Widget<QAction>(window, "aSearch")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return Idle(window); }, 20000));
+    auto* results = Widget<TResultsModel>(window, "Results");
+    QCOMPARE(results->rowCount(), 1);
+    QCOMPARE(results->index(0, 0).data().toString(), QStringLiteral("big.txt"));
+    QCOMPARE(QString::fromStdString(StoredString(MinimumSizeValue).value_or("")),
+             QStringLiteral("1 kB"));
+    // An empty range stops the search before it starts, as Apply would, and lists nothing.
+    Widget<QLineEdit>(window, "eMaximumSize")->setText(QStringLiteral("10"));
+    Widget<QComboBox>(window, "cbMaximumSizeUnit")->setCurrentIndex(0);
+    TModalAnswerer answerer;
+    Widget<QAction>(window, "aSearch")->trigger();
+    QCOMPARE(
+        answerer.Texts,
+        QStringList{"The \"Size\" range is empty: at least 1 kB is more than at most 10 bytes."});
+    QCOMPARE(results->rowCount(), 1);
 }
 
 void TestSearchFilters::datesFitTheirFields_data() {

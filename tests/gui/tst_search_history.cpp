@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QUrl>
 
 using namespace CommonConsts;
@@ -47,19 +49,25 @@ QStringList MenuItems(const TMain& window) {
     return items;
 }
 
-// Drags the URLs over the window and drops them; true when the window took the drop.
-bool Drop(TMain& window, const QList<QUrl>& urls) {
+// Drags the URLs over the window, offering the actions, and drops them; the action the window
+// answered the drop with, or IgnoreAction when it refused the drag or the drop.
+Qt::DropAction DropAnswer(TMain& window, const QList<QUrl>& urls, Qt::DropActions offered) {
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = window.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &enter);
     if (!enter.isAccepted()) {
-        return false;
+        return Qt::IgnoreAction;
     }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &drop);
-    return drop.isAccepted();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// Drags the URLs over the window and drops them; true when the window took the drop.
+bool Drop(TMain& window, const QList<QUrl>& urls) {
+    return DropAnswer(window, urls, Qt::CopyAction) != Qt::IgnoreAction;
 }
 
 } // namespace
@@ -73,8 +81,12 @@ private slots:
     void settingsStayAsTheyWereUntilUsed();
     void recentEntriesSurviveARestart();
     void downOpensTheRecentEntries();
+    void escClosesTheRecentEntriesFirst();
+    void recentFoldersArrowOnlyWithFolders();
     void recentFoldersBecomeTheTarget();
     void droppedFolderBecomesTheTarget();
+    void droppedFolderIsNeverMoved_data();
+    void droppedFolderIsNeverMoved();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -153,6 +165,49 @@ void TestSearchHistory::downOpensTheRecentEntries() {
     QCOMPARE(edit->text(), QStringLiteral("alpha"));
 }
 
+// Esc closes the list of recent entries and leaves the field as it was; the window's own Esc is
+// not taken by it, and comes back once the list is closed.
+void TestSearchHistory::escClosesTheRecentEntriesFirst() {
+    QTemporaryDir dir;
+    TMain window;
+    Search(window, dir.path() + u'/', QStringLiteral("alpha"), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* edit = Widget<QLineEdit>(window, "eFileName");
+    edit->setText(QStringLiteral("al"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QAbstractItemView* popup = edit->completer()->popup();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), Deadline);
+    QSignalSpy stops(Widget<QAction>(window, "aStopSearch"), &QAction::triggered);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), Deadline);
+    QCOMPARE(edit->text(), QStringLiteral("al"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(stops.size(), 0);
+    QVERIFY(window.isVisible());
+}
+
+// The arrow that opens the recent folders shows only once there is a folder to offer.
+void TestSearchHistory::recentFoldersArrowOnlyWithFolders() {
+    QTemporaryDir dir;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* target = Widget<QLineEdit>(window, "eTargetDirectory");
+    const auto arrowShown = [&] {
+        for (QToolButton* button : target->findChildren<QToolButton*>()) {
+            if (button->defaultAction() == Widget<QAction>(window, "aRecentFolders")) {
+                return button->isVisibleTo(target);
+            }
+        }
+        return false;
+    };
+    QVERIFY(!arrowShown());
+    Search(window, dir.path() + u'/', QString(), QString());
+    QTRY_VERIFY(arrowShown());
+}
+
 void TestSearchHistory::recentFoldersBecomeTheTarget() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("one")));
@@ -189,6 +244,29 @@ void TestSearchHistory::droppedFolderBecomesTheTarget() {
     QCOMPARE(target->text(), QStringLiteral("/before/"));
     QVERIFY(Drop(window, {folder}));
     QCOMPARE(target->text(), dir.path() + QStringLiteral("/dropped/"));
+}
+
+void TestSearchHistory::droppedFolderIsNeverMoved_data() {
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::DropAction>("answer");
+    // A file manager proposes a move when every action is possible.
+    QTest::newRow("every action") << (Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+                                  << Qt::CopyAction;
+    QTest::newRow("move or link") << (Qt::MoveAction | Qt::LinkAction) << Qt::LinkAction;
+    QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction) << Qt::IgnoreAction;
+}
+
+// The window takes only the folder's name: a source told of a move would remove the folder.
+void TestSearchHistory::droppedFolderIsNeverMoved() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::DropAction, answer);
+    QTemporaryDir dir;
+    TMain window;
+    auto* target = Widget<QLineEdit>(window, "eTargetDirectory");
+    target->setText(QStringLiteral("/before/"));
+    QCOMPARE(DropAnswer(window, {QUrl::fromLocalFile(dir.path())}, offered), answer);
+    QCOMPARE(target->text(),
+             answer == Qt::IgnoreAction ? QStringLiteral("/before/") : dir.path() + u'/');
 }
 
 QUINDLE_GUI_TEST_MAIN(TestSearchHistory)

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -158,6 +159,10 @@ private slots:
     void designedLookComesBackWhole();
     void previewColoursReadable_data();
     void previewColoursReadable();
+    void smallestWindowShowsEveryControl_data();
+    void editorCommandExampleShowsWhole_data();
+    void editorCommandExampleShowsWhole();
+    void smallestWindowShowsEveryControl();
 
 private:
     QString fDesignedSheet;
@@ -392,6 +397,73 @@ void TestWindowStyle::previewColoursReadable() {
     SelectRow(window, 0);
     QCOMPARE(PaneColours(pane), shown);
     if (switches % 2 != 0) {
+void TestWindowStyle::smallestWindowShowsEveryControl_data() {
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("designed style") << false;
+    QTest::newRow("desktop style") << true;
+}
+
+// Made as small as the window manager allows, the window still shows each control of both pages
+// whole, and it may still be made smaller than its designed size in the designed style.
+void TestWindowStyle::smallestWindowShowsEveryControl() {
+    QFETCH(bool, desktop);
+    TMain window;
+    if (desktop) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize designed = window.size();
+    window.resize(480, 300);
+    QTRY_VERIFY(window.width() < designed.width() || desktop);
+    auto* pages = Widget<QTabWidget>(window, "PageControl1");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QWidget* shown = pages->currentWidget();
+        QTRY_VERIFY(shown->isVisible());
+        for (const QWidget* control : shown->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(shown) || control->parentWidget() != shown) {
+                continue;
+            }
+            QVERIFY2(control->geometry().right() < shown->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(control->objectName())
+                                    .arg(control->geometry().right())
+                                    .arg(shown->width())));
+        }
+    }
+    QVERIFY(Widget<QWidget>(window, "lvResults")->height() > 0);
+    if (desktop) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+}
+
+void TestWindowStyle::editorCommandExampleShowsWhole_data() {
+    smallestWindowShowsEveryControl_data();
+}
+
+// The example the empty Editor command field shows fits in it, in either style.
+void TestWindowStyle::editorCommandExampleShowsWhole() {
+    QFETCH(bool, desktop);
+    TMain window;
+    if (desktop) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* edit = Widget<QLineEdit>(window, "eEditorCommand");
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // The edit keeps two pixels on either side of its text.
+    const int room =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+    const int needed = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\" needs %2 of %3")
+                                            .arg(edit->placeholderText())
+                                            .arg(needed)
+                                            .arg(room)));
+    if (desktop) {
         Widget<QAction>(window, "aDesktopStyle")->trigger();
     }
 }

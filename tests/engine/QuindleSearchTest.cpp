@@ -543,7 +543,7 @@ std::vector<std::int64_t> PythonNumbers(const std::string& program, const fs::pa
 // Sets a file's modification time; the time the file system kept, which may be clamped to the
 // range it can store.
 std::int64_t SetModified(const fs::path& path, std::int64_t seconds) {
-    std::ofstream{path};
+    std::ofstream(path).close();
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     struct stat info {};
@@ -560,12 +560,12 @@ TEST_F(QuindleSearchTest, SizeUnitsAtTheirExactBoundaries) {
         const char* Unit;
         std::int64_t Bytes;
     } units[] = {{"k", 1000},
-                 {"M", 1000 * 1000},
-                 {"G", 1000 * 1000 * 1000},
+                 {"M", std::int64_t{1000} * 1000},
+                 {"G", std::int64_t{1000} * 1000 * 1000},
                  {"T", std::int64_t{1000} * 1000 * 1000 * 1000},
                  {"Ki", 1024},
-                 {"mi", 1024 * 1024},
-                 {"GiB", 1024 * 1024 * 1024},
+                 {"mi", std::int64_t{1024} * 1024},
+                 {"GiB", std::int64_t{1024} * 1024 * 1024},
                  {"tib", std::int64_t{1024} * 1024 * 1024 * 1024},
                  {"KB", 1000},
                  {"b", 1}};
@@ -575,7 +575,7 @@ TEST_F(QuindleSearchTest, SizeUnitsAtTheirExactBoundaries) {
     }
     for (const std::int64_t size : sizes) {
         const fs::path file = folder / std::to_string(size);
-        std::ofstream{file};
+        std::ofstream(file).close();
         fs::resize_file(file, static_cast<std::uintmax_t>(size));
     }
     for (const auto& u : units) {

@@ -90,7 +90,7 @@ QStringList SearchedNames(TMain& window, const QString& folder, const TChoice& c
 // An empty file named after its modification time in seconds, which the file system keeps
 // (ext4 from 1901 to 2446); the name.
 QString FileAt(const QString& folder, std::int64_t seconds) {
-    const QString name = u't' + QString::number(seconds);
+    QString name = u't' + QString::number(seconds);
     const QByteArray path = QFile::encodeName(folder + u'/' + name);
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::WriteOnly)) {

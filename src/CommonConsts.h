@@ -37,6 +37,11 @@ inline constexpr const char* RecentFileNamesValue = "Recent File Names";
 inline constexpr const char* RecentTextsValue = "Recent Texts";
 inline constexpr const char* RecentFoldersValue = "Recent Folders";
 inline constexpr int RecentEntryCount = 20;
+// A recent list keeps no entry longer than the longest path, and at most this many characters in
+// all, the oldest entries going first: the three lists stay a small part of what a settings file
+// may hold, whatever is typed into the fields.
+inline constexpr int RecentEntryMostLength = 4096;
+inline constexpr int RecentEntriesMostTotal = 32768;
 // The filters on the Options page: the choice of the "Modified" list (0 any time), the two dates
 // of its range (yyyy-mm-dd), the size bounds ("10 MB"; empty for none) and whether hidden files
 // and folders are searched (1, as designed, or 0).

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <limits>
@@ -101,8 +103,25 @@ std::optional<std::int64_t> DurationSeconds(std::string_view text) {
     return any ? std::optional<std::int64_t>(total) : std::nullopt;
 }
 
+// The local time's seconds since the epoch, with summer time as the zone had it then; nothing
+// where mktime cannot tell (before year 1, after 9999 here) or the fields were carried over into
+// another day (30 February).
+std::optional<std::int64_t> LocalSeconds(std::tm tm) {
+    const int day = tm.tm_mday;
+    const int month = tm.tm_mon;
+    tm.tm_isdst = -1;
+    // -1 is both mktime's failure and one second before the epoch: errno alone tells them apart.
+    errno = 0;
+    const std::time_t time = std::mktime(&tm);
+    if ((time == static_cast<std::time_t>(-1) && errno != 0) || tm.tm_mday != day ||
+        tm.tm_mon != month) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(time);
+}
+
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" in local time.
-std::optional<std::int64_t> LocalDateTime(std::string_view text) {
+std::optional<TTimePoint> LocalDateTime(std::string_view text) {
     if (text.size() != 10 && text.size() != 19) {
         return std::nullopt;
     }
@@ -118,7 +137,7 @@ std::optional<std::int64_t> LocalDateTime(std::string_view text) {
     if (!shape || !year || !month || !day) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> start =
+    const std::optional<TTimePoint> start =
         LocalDayStart(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
     if (!start || text.size() == 10) {
         return start;
@@ -137,12 +156,30 @@ std::optional<std::int64_t> LocalDateTime(std::string_view text) {
     tm.tm_hour = static_cast<int>(*hour);
     tm.tm_min = static_cast<int>(*minute);
     tm.tm_sec = static_cast<int>(*second);
-    tm.tm_isdst = -1;
-    const std::time_t time = std::mktime(&tm);
-    return static_cast<std::int64_t>(time) * NsPerSecond;
+    const std::optional<std::int64_t> seconds = LocalSeconds(tm);
+    return seconds ? std::optional<TTimePoint>(TTimePoint{*seconds, 0}) : std::nullopt;
 }
 
 } // namespace
+
+std::int64_t TTimePoint::Milliseconds() const {
+    constexpr std::int64_t PerSecond = 1000;
+    constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t Least = std::numeric_limits<std::int64_t>::min() + 1;
+    std::int64_t ms = 0;
+    if (__builtin_mul_overflow(Seconds, PerSecond, &ms) ||
+        __builtin_add_overflow(ms, Nanoseconds / (NsPerSecond / PerSecond), &ms)) {
+        return Seconds < 0 ? Least : Most;
+    }
+    return std::max(ms, Least);
+}
+
+TTimePoint TTimePoint::FromMilliseconds(std::int64_t ms) {
+    constexpr std::int64_t PerSecond = 1000;
+    const std::int64_t remainder = ms % PerSecond;
+    const std::int64_t floored = remainder < 0 ? remainder + PerSecond : remainder;
+    return {ms / PerSecond - (remainder < 0 ? 1 : 0), floored * (NsPerSecond / PerSecond)};
+}
 
 TFileStatus StatusAt(int folderFd, const char* name) {
     struct stat st {};
@@ -150,7 +187,8 @@ TFileStatus StatusAt(int folderFd, const char* name) {
         return {};
     }
     return {static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * NsPerSecond + st.st_mtim.tv_nsec};
+            TTimePoint{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec)}};
 }
 
 std::optional<std::string> TFileFilter::Contradiction() const {
@@ -204,42 +242,37 @@ std::optional<TSizeBound> ParseSizeBound(std::string_view text) {
     return bound;
 }
 
-std::optional<std::int64_t> ParseTimePoint(std::string_view text, std::int64_t nowNs) {
+std::optional<TTimePoint> ParseTimePoint(std::string_view text, const TTimePoint& now) {
     if (!text.empty() && text.front() == '@') {
         text.remove_prefix(1);
         const bool negative = !text.empty() && text.front() == '-';
         const std::optional<std::int64_t> seconds = Digits(negative ? text.substr(1) : text);
-        const std::optional<std::int64_t> ns =
-            seconds ? Multiply(negative ? -*seconds : *seconds, NsPerSecond) : std::nullopt;
-        return ns;
+        if (!seconds) {
+            return std::nullopt;
+        }
+        return TTimePoint{negative ? -*seconds : *seconds, 0};
     }
-    if (const std::optional<std::int64_t> point = LocalDateTime(text)) {
+    if (const std::optional<TTimePoint> point = LocalDateTime(text)) {
         return point;
     }
     const std::optional<std::int64_t> seconds = DurationSeconds(text);
-    const std::optional<std::int64_t> ns = seconds ? Multiply(*seconds, NsPerSecond) : std::nullopt;
-    std::int64_t point = 0;
-    if (!ns || __builtin_sub_overflow(nowNs, *ns, &point)) {
+    TTimePoint point = now;
+    if (!seconds || __builtin_sub_overflow(now.Seconds, *seconds, &point.Seconds)) {
         return std::nullopt;
     }
     return point;
 }
 
-std::optional<std::int64_t> LocalDayStart(int year, int month, int day) {
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) {
+std::optional<TTimePoint> LocalDayStart(int year, int month, int day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
         return std::nullopt;
     }
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
-    tm.tm_isdst = -1;
-    const std::time_t time = std::mktime(&tm);
-    // mktime carries 30 February over into March: such a day does not exist.
-    if (time == static_cast<std::time_t>(-1) || tm.tm_mday != day || tm.tm_mon != month - 1) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(time) * NsPerSecond;
+    const std::optional<std::int64_t> seconds = LocalSeconds(tm);
+    return seconds ? std::optional<TTimePoint>(TTimePoint{*seconds, 0}) : std::nullopt;
 }
 
 } // namespace engine

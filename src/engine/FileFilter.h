@@ -10,13 +10,27 @@
 
 namespace engine {
 
+// A point in time as the kernel keeps a file's: whole seconds since the epoch, 64 bits wide, and
+// the nanoseconds within that second. A count of nanoseconds in 64 bits would reach only the
+// years 1677 to 2262, where file times and the dates a user gives go further.
+struct TTimePoint {
+    std::int64_t Seconds = 0;
+    std::int64_t Nanoseconds = 0; // 0 to 999 999 999
+    auto operator<=>(const TTimePoint&) const = default;
+    // Milliseconds since the epoch, floored; beyond what 64 bits of them hold, the end of that
+    // range (less one at the bottom, which stands for an unknown time).
+    std::int64_t Milliseconds() const;
+    static TTimePoint FromMilliseconds(std::int64_t ms);
+};
+
 // What the walk learned of a file's status: its size and the time its contents last changed,
 // each unknown when the file could not be looked at (it vanished, or a link leads nowhere).
 struct TFileStatus {
     static constexpr std::int64_t UnknownSize = -1;
+    // A time in milliseconds that stands for none, as the status message carries it.
     static constexpr std::int64_t UnknownTime = std::numeric_limits<std::int64_t>::min();
     std::int64_t Size = UnknownSize;
-    std::int64_t ModifiedNs = UnknownTime; // nanoseconds since the epoch
+    std::optional<TTimePoint> Modified;
     bool Known() const { return Size != UnknownSize; }
 };
 
@@ -26,9 +40,9 @@ TFileStatus StatusAt(int folderFd, const char* name);
 struct TFileFilter {
     std::optional<std::int64_t> MinSize; // bytes, inclusive
     std::optional<std::int64_t> MaxSize; // bytes, inclusive
-    // Nanoseconds since the epoch: a file passes when From <= its time < Before.
-    std::optional<std::int64_t> ModifiedFrom;
-    std::optional<std::int64_t> ModifiedBefore;
+    // A file passes when From <= its time < Before.
+    std::optional<TTimePoint> ModifiedFrom;
+    std::optional<TTimePoint> ModifiedBefore;
     // As designed, names starting with "." are searched like any other.
     bool IncludeHidden = true;
 
@@ -37,12 +51,13 @@ struct TFileFilter {
     bool Active() const { return NeedsStatus() || !IncludeHidden; }
     // A file of unknown status passes only a filter that needs none.
     bool Passes(const TFileStatus& status) const {
-        return !NeedsStatus() || (status.Known() && Passes(status.Size, status.ModifiedNs));
+        return !NeedsStatus() ||
+               (status.Known() && status.Modified && Passes(status.Size, *status.Modified));
     }
-    bool Passes(std::int64_t size, std::int64_t modifiedNs) const {
+    bool Passes(std::int64_t size, const TTimePoint& modified) const {
         return (!MinSize || size >= *MinSize) && (!MaxSize || size <= *MaxSize) &&
-               (!ModifiedFrom || modifiedNs >= *ModifiedFrom) &&
-               (!ModifiedBefore || modifiedNs < *ModifiedBefore);
+               (!ModifiedFrom || modified >= *ModifiedFrom) &&
+               (!ModifiedBefore || modified < *ModifiedBefore);
     }
     // Nothing can pass: a lower bound above the upper one. The message says which.
     std::optional<std::string> Contradiction() const;
@@ -60,12 +75,12 @@ std::optional<TSizeBound> ParseSizeBound(std::string_view text);
 // A point in time in fd's syntax for --changed-within and --changed-before: a duration back
 // from now ("2weeks", "1d", "10h 30min", "1year"), a local date or date and time
 // ("2024-05-01", "2024-05-01 10:00:00"), or "@" and seconds since the epoch. Months are 30.44
-// days and years 365.25, as fd counts them. Nanoseconds since the epoch; nothing when the text is
-// none of these or names no real date.
-std::optional<std::int64_t> ParseTimePoint(std::string_view text, std::int64_t nowNs);
+// days and years 365.25, as fd counts them. Nothing when the text is none of these, names no real
+// date or lies beyond what 64 bits of seconds hold.
+std::optional<TTimePoint> ParseTimePoint(std::string_view text, const TTimePoint& now);
 
-// The start of a local calendar day, in nanoseconds since the epoch; nothing for a day that does
-// not exist (month 13, 30 February).
-std::optional<std::int64_t> LocalDayStart(int year, int month, int day);
+// The start of a local calendar day (years 1 to 9999); nothing for a day that does not exist
+// (month 13, 30 February).
+std::optional<TTimePoint> LocalDayStart(int year, int month, int day);
 
 } // namespace engine

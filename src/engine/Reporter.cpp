@@ -17,7 +17,9 @@ bool TReporter::Hit(const std::string& path, const TFileStatus& status) {
     // two messages fall into.
     if (fStatusMessage != 0) {
         platform::PostMessage(fWindow, fStatusMessage, static_cast<platform::WPARAM>(status.Size),
-                              static_cast<platform::LPARAM>(status.ModifiedNs));
+                              static_cast<platform::LPARAM>(status.Modified
+                                                                ? status.Modified->Milliseconds()
+                                                                : TFileStatus::UnknownTime));
     }
     const platform::ATOM atom = platform::GlobalAddAtom(path);
     bool posted = false;

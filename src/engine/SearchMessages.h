@@ -15,8 +15,8 @@ struct TSearchMessages {
     platform::UINT Error;
     platform::UINT Result;
     // Only when the search is asked for it, just before a result: that file's size (wParam, all
-    // bits set when unknown) and modification time (lParam, nanoseconds since the epoch, the
-    // lowest number when unknown).
+    // bits set when unknown) and modification time (lParam, milliseconds since the epoch,
+    // floored, so that they reach any date a file may carry; the lowest number when unknown).
     platform::UINT ResultStatus;
 };
 

@@ -9,16 +9,29 @@
 #include <QLineEdit>
 #include <QStringListModel>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+qsizetype TotalLength(const QStringList& list) {
+    qsizetype total = 0;
+    for (const QString& entry : list) {
+        total += entry.size();
+    }
+    return total;
+}
+
+} // namespace
+
 QStringList WithRecentEntry(QStringList list, const QString& entry, int count) {
-    if (entry.isEmpty()) {
+    if (entry.isEmpty() || entry.size() > CommonConsts::RecentEntryMostLength) {
         return list;
     }
     list.removeAll(entry);
     list.prepend(entry);
-    while (list.size() > count) {
+    while (list.size() > count || TotalLength(list) > CommonConsts::RecentEntriesMostTotal) {
         list.removeLast();
     }
     return list;
@@ -28,14 +41,14 @@ TRecentEntries::TRecentEntries(QObject* parent, const char* valueName)
     : QObject(parent), fValueName(valueName) {}
 
 void TRecentEntries::Load() {
+    const std::vector<std::string> stored =
+        ReadStringListIfPresent(fValueName).value_or(std::vector<std::string>());
+    // A file edited by hand may repeat an entry or hold more than the list keeps: read from the
+    // oldest, each entry is added as a search would add it.
     QStringList entries;
-    for (const std::string& entry :
-         ReadStringListIfPresent(fValueName).value_or(std::vector<std::string>())) {
-        // A file edited by hand may repeat an entry or hold more than the list keeps.
-        const QString text = QString::fromStdString(entry);
-        if (!entries.contains(text) && entries.size() < CommonConsts::RecentEntryCount) {
-            entries << text;
-        }
+    for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
+        const QString text = QString::fromStdString(*entry);
+        entries = WithRecentEntry(entries, text, CommonConsts::RecentEntryCount);
     }
     fEntries = entries;
     emit Changed();
@@ -51,7 +64,11 @@ void TRecentEntries::Add(const QString& entry) {
     for (const QString& e : fEntries) {
         stored.push_back(e.toStdString());
     }
-    WriteStringList(fValueName, stored);
+    try {
+        WriteStringList(fValueName, stored);
+    } catch (const platform::ERegistryValueTooLarge& error) {
+        std::fprintf(stderr, "quindle: %s\n", error.what());
+    }
     emit Changed();
 }
 

@@ -8,8 +8,9 @@ class QCompleter;
 class QLineEdit;
 class QStringListModel;
 
-// The list with the entry in front and its earlier copy gone, at most count long; an empty entry
-// changes nothing.
+// The list with the entry in front and its earlier copy gone, at most count long and its entries
+// together at most RecentEntriesMostTotal characters, the oldest dropped first; an empty entry,
+// or one longer than RecentEntryMostLength, changes nothing.
 QStringList WithRecentEntry(QStringList list, const QString& entry, int count);
 
 // The entries of one settings value, latest first. Read with Load, which stores nothing; Add
@@ -22,6 +23,8 @@ public:
 
     // Throws ERegistryException for a stored value of the wrong type.
     void Load();
+    // A list the settings file has no room for is kept for this session only, and said so on
+    // standard error: the search it belongs to goes on.
     void Add(const QString& entry);
     QStringList Entries() const { return fEntries; }
 

@@ -1,5 +1,6 @@
 #include "gui/ResultsExport.h"
 
+#include "engine/FileFilter.h"
 #include "gui/ResultsModel.h"
 
 #include <QDateTime>
@@ -11,9 +12,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+// The size and time of a hit whose status the search did not take (the columns were hidden), from
+// the file as it is now; what cannot be looked at stays unknown.
+TResultRow WithStatus(const TResultRow& hit) {
+    TResultRow row = hit;
+    struct stat info {};
+    if ((row.Size == TResultRow::UnknownSize || row.ModifiedMs == TResultRow::UnknownTime) &&
+        ::stat(hit.PathBytes().constData(), &info) == 0) {
+        if (row.Size == TResultRow::UnknownSize) {
+            row.Size = info.st_size;
+        }
+        if (row.ModifiedMs == TResultRow::UnknownTime) {
+            row.ModifiedMs = engine::TTimePoint{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                                                static_cast<std::int64_t>(info.st_mtim.tv_nsec)}
+                                 .Milliseconds();
+        }
+    }
+    return row;
+}
 
 void AppendCsvField(QByteArray& line, const QByteArray& field) {
     if (field.contains(',') || field.contains('"') || field.contains('\n') ||
@@ -31,7 +52,14 @@ void AppendCsvField(QByteArray& line, const QByteArray& field) {
 QByteArray ResultsAsText(const TResultsModel& results) {
     QByteArray text;
     for (int row = 0; row < results.rowCount(); ++row) {
-        text += results.Row(row).PathBytes() + '\n';
+        QByteArray path = results.Row(row).PathBytes();
+        // A path always starts with "/", so a line starting with a backslash is known to be
+        // escaped, as sha256sum marks the names it escapes.
+        if (path.contains('\n') || path.contains('\r')) {
+            path.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r");
+            path.prepend('\\');
+        }
+        text += path + '\n';
     }
     return text;
 }
@@ -39,7 +67,7 @@ QByteArray ResultsAsText(const TResultsModel& results) {
 QByteArray ResultsAsCsv(const TResultsModel& results) {
     QByteArray csv = "Name,Folder,Size,Modified\r\n";
     for (int row = 0; row < results.rowCount(); ++row) {
-        const TResultRow& hit = results.Row(row);
+        const TResultRow hit = WithStatus(results.Row(row));
         AppendCsvField(csv, hit.NameBytes);
         csv += ',';
         AppendCsvField(csv, hit.DirectoryBytes);
@@ -63,16 +91,21 @@ QString SaveFileWhole(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     const QByteArray target =
         QFile::encodeName(info.isSymLink() && info.exists() ? info.canonicalFilePath() : path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    // A short name of its own in the target's folder: the target's name plus a suffix could pass
+    // the longest name a folder takes.
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temporary = target.left(slash + 1) + ".quindle-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    // The file keeps the permissions it had; a new one gets those of any new file.
+    // The file keeps its read, write and run bits, but never a set-user or set-group bit: a list
+    // of paths run as a program must not run as the old file's owner or group. A new one gets those
+    // of any new file.
     struct stat old {};
     mode_t mode = 0;
     if (::stat(target.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -14,8 +14,15 @@ std::optional<std::string> StoredText(const char* name) {
     return ReadStringIfPresent(name);
 }
 
-std::int64_t StartOfDay(const QDate& day) {
-    return QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch() * 1000000;
+// Whole seconds: the date fields reach year 9999, beyond what a count of nanoseconds holds.
+engine::TTimePoint AsTimePoint(const QDateTime& time) {
+    return engine::TTimePoint::FromMilliseconds(time.toMSecsSinceEpoch());
+}
+
+// The local midnight that begins the day; on a day whose midnight summer time skips, the first
+// moment the day has.
+engine::TTimePoint StartOfDay(const QDate& day) {
+    return AsTimePoint(day.startOfDay());
 }
 
 } // namespace
@@ -81,9 +88,7 @@ engine::TFileFilter TFilterChoices::Filter(const QDateTime& now) const {
     filter.MinSize = SizeBytes(MinimumSize);
     filter.MaxSize = SizeBytes(MaximumSize);
     filter.IncludeHidden = IncludeHidden;
-    const auto since = [&](const QDateTime& from) {
-        filter.ModifiedFrom = from.toMSecsSinceEpoch() * 1000000;
-    };
+    const auto since = [&](const QDateTime& from) { filter.ModifiedFrom = AsTimePoint(from); };
     switch (Modified) {
     case mLastDay:
         since(now.addDays(-1));

@@ -248,12 +248,10 @@ void TMain::SearchWindowProc(const TQueuedMessage& Message, std::vector<TResultR
             batch.push_back(TResultRow::FromPath(QByteArray::fromStdString(*path)));
             if (fNextStatus) {
                 const auto size = static_cast<std::int64_t>(fNextStatus->WParam);
-                const std::int64_t ns = fNextStatus->LParam;
+                const std::int64_t ms = fNextStatus->LParam;
                 batch.back().Size = size < 0 ? TResultRow::UnknownSize : size;
-                // Floored, so that a time before the epoch keeps its order.
-                batch.back().ModifiedMs = ns == engine::TFileStatus::UnknownTime
-                                              ? TResultRow::UnknownTime
-                                              : ns / 1000000 - (ns % 1000000 < 0 ? 1 : 0);
+                batch.back().ModifiedMs =
+                    ms == engine::TFileStatus::UnknownTime ? TResultRow::UnknownTime : ms;
             }
         }
         fNextStatus.reset();

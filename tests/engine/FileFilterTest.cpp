@@ -9,10 +9,9 @@
 using engine::ParseSizeBound;
 using engine::ParseTimePoint;
 using engine::TFileFilter;
+using engine::TTimePoint;
 
 namespace {
-
-constexpr std::int64_t Ns = 1000000000;
 
 struct TSizeCase {
     const char* Text;
@@ -63,11 +62,13 @@ class TimeSpelling : public ::testing::TestWithParam<TTimeCase> {};
 
 TEST_P(TimeSpelling, DurationsCountBackFromNow) {
     const TTimeCase& c = GetParam();
-    const std::int64_t now = 1700000000 * Ns;
-    const std::optional<std::int64_t> point = ParseTimePoint(c.Text, now);
+    const TTimePoint now{1700000000, 123};
+    const std::optional<TTimePoint> point = ParseTimePoint(c.Text, now);
     ASSERT_EQ(point.has_value(), c.Valid) << c.Text;
     if (point && c.SecondsBeforeNow) {
-        EXPECT_EQ(now - *point, *c.SecondsBeforeNow * Ns) << c.Text;
+        EXPECT_EQ(*point, (TTimePoint{now.Seconds - *c.SecondsBeforeNow,
+                                      c.Text[0] == '@' ? 0 : now.Nanoseconds}))
+            << c.Text;
     }
 }
 
@@ -89,8 +90,8 @@ TEST(FileFilter, DatesAreLocalMidnightAndTimesCountWithin) {
     tzset();
     // 2024-03-31 00:00 there is 2024-03-30 23:00 UTC; the clocks go forward that night, so
     // 10:00 is nine hours after midnight.
-    EXPECT_EQ(ParseTimePoint("2024-03-31", 0), std::int64_t{1711839600} * Ns);
-    EXPECT_EQ(ParseTimePoint("2024-03-31 10:00:00", 0), std::int64_t{1711872000} * Ns);
+    EXPECT_EQ(ParseTimePoint("2024-03-31", {}), (TTimePoint{1711839600, 0}));
+    EXPECT_EQ(ParseTimePoint("2024-03-31 10:00:00", {}), (TTimePoint{1711872000, 0}));
     unsetenv("TZ");
     tzset();
 }
@@ -111,7 +112,7 @@ class Passes : public ::testing::TestWithParam<TPassCase> {};
 
 TEST_P(Passes, BoundsAreInclusiveExceptTheLastTime) {
     const TPassCase& c = GetParam();
-    EXPECT_EQ(c.Filter.Passes(c.Size, c.Time), c.Listed) << c.Label;
+    EXPECT_EQ(c.Filter.Passes(c.Size, TTimePoint{c.Time, 0}), c.Listed) << c.Label;
 }
 
 TFileFilter Sizes(std::optional<std::int64_t> min, std::optional<std::int64_t> max) {
@@ -121,10 +122,15 @@ TFileFilter Sizes(std::optional<std::int64_t> min, std::optional<std::int64_t> m
     return filter;
 }
 
-TFileFilter Times(std::optional<std::int64_t> from, std::optional<std::int64_t> before) {
+TFileFilter Times(std::optional<std::int64_t> fromSeconds,
+                  std::optional<std::int64_t> beforeSeconds) {
     TFileFilter filter;
-    filter.ModifiedFrom = from;
-    filter.ModifiedBefore = before;
+    if (fromSeconds) {
+        filter.ModifiedFrom = TTimePoint{*fromSeconds, 0};
+    }
+    if (beforeSeconds) {
+        filter.ModifiedBefore = TTimePoint{*beforeSeconds, 0};
+    }
     return filter;
 }
 

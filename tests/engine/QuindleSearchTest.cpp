@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -655,6 +657,171 @@ TEST_F(QuindleSearchTest, FiltersAndLongOutput) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines[0].substr(0, 33), std::string(11, ' ') + "- " + std::string(18, ' ') + "- ");
     EXPECT_EQ(lines[1].substr(0, 13), std::string(10, ' ') + "18 ");
+}
+
+// The names the tool listed, sorted; the paths are relative, as found from the folder.
+std::vector<std::string> SortedLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; (end = out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        lines.push_back(out.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What Python prints for the expression, one number a line: the independent answer.
+std::vector<std::int64_t> PythonNumbers(const std::string& program, const fs::path& scratch) {
+    const fs::path out = scratch / "python.out";
+    const std::string command = "python3 -c " + Quote(program) + " >" + Quote(out.string());
+    EXPECT_EQ(std::system(command.c_str()), 0) << program;
+    std::vector<std::int64_t> numbers;
+    std::istringstream in(Slurp(out));
+    for (std::int64_t number = 0; in >> number;) {
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// Sets a file's modification time; the time the file system kept, which may be clamped to the
+// range it can store.
+std::int64_t SetModified(const fs::path& path, std::int64_t seconds) {
+    std::ofstream(path).close();
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mtim.tv_sec;
+}
+
+// Every unit at its exact boundary: at least one of it takes a file of exactly its bytes and not
+// one byte less, at most takes it and not one byte more. Sparse files: nothing is read.
+TEST_F(QuindleSearchTest, SizeUnitsAtTheirExactBoundaries) {
+    const fs::path folder = fRoot / "sizes";
+    fs::create_directories(folder);
+    const struct {
+        const char* Unit;
+        std::int64_t Bytes;
+    } units[] = {{"k", 1000},
+                 {"M", std::int64_t{1000} * 1000},
+                 {"G", std::int64_t{1000} * 1000 * 1000},
+                 {"T", std::int64_t{1000} * 1000 * 1000 * 1000},
+                 {"Ki", 1024},
+                 {"mi", std::int64_t{1024} * 1024},
+                 {"GiB", std::int64_t{1024} * 1024 * 1024},
+                 {"tib", std::int64_t{1024} * 1024 * 1024 * 1024},
+                 {"KB", 1000},
+                 {"b", 1}};
+    std::set<std::int64_t> sizes;
+    for (const auto& u : units) {
+        sizes.insert({u.Bytes - 1, u.Bytes, u.Bytes + 1});
+    }
+    for (const std::int64_t size : sizes) {
+        const fs::path file = folder / std::to_string(size);
+        std::ofstream(file).close();
+        fs::resize_file(file, static_cast<std::uintmax_t>(size));
+    }
+    for (const auto& u : units) {
+        for (const char* sign : {"+", "-", ""}) {
+            std::vector<std::string> expected;
+            for (const std::int64_t size : sizes) {
+                const bool listed = *sign == '+'   ? size >= u.Bytes
+                                    : *sign == '-' ? size <= u.Bytes
+                                                   : size == u.Bytes;
+                if (listed) {
+                    expected.push_back(std::to_string(size));
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            const std::string bound = std::string(sign) + "1" + u.Unit;
+            const TResult r = Run({"--size", bound}, folder);
+            EXPECT_EQ(SortedLines(r.Out), expected) << bound << r.Err;
+        }
+    }
+}
+
+// Dates from year 1 to 9999 and files from any year the file system keeps (ext4: 1901 to 2446)
+// are compared exactly, beyond the years 1677 to 2262 that nanoseconds in 64 bits reach.
+TEST_F(QuindleSearchTest, TimeBoundsReachEveryYear) {
+    fLocale += " TZ=UTC0";
+    const fs::path folder = fRoot / "years";
+    fs::create_directories(folder);
+    const std::vector<std::int64_t> wanted = PythonNumbers(
+        "import datetime\n"
+        "for y, m, d in ((1901, 12, 14), (1970, 1, 2), (2026, 6, 1), (2300, 6, 1), (2446, 1, 1)):\n"
+        "    print(int(datetime.datetime(y, m, d, tzinfo=datetime.timezone.utc).timestamp()))\n",
+        fOutputs);
+    ASSERT_EQ(wanted.size(), 5u);
+    std::vector<std::pair<std::string, std::int64_t>> files;
+    for (const std::int64_t seconds : wanted) {
+        const std::string name = "t" + std::to_string(seconds);
+        files.emplace_back(name, SetModified(folder / name, seconds));
+    }
+    const std::vector<std::string> dates = {"0001-01-01", "1600-01-01", "1901-12-13", "1970-01-01",
+                                            "2262-04-12", "2300-01-01", "2446-01-01", "9999-12-31"};
+    std::string program = "import datetime\n";
+    for (const std::string& date : dates) {
+        program += "print(int(datetime.datetime.fromisoformat('" + date +
+                   "').replace(tzinfo=datetime.timezone.utc).timestamp()))\n";
+    }
+    const std::vector<std::int64_t> bounds = PythonNumbers(program, fOutputs);
+    ASSERT_EQ(bounds.size(), dates.size());
+    std::vector<std::pair<std::string, std::int64_t>> cases;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        cases.emplace_back(dates[i], bounds[i]);
+        cases.emplace_back("@" + std::to_string(bounds[i]), bounds[i]);
+    }
+    for (const auto& [bound, seconds] : cases) {
+        for (const bool before : {true, false}) {
+            std::vector<std::string> expected;
+            for (const auto& [name, time] : files) {
+                if (before ? time < seconds : time >= seconds) {
+                    expected.push_back(name);
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            const char* option = before ? "--changed-before" : "--changed-within";
+            const TResult r = Run({option, bound}, folder);
+            EXPECT_EQ(SortedLines(r.Out), expected) << option << " " << bound << r.Err;
+            EXPECT_EQ(r.ExitCode, expected.empty() ? 1 : 0) << option << " " << bound;
+        }
+    }
+}
+
+// A day given as a date starts at its local midnight, also on the days summer time begins and
+// ends (Berlin: 23 and 25 hours long); a range of one day holds that day's files, its last second
+// included.
+TEST_F(QuindleSearchTest, DatesStartAtLocalMidnightOnSummerTimeDays) {
+    fLocale += " TZ=Europe/Berlin";
+    const fs::path folder = fRoot / "summer";
+    fs::create_directories(folder);
+    const std::vector<std::int64_t> midnights =
+        PythonNumbers("import datetime, zoneinfo\n"
+                      "berlin = zoneinfo.ZoneInfo('Europe/Berlin')\n"
+                      "for m, d in ((3, 29), (3, 30), (10, 25), (10, 26)):\n"
+                      "    print(int(datetime.datetime(2026, m, d, tzinfo=berlin).timestamp()))\n",
+                      fOutputs);
+    ASSERT_EQ(midnights.size(), 4u);
+    for (const std::int64_t midnight : midnights) {
+        for (const std::int64_t offset : {-1, 0}) {
+            const std::int64_t seconds = midnight + offset;
+            SetModified(folder / ("t" + std::to_string(seconds)), seconds);
+        }
+    }
+    const struct {
+        const char* From;
+        const char* Before;
+        std::int64_t First;
+        std::int64_t Last;
+    } days[] = {{"2026-03-29", "2026-03-30", midnights[0], midnights[1] - 1},
+                {"2026-10-25", "2026-10-26", midnights[2], midnights[3] - 1}};
+    for (const auto& day : days) {
+        const TResult r =
+            Run({"--changed-within", day.From, "--changed-before", day.Before}, folder);
+        EXPECT_EQ(SortedLines(r.Out), (std::vector<std::string>{"t" + std::to_string(day.First),
+                                                                "t" + std::to_string(day.Last)}))
+            << day.From << r.Err;
+    }
 }
 
 TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {

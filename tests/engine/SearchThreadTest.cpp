@@ -426,8 +426,8 @@ void PrintTo(const TFilterCase& c, std::ostream* out) {
 }
 
 engine::TFileFilter Filter(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
-                           std::optional<std::int64_t> from, std::optional<std::int64_t> before,
-                           bool hidden = true) {
+                           std::optional<engine::TTimePoint> from,
+                           std::optional<engine::TTimePoint> before, bool hidden = true) {
     engine::TFileFilter filter;
     filter.MinSize = min;
     filter.MaxSize = max;
@@ -437,9 +437,8 @@ engine::TFileFilter Filter(std::optional<std::int64_t> min, std::optional<std::i
     return filter;
 }
 
-constexpr std::int64_t kNs = 1000000000;
-constexpr std::int64_t k2020 = 1577836800 * kNs; // 2020-01-01 UTC
-constexpr std::int64_t k2024 = 1717200000 * kNs; // 2024-06-01 UTC
+constexpr engine::TTimePoint k2020{1577836800, 0}; // 2020-01-01 UTC
+constexpr engine::TTimePoint k2024{1717200000, 0}; // 2024-06-01 UTC
 
 class FilterTest : public SearchThreadTest, public ::testing::WithParamInterface<TFilterCase> {
 protected:
@@ -448,7 +447,7 @@ protected:
              {std::tuple{"small.txt", 10, k2020}, std::tuple{"big.txt", 5000, k2024},
               std::tuple{".hidden.txt", 10, k2024}, std::tuple{".hid/inner.txt", 10, k2024}}) {
             Write(name, std::string(static_cast<std::size_t>(size), 'x'));
-            const timespec times[2] = {{time / kNs, 0}, {time / kNs, 0}};
+            const timespec times[2] = {{time.Seconds, 0}, {time.Seconds, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, (fRoot / name).c_str(), times, 0), 0);
         }
         fs::create_symlink(fRoot / "nowhere", fRoot / "dangling.txt");
@@ -499,7 +498,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFilterCase{"ChangedBefore2024", Filter({}, {}, {}, k2024), {"small.txt"}},
         TFilterCase{
             "NoHidden", Filter({}, {}, {}, {}, false), {"small.txt", "big.txt", "dangling.txt"}},
-        TFilterCase{"BigAndNotHidden", Filter(100, {}, k2020 + 1, {}, false), {"big.txt"}}),
+        TFilterCase{"BigAndNotHidden",
+                    Filter(100, {}, engine::TTimePoint{k2020.Seconds, 1}, {}, false),
+                    {"big.txt"}}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 // Asked for, each hit comes with its size and time; a link to nothing with neither, and still
@@ -515,7 +516,7 @@ TEST_F(FilterTest, StatusOfEachHitPrecedesIt) {
     for (std::size_t i = 0; i < 2; ++i) {
         const bool link = fs::path(run.Paths[i]).filename() == "dangling.txt";
         EXPECT_EQ(run.Statuses[i].Size, link ? -1 : 10);
-        EXPECT_EQ(run.Statuses[i].ModifiedNs, link ? engine::TFileStatus::UnknownTime : k2020);
+        EXPECT_EQ(run.Statuses[i].Modified, link ? std::nullopt : std::optional(k2020));
     }
     EXPECT_TRUE(run.FinalWasLast);
 }

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -22,7 +23,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace CommonConsts;
 
@@ -128,6 +131,8 @@ private slots:
     void copyStaysPaths();
     void savedCsvReadsBackWithHostileNames();
     void savedTextKeepsExactBytes();
+    void savedOverLongNameAndPrivilegedFile();
+    void savedCsvHasSizesWithColumnsHidden();
     void failedSaveSaysWhyAndKeepsTheOldFile_data();
     void failedSaveSaysWhyAndKeepsTheOldFile();
 
@@ -336,7 +341,8 @@ void TestHitColumns::savedCsvReadsBackWithHostileNames() {
     TMain window;
     QVERIFY(!Widget<QAction>(window, "aSaveResultsAs")->isEnabled());
     const std::vector<QByteArray> paths{"/d/plain.txt",       "/d/line\nbreak",   "/d,comma/a, b",
-                                        "/d/\"quoted\" name", "/d/latin\xe9\xff", "/d/cr\rlf\r\n"};
+                                        "/d/\"quoted\" name", "/d/latin\xe9\xff", "/d/cr\rlf\r\n",
+                                        "/d/lone\rcr"};
     std::vector<TResultRow> rows;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         rows.push_back(Row(paths[i], i == 1 ? -1 : static_cast<std::int64_t>(i) * 1000,
@@ -380,13 +386,78 @@ void TestHitColumns::savedCsvReadsBackWithHostileNames() {
     QCOMPARE(QString::fromLatin1(readBack.readAll()).split(u'\n', Qt::SkipEmptyParts), expected);
 }
 
+// One path a line whatever the names hold: a path with a line break is written as sha256sum
+// writes such names (a backslash first, then "\\" for a backslash, "\n" and "\r"); every other
+// path, a backslash in it included, is written as it is.
 void TestHitColumns::savedTextKeepsExactBytes() {
     TMain window;
-    Append(window, {Row("/d/a b", 1, 1), Row("/d/latin\xe9", 1, 1)});
+    Append(window,
+           {Row("/d/a b", 1, 1), Row("/d/latin\xe9", 1, 1), Row("/d/back\\slash", 1, 1),
+            Row("/d/new\nline", 1, 1), Row("/d/lone\rcr", 1, 1), Row("/d\\x/both\\\n", 1, 1)});
     QTemporaryDir dir;
     SaveThroughDialog(window, dir.path(), QStringLiteral("hits"), 0);
     QCOMPARE(ReadAll(dir.path() + QStringLiteral("/hits.txt")),
-             QByteArray("/d/a b\n/d/latin\xe9\n"));
+             QByteArray("/d/a b\n/d/latin\xe9\n/d/back\\slash\n\\/d/new\\nline\n"
+                        "\\/d/lone\\rcr\n\\/d\\\\x/both\\\\\\n\n"));
+}
+
+// A name of the longest length a folder takes is saved under that name; the target's set-user
+// and set-group bits are dropped, its other bits kept; nothing else is left in the folder.
+void TestHitColumns::savedOverLongNameAndPrivilegedFile() {
+    TMain window;
+    Append(window, {Row("/d/a", 1, 1)});
+    QTemporaryDir dir;
+    const QString name = QString(250, u'n') + QStringLiteral(".txt");
+    QCOMPARE(QFile::encodeName(name).size(), 254);
+    const QByteArray path = QFile::encodeName(dir.path() + u'/' + name);
+    QFile old(QString::fromUtf8(path));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    QCOMPARE(::chmod(path.constData(), 06754), 0);
+    QCOMPARE(SaveThroughDialog(window, dir.path(), name, 0), QStringList());
+    QCOMPARE(ReadAll(QString::fromUtf8(path)), QByteArray("/d/a\n"));
+    struct stat info {};
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t{0754});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+// With the columns hidden, as they start, the search takes no file's status; the saved CSV still
+// holds each file's size and time, as Python's os.stat reads them.
+void TestHitColumns::savedCsvHasSizesWithColumnsHidden() {
+    QTemporaryDir dir;
+    const QString tree = dir.path() + QStringLiteral("/tree");
+    WriteFile(tree + QStringLiteral("/one.txt"), QByteArray(1234, 'x'));
+    WriteFile(tree + QStringLiteral("/two.txt"), QByteArray(7, 'y'));
+    const QByteArray two = QFile::encodeName(tree + QStringLiteral("/two.txt"));
+    const timespec times[2] = {{1714555800, 250000000}, {1714555800, 250000000}};
+    QCOMPARE(::utimensat(AT_FDCWD, two.constData(), times, 0), 0);
+    TMain window;
+    QCOMPARE(VisibleSections(window), (QList<int>{0, 1}));
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(tree + u'/');
+    Widget<QAction>(window, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), 20000);
+    QCOMPARE(Widget<TResultsModel>(window, "Results")->rowCount(), 2);
+    const QString csv = dir.path() + QStringLiteral("/hits.csv");
+    SaveThroughDialog(window, dir.path(), QStringLiteral("hits.csv"), 1);
+    const QString out = dir.path() + QStringLiteral("/check.txt");
+    const QString script =
+        QStringLiteral("import csv, datetime, os, sys\n"
+                       "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                       "for name, folder, size, modified in rows[1:]:\n"
+                       "    st = os.stat(os.path.join(folder, name))\n"
+                       "    when = datetime.datetime.fromtimestamp(st.st_mtime_ns // 10**9, "
+                       "datetime.timezone.utc)\n"
+                       "    print(name, size == str(st.st_size), modified == "
+                       "when.strftime('%Y-%m-%dT%H:%M:%SZ'))\n");
+    QCOMPARE(RunProgram(QStringLiteral("sh"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("python3 -c %1 %2 >%3")
+                             .arg(ShellQuote(script), ShellQuote(csv), ShellQuote(out))}),
+             0);
+    QStringList lines = QString::fromUtf8(ReadAll(out)).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QCOMPARE(lines, (QStringList{"one.txt True True", "two.txt True True"}));
 }
 
 void TestHitColumns::failedSaveSaysWhyAndKeepsTheOldFile_data() {
@@ -429,7 +500,7 @@ void TestHitColumns::failedSaveSaysWhyAndKeepsTheOldFile() {
              qPrintable(texts[0]));
     QVERIFY2(texts[0].contains(reason), qPrintable(texts[0]));
     QCOMPARE(ReadAll(dir.path() + QStringLiteral("/hits.txt")), QByteArray("the earlier list\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"hits.txt"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"hits.txt"});
 }
 
 QUINDLE_GUI_TEST_MAIN(TestHitColumns)

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace CommonConsts;
 
@@ -65,6 +68,89 @@ QStringList StoredFilters() {
     return values;
 }
 
+// Searches the folder through the window with the filters chosen and applied; the names listed,
+// sorted.
+QStringList SearchedNames(TMain& window, const QString& folder, const TChoice& choice) {
+    Choose(window, choice);
+    Widget<QAction>(window, "aApplyOptions")->trigger();
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(folder + u'/');
+    Widget<QAction>(window, "aSearch")->trigger();
+    if (!QTest::qWaitFor([&] { return Idle(window); }, 20000)) {
+        return {QStringLiteral("the search did not end")};
+    }
+    QStringList names;
+    auto* results = Widget<TResultsModel>(window, "Results");
+    for (int row = 0; row < results->rowCount(); ++row) {
+        names << results->Row(row).Name;
+    }
+    names.sort();
+    return names;
+}
+
+// An empty file named after its modification time in seconds, which the file system keeps
+// (ext4 from 1901 to 2446); the name.
+QString FileAt(const QString& folder, std::int64_t seconds) {
+    QString name = u't' + QString::number(seconds);
+    const QByteArray path = QFile::encodeName(folder + u'/' + name);
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("(not made)");
+    }
+    file.close();
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    struct stat info {};
+    if (::utimensat(AT_FDCWD, path.constData(), times, 0) != 0 ||
+        ::stat(path.constData(), &info) != 0 || info.st_mtim.tv_sec != seconds) {
+        return QStringLiteral("(time not kept)");
+    }
+    return name;
+}
+
+// The numbers Python prints, one a line: the independent answer.
+QList<qint64> PythonNumbers(const QString& program) {
+    QTemporaryDir dir;
+    const QString out = dir.path() + QStringLiteral("/out");
+    const QString command =
+        QStringLiteral("python3 -c %1 >%2").arg(ShellQuote(program), ShellQuote(out));
+    QList<qint64> numbers;
+    if (std::system(command.toLocal8Bit().constData()) != 0) {
+        return numbers;
+    }
+    QFile file(out);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                numbers << line.toLongLong();
+            }
+        }
+    }
+    return numbers;
+}
+
+// The local time zone for the life of the object.
+class TTimeZone {
+public:
+    explicit TTimeZone(const char* zone)
+        : fOld(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TTimeZone() {
+        if (fHad) {
+            qputenv("TZ", fOld);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    TTimeZone(const TTimeZone&) = delete;
+    TTimeZone& operator=(const TTimeZone&) = delete;
+
+private:
+    QByteArray fOld;
+    bool fHad;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TChoice)
@@ -85,6 +171,8 @@ private slots:
     void searchTakesTheFiltersAsShown();
     void datesFitTheirFields_data();
     void datesFitTheirFields();
+    void rangeReachesTheEndsOfItsFields();
+    void rangeHoldsItsDaysWholeAcrossSummerTime();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -317,6 +405,74 @@ void TestSearchFilters::datesFitTheirFields() {
         }
     }
     Widget<QAction>(window, "aDesktopStyle")->trigger();
+}
+
+// The range's fields take 1752 to 9999; files from 1901 to 2446 (as far as ext4 keeps them) are
+// compared exactly at either end, beyond the years 1677 to 2262 that nanoseconds in 64 bits reach.
+void TestSearchFilters::rangeReachesTheEndsOfItsFields() {
+    const TTimeZone utc("UTC0");
+    const QList<qint64> times = PythonNumbers(QStringLiteral(
+        "import datetime\n"
+        "for y, m, d in ((1901, 12, 14), (1970, 2, 1), (2026, 2, 1), (2300, 2, 1), (2446, 2, 1)):\n"
+        "    print(int(datetime.datetime(y, m, d, tzinfo=datetime.timezone.utc).timestamp()))\n"));
+    QCOMPARE(times.size(), 5);
+    QTemporaryDir dir;
+    QStringList names;
+    for (const qint64 seconds : times) {
+        names << FileAt(dir.path(), seconds);
+    }
+    TMain window;
+    const QDate least = Widget<QDateEdit>(window, "deModifiedFrom")->minimumDate();
+    const QDate most = Widget<QDateEdit>(window, "deModifiedTo")->maximumDate();
+    QCOMPARE(least, QDate(1752, 9, 14));
+    QCOMPARE(most, QDate(9999, 12, 31));
+    const auto between = [&](const QDate& from, const QDate& to) {
+        return SearchedNames(window, dir.path(), TChoice{.Modified = 5, .From = from, .To = to});
+    };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    QCOMPARE(between(least, most), sorted(names));
+    QCOMPARE(between(least, QDate(1901, 12, 13)), QStringList());
+    QCOMPARE(between(least, QDate(1901, 12, 14)), QStringList{names[0]});
+    QCOMPARE(between(least, QDate(2262, 4, 12)), sorted(names.mid(0, 3)));
+    QCOMPARE(between(QDate(2300, 2, 1), most), sorted(names.mid(3)));
+    QCOMPARE(between(QDate(2300, 2, 2), most), QStringList{names[4]});
+    QCOMPARE(between(most, most), QStringList());
+}
+
+// The range's first day starts at its local midnight and its last day ends at the next, on the
+// days summer time begins and ends too (Berlin: 23 and 25 hours long); a range of one day finds
+// that day's files, its first and last second.
+void TestSearchFilters::rangeHoldsItsDaysWholeAcrossSummerTime() {
+    const TTimeZone berlin("Europe/Berlin");
+    const QList<qint64> midnights = PythonNumbers(QStringLiteral(
+        "import datetime, zoneinfo\n"
+        "berlin = zoneinfo.ZoneInfo('Europe/Berlin')\n"
+        "for m, d in ((3, 29), (3, 30), (10, 24), (10, 25), (10, 26)):\n"
+        "    print(int(datetime.datetime(2026, m, d, tzinfo=berlin).timestamp()))\n"));
+    QCOMPARE(midnights.size(), 5);
+    QTemporaryDir dir;
+    // Each day's last second and first.
+    QStringList before;
+    QStringList at;
+    for (const qint64 midnight : midnights) {
+        before << FileAt(dir.path(), midnight - 1);
+        at << FileAt(dir.path(), midnight);
+    }
+    TMain window;
+    const auto between = [&](const QDate& from, const QDate& to) {
+        return SearchedNames(window, dir.path(), TChoice{.Modified = 5, .From = from, .To = to});
+    };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    QCOMPARE(between(QDate(2026, 3, 29), QDate(2026, 3, 29)), sorted({at[0], before[1]}));
+    QCOMPARE(between(QDate(2026, 10, 25), QDate(2026, 10, 25)), sorted({at[3], before[4]}));
+    QCOMPARE(between(QDate(2026, 10, 24), QDate(2026, 10, 25)),
+             sorted({at[2], before[3], at[3], before[4]}));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestSearchFilters)

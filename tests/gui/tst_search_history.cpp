@@ -87,6 +87,9 @@ private slots:
     void droppedFolderBecomesTheTarget();
     void droppedFolderIsNeverMoved_data();
     void droppedFolderIsNeverMoved();
+    void storedDuplicatesShowOnce();
+    void longEntriesLeaveTheSettingsReadable();
+    void fullSettingsLeaveRecentEntriesUnstored();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -267,6 +270,90 @@ void TestSearchHistory::droppedFolderIsNeverMoved() {
     QCOMPARE(DropAnswer(window, {QUrl::fromLocalFile(dir.path())}, offered), answer);
     QCOMPARE(target->text(),
              answer == Qt::IgnoreAction ? QStringLiteral("/before/") : dir.path() + u'/');
+}
+
+// A file edited by hand may repeat an entry: it is offered once, where it stands first.
+void TestSearchHistory::storedDuplicatesShowOnce() {
+    // REG_MULTI_SZ as hex: each entry in UTF-16LE ended by a NUL, the list by one more.
+    QByteArray data;
+    for (const char* entry : {"beta", "alpha", "beta", "gamma", "alpha"}) {
+        for (const char* c = entry; *c != 0; ++c) {
+            data += *c;
+            data += '\0';
+        }
+        data += QByteArray(2, '\0');
+    }
+    data += QByteArray(2, '\0');
+    fHome->WriteHive(
+        {QStringLiteral("\"Recent Texts\"=hex(7):") + QString::fromLatin1(data.toHex(','))});
+    TMain window;
+    QCOMPARE(Offered(window, "eText"), (QStringList{"beta", "alpha", "gamma"}));
+}
+
+namespace {
+
+// Distinct texts of one length: the number first, then letters.
+QString LongText(int number, int length) {
+    const QString head = QString::number(number) + u' ';
+    return head + QString(length - head.size(), u'q');
+}
+
+constexpr qsizetype MostSettingsBytes = qsizetype{4} << 20;
+
+} // namespace
+
+// Texts as long as a field takes are searched but not remembered; texts of the longest length
+// an entry may have are remembered as far as the list's total allows, the latest first. The
+// window starts again on the file it left.
+void TestSearchHistory::longEntriesLeaveTheSettingsReadable() {
+    QTemporaryDir dir;
+    const QString target = dir.path() + u'/';
+    {
+        TMain window;
+        const int fieldMost = Widget<QLineEdit>(window, "eText")->maxLength();
+        for (int i = 0; i < 20; ++i) {
+            Search(window, target, QString(), LongText(i, fieldMost));
+        }
+        for (int i = 0; i < 20; ++i) {
+            Search(window, target, QString(), LongText(i, RecentEntryMostLength));
+        }
+    }
+    QVERIFY(fHome->HiveBytes().size() < MostSettingsBytes / 8);
+    QStringList expected;
+    for (int i = 19; i >= 20 - RecentEntriesMostTotal / RecentEntryMostLength; --i) {
+        expected << LongText(i, RecentEntryMostLength);
+    }
+    TMain window;
+    QCOMPARE(Offered(window, "eText"), expected);
+}
+
+// A settings file with little room left: a search whose recent texts no longer fit still runs
+// and offers them for the session; the rest is stored and the file stays readable. (Each call
+// reads the whole file, so the window is started before the file is filled.)
+void TestSearchHistory::fullSettingsLeaveRecentEntriesUnstored() {
+    QTemporaryDir dir;
+    const QString target = dir.path() + u'/';
+    fHome->WriteHive({QStringLiteral("\"Filler\"=\"\"")});
+    const QString text = LongText(1, RecentEntryMostLength);
+    const TModalAnswerer answerer;
+    {
+        TMain window;
+        // Filled up to 2 000 bytes short of the most a settings file may be.
+        QByteArray bytes = fHome->HiveBytes();
+        bytes.replace("\"Filler\"=\"\"",
+                      "\"Filler\"=\"" + QByteArray(MostSettingsBytes - 2000 - bytes.size(), 'f') +
+                          '"');
+        QFile file(fHome->HiveFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        Search(window, target, QString(), text);
+        QCOMPARE(Offered(window, "eText"), QStringList{text});
+    }
+    QVERIFY(fHome->HiveBytes().size() <= MostSettingsBytes);
+    QCOMPARE(answerer.Texts, QStringList());
+    QVERIFY(!IsStored(RecentTextsValue));
+    QVERIFY(IsStored(RecentFoldersValue));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestSearchHistory)

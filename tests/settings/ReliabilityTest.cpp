@@ -206,6 +206,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OversizedSettingsFile,
                          ::testing::Values(std::size_t{4} << 20, (std::size_t{4} << 20) + 1,
                                            std::size_t{64} << 20));
 
+// A write never makes a file that no read would take. A value that fits exactly is stored; one
+// byte more, and that value alone is left out: the rest of the same write is stored, the caller
+// learns which value, and every later call reads the file.
+TEST(Reliability, ValueTooLargeToReadBackIsLeftOutAndTheRestStored) {
+    TTempConfig config;
+    constexpr std::size_t limit = std::size_t{4} << 20;
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Filler", "");
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Kept", "old");
+    // An ASCII text is written as it is, so each character adds one byte to the file.
+    const std::size_t room = limit - ReadBytes(config.UserFile()).size();
+    WriteRegString(HKEY_CURRENT_USER, SettingsKey, "Filler", std::string(room, 'f'));
+    ASSERT_EQ(ReadBytes(config.UserFile()).size(), limit);
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Filler", "").size(), room);
+
+    try {
+        WriteRegValues(HKEY_CURRENT_USER, SettingsKey,
+                       {{"Filler", std::string(room + 1, 'f')}, {"Kept", std::string("new")}});
+        ADD_FAILURE() << "a value too large was stored";
+    } catch (const ERegistryValueTooLarge& error) {
+        EXPECT_EQ(error.Name(), "Filler");
+        EXPECT_NE(std::string(error.what()).find("'Filler' was not stored"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Kept", ""), "new");
+    EXPECT_EQ(ReadRegString(HKEY_CURRENT_USER, SettingsKey, "Filler", "").size(), room);
+    EXPECT_LE(ReadBytes(config.UserFile()).size(), limit);
+
+    const std::string before = ReadBytes(config.UserFile());
+    EXPECT_THROW(WriteRegStringList(HKEY_CURRENT_USER, SettingsKey, "List", {"a", "b"}),
+                 ERegistryValueTooLarge);
+    EXPECT_THROW(WriteRegInteger(HKEY_CURRENT_USER, SettingsKey, "Number", 1),
+                 ERegistryValueTooLarge);
+    EXPECT_EQ(ReadBytes(config.UserFile()), before);
+    EXPECT_EQ(ReadRegIntegerIfPresent(HKEY_CURRENT_USER, SettingsKey, "Number"), std::nullopt);
+}
+
 // Another program that keeps the lock (hung, or stopped in a debugger) delays a write only for a
 // while: it then fails as any write that cannot be made, and reads go on from the whole file
 // that every write leaves.

@@ -88,7 +88,12 @@ private:
             fPaths.push_back(path.value_or("<no atom>"));
         }
         if (message == engine::SearchMessages().ResultStatus) {
-            fStatuses.push_back({static_cast<std::int64_t>(wParam), lParam});
+            engine::TFileStatus status;
+            status.Size = static_cast<std::int64_t>(wParam);
+            if (lParam != engine::TFileStatus::UnknownTime) {
+                status.Modified = engine::TTimePoint::FromMilliseconds(lParam);
+            }
+            fStatuses.push_back(status);
         }
         fChanged.notify_all();
     }

@@ -76,10 +76,10 @@ struct TOptions {
     bool Version = false;
 };
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+engine::TTimePoint Now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int64_t>(now.tv_nsec)};
 }
 
 // Several bounds narrow one another, as in fd: the largest least size, the smallest most size.
@@ -98,8 +98,8 @@ bool AddSizeBound(TOptions& options, const char* argument) {
     return true;
 }
 
-bool SetTimeBound(std::optional<std::int64_t>& bound, const char* argument) {
-    bound = engine::ParseTimePoint(argument, NowNs());
+bool SetTimeBound(std::optional<engine::TTimePoint>& bound, const char* argument) {
+    bound = engine::ParseTimePoint(argument, Now());
     return bound.has_value();
 }
 
@@ -773,10 +773,8 @@ std::string LongPrefix(const engine::TFileStatus& status) {
         std::snprintf(size, sizeof size, "%lld", static_cast<long long>(status.Size));
     }
     char when[32] = "-";
-    if (status.ModifiedNs != engine::TFileStatus::UnknownTime) {
-        const std::int64_t ns = status.ModifiedNs;
-        const auto seconds =
-            static_cast<std::time_t>(ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0));
+    if (status.Modified) {
+        const auto seconds = static_cast<std::time_t>(status.Modified->Seconds);
         std::tm local{};
         if (localtime_r(&seconds, &local) == nullptr ||
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local) == 0) {
@@ -1052,7 +1050,9 @@ int RunSearch(const TOptions& options) {
             status = {};
         } else if (message->Message == messages.ResultStatus) {
             status.Size = static_cast<std::int64_t>(message->WParam);
-            status.ModifiedNs = message->LParam;
+            if (message->LParam != engine::TFileStatus::UnknownTime) {
+                status.Modified = engine::TTimePoint::FromMilliseconds(message->LParam);
+            }
         } else if (message->Message == messages.Error) {
             failed = true;
             break;

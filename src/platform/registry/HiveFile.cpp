@@ -268,6 +268,10 @@ std::string SystemFilePath() {
     return {};
 }
 
+bool FitsInFile(const Hive& hive) {
+    return Format(hive).size() <= MostFileBytes;
+}
+
 std::optional<Hive> Load(const std::string& path, bool mayCreateLock) {
     // Without the lock the file is still read: what is read is one writer's complete file.
     const TFd lock = Lock(path, mayCreateLock, ReadLockWaitLimit);
@@ -309,7 +313,9 @@ bool Update(const std::string& path, const std::function<void(Hive&)>& edit) {
         break;
     }
     edit(hive);
-    return Replace(path, Format(hive), mode);
+    // What no read would accept is never written: it would lock every later call out.
+    const std::string text = Format(hive);
+    return text.size() <= MostFileBytes && Replace(path, text, mode);
 }
 
 } // namespace platform::hive

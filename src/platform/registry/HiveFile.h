@@ -32,10 +32,14 @@ std::string SystemFilePath();
 // file is too large to be a settings file.
 std::optional<Hive> Load(const std::string& path, bool mayCreateLock);
 
+// Whether the hive's file would be small enough for Load to read it.
+bool FitsInFile(const Hive& hive);
+
 // Applies edit to the hive in the file and replaces the file, creating its folder (0700) and the
 // file (0600) on first use. A file that is a link stays a link: the file its links lead to is
 // replaced, or created when only its folder exists. False when anything fails (that folder gone
-// included); the old file, or the link, is then left as it was.
+// included, or the edited hive too large for Load to read back); the old file, or the link, is
+// then left as it was.
 // Raises the parse error, and writes nothing, when the old file cannot be parsed or is too large.
 bool Update(const std::string& path, const std::function<void(Hive&)>& edit);
 

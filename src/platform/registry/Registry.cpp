@@ -159,14 +159,35 @@ void TRegistry::WriteValues(const std::vector<std::pair<std::string, RegValue>>&
             throw Error("Failed to set data for ", name);
         }
     }
+    std::vector<std::string> leftOut;
     const bool stored = hive::Update(fFile, [&](hive::Hive& hive) {
-        hive::Key& key = hive.Create(fKeyPath);
+        const hive::Hive before = hive;
         for (const auto& [name, value] : values) {
+            hive.Create(fKeyPath).Set(name, value);
+        }
+        if (hive::FitsInFile(hive)) {
+            return;
+        }
+        // Value by value, so that only those that do not fit are left out.
+        hive = before;
+        for (const auto& [name, value] : values) {
+            hive::Key& key = hive.Create(fKeyPath);
+            const std::vector<hive::Value> kept = key.Values;
             key.Set(name, value);
+            if (!hive::FitsInFile(hive)) {
+                key.Values = kept;
+                leftOut.push_back(name);
+            }
         }
     });
     if (!stored) {
         throw Error("Failed to set data for ", first);
+    }
+    if (!leftOut.empty()) {
+        throw ERegistryValueTooLarge("The value '" + leftOut.front() +
+                                         "' was not stored: the settings file '" + fFile +
+                                         "' would be too large to be read",
+                                     leftOut.front());
     }
 }
 

@@ -48,6 +48,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write left a value unstored because the file would then be larger than any read accepts;
+// every other value of that write is stored. Name() is the first value left out.
+class ERegistryValueTooLarge : public ERegistryException {
+public:
+    ERegistryValueTooLarge(const std::string& message, std::string name)
+        : ERegistryException(message), fName(std::move(name)) {}
+    const std::string& Name() const { return fName; }
+
+private:
+    std::string fName;
+};
+
 // A short-lived accessor on one key. Names are UTF-8 and compared without regard to the case of
 // the letters A to Z; a key or value keeps the case it was created with.
 class TRegistry {
@@ -83,7 +95,9 @@ public:
     void WriteInteger(const std::string& name, std::int32_t value);
     void WriteString(const std::string& name, const std::string& value);
     // Sets every value, in order, in one replacement of the file under one lock: another
-    // program sees all of them or none. The error names the first value.
+    // program sees all of them or none. The error names the first value. A value that would make
+    // the file too large to be read back is left as it was, the others are stored, and then
+    // ERegistryValueTooLarge is raised.
     void WriteValues(const std::vector<std::pair<std::string, RegValue>>& values);
 
 private:

@@ -128,8 +128,12 @@ std::uint64_t Get64(const unsigned char* from) {
     return value;
 }
 
+// Kept as one count of nanoseconds, which a time before 1677 or after 2262 overflows: counted
+// modulo 2^64, so that such a time is still a state to compare, and two times alike there are
+// 584 years apart.
 std::int64_t NanosecondsOf(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000U +
+                                     static_cast<std::uint64_t>(time.tv_nsec));
 }
 
 // The file's layout: the header, the folder's path, the bit sets one after another, and the

@@ -455,6 +455,21 @@ TEST_F(QuindleSearchTest, ContextRunsAreSeparatedAsGrepSeparatesThem) {
     }
 }
 
+// A context of any size holds at most 100 lines on each side: grep with 100 is the answer.
+TEST_F(QuindleSearchTest, AHugeContextShowsAtMostAHundredLinesEachSide) {
+    const std::string file = (fRoot / "far.txt").string();
+    std::string bytes;
+    for (int i = 1; i <= 300; ++i) {
+        bytes += (i == 150 ? "hit " : "plain ") + std::to_string(i) + "\n";
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    const TResult r = Run({"--preview", file, "--text", "hit", "-C", "2000000000"});
+    const fs::path out = fOutputs / "grep";
+    ASSERT_EQ(
+        std::system(("grep -n -C 100 hit " + Quote(file) + " >" + Quote(out.string())).c_str()), 0);
+    EXPECT_EQ(r.Out, file + "\n\n1 line(s) found containing: hit\n\n" + Slurp(out));
+}
+
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {
     testing_support::MakeBranchingLinks(fRoot / "links", 40);
     const TResult r = Run({"--stats", "--text", "needle", (fRoot / "links" / "d0").string()});

@@ -438,20 +438,14 @@ TEST_F(QuindleSearchTest, ContextRunsAreSeparatedAsGrepSeparatesThem) {
         const std::string shape = std::to_string(before) + "/" + std::to_string(after);
         const TResult r = Run({"--preview", file, "--text", "hit", "-B", std::to_string(before),
                                "-A", std::to_string(after)});
-        const TResult grep = [&] {
-            TResult g;
-            const fs::path out = fOutputs / "grep";
-            const std::string command = "grep -n -B " + std::to_string(before) + " -A " +
-                                        std::to_string(after) + " hit " + Quote(file) + " >" +
-                                        Quote(out.string());
-            g.ExitCode = WEXITSTATUS(std::system(command.c_str()));
-            g.Out = Slurp(out);
-            return g;
-        }();
-        ASSERT_EQ(grep.ExitCode, 0) << shape;
+        const fs::path out = fOutputs / "grep";
+        const std::string command = "grep -n -B " + std::to_string(before) + " -A " +
+                                    std::to_string(after) + " hit " + Quote(file) + " >" +
+                                    Quote(out.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << shape;
         const std::string header = file + "\n\n9 line(s) found containing: hit\n\n";
         ASSERT_EQ(r.Out.substr(0, header.size()), header) << shape;
-        EXPECT_EQ(r.Out.substr(header.size()), grep.Out) << shape;
+        EXPECT_EQ(r.Out.substr(header.size()), Slurp(out)) << shape;
     }
 }
 

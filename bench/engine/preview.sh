@@ -3,10 +3,12 @@
 # (hit limit 250), 50 MB with 400 hits or with one hit at the end, and 200 MB of one line with the
 # word in its middle or nowhere; the one-line files also as a whole word (-w) and as a regular
 # expression (-E). Then searches the folder of each one-line file (--size-limit 500M) for the word
-# as a whole word and as regular expressions with and without a literal to look for first. Prints
-# the median wall time and the largest peak resident size over RUNS runs, warm cache, and fails
-# when a preview or a search of a one-line file holds more than 64 MiB at its peak: both hold a
-# bounded stretch of a line, whatever the line's length and the mode.
+# as a whole word and as regular expressions with and without a literal to look for first, and
+# with one whose match is decided only at the line's end; and previews the 50 MB file with a
+# context of 2 000 000 000 lines. Prints the median wall time and the largest peak resident size
+# over RUNS runs, warm cache, and fails when a preview or a search of a one-line file, or the
+# preview with that context, holds more than 64 MiB at its peak: each holds a bounded stretch of
+# a line and a bounded number of lines, whatever the line's length, the mode and the context.
 #
 # Usage: bench/engine/preview.sh [RUNS]      (default 5)
 set -euo pipefail
@@ -54,6 +56,8 @@ done
 # A date has '-' to look for first; with an alternative at the top there is nothing to look for.
 date='[0-9]{4}-[0-9]{2}-[0-9]{2}'
 either="$date|$word"
+# A match that stays undecided to the line's end: held up to its bound, then the file is reported.
+undecided='^x.*y$'
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 over=0
@@ -61,7 +65,8 @@ for run in 21mb-400-hits 50mb-400-hits 50mb-1-hit 200mb-one-line 200mb-one-line-
     "200mb-one-line -w" "200mb-one-line-no-hit -w" "200mb-one-line -E" \
     "200mb-one-line-no-hit -E" "search 200mb-one-line -w" "search 200mb-one-line-no-hit -w" \
     "search 200mb-one-line -E" "search 200mb-one-line-no-hit -E" \
-    "search 200mb-one-line-no-hit -E $date" "search 200mb-one-line -E $either"; do
+    "search 200mb-one-line-no-hit -E $date" "search 200mb-one-line -E $either" \
+    "search 200mb-one-line -E $undecided" "50mb-1-hit --context=2000000000"; do
     read -r first rest <<<"$run"
     search=0
     [[ $first == search ]] && search=1 && run=$rest
@@ -88,7 +93,7 @@ for run in 21mb-400-hits 50mb-400-hits 50mb-1-hit 200mb-one-line 200mb-one-line-
     median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
     printf '%-45s %s bytes  median %s s  peak %s KiB  (runs: %s)\n' "$run" \
         "$(stat -c %s "$tmp/$file.txt")" "$median" "$peak" "${times[*]}"
-    if [[ $file == 200mb-one-line* ]] && ((peak > 65536)); then
+    if [[ $file == 200mb-one-line* || $mode == --context=* ]] && ((peak > 65536)); then
         echo "FAIL: $run held $peak KiB at its peak, more than 65536" >&2
         over=1
     fi

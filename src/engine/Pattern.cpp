@@ -291,17 +291,13 @@ TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bo
         platform::unicode::UpperAsciiInPlace(folded.data(), folded.size());
         subject = folded;
     }
+    if (start > subject.size()) {
+        return {};
+    }
     const std::uint32_t options = (lineStart ? 0 : PCRE2_NOTBOL) |
                                   (end == EPartEnd::More ? PCRE2_PARTIAL_HARD : 0) |
                                   (end == EPartEnd::Cut ? PCRE2_NOTEOL : 0);
-    while (start <= subject.size()) {
-        const TPartMatch found = fRegex->FindIn(subject, start, options);
-        if (found.Kind != TPartMatch::Match || found.Span.End > found.Span.Start) {
-            return found;
-        }
-        start = AfterEmpty(subject, found.Span.End);
-    }
-    return {};
+    return fRegex->FindIn(subject, start, options);
 }
 
 std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
@@ -325,9 +321,25 @@ std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
     return spans;
 }
 
-TPatternPieces::TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full)
+namespace {
+
+std::string Amount(std::size_t units) {
+    constexpr std::size_t kMi = std::size_t{1024} * 1024;
+    return units >= kMi ? std::to_string(units / kMi) + " Mi"
+                        : std::to_string(units / 1024) + " Ki";
+}
+
+} // namespace
+
+ELongMatch::ELongMatch(std::size_t held)
+    : EFileError("A line of this file is too long for the pattern",
+                 "a line is too long for the pattern (a match may run on past the " + Amount(held) +
+                     " characters held of a line)") {}
+
+TPatternPieces::TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full,
+                               std::size_t mostHeld)
     : fPattern(pattern), fMargin(std::max(margin, pattern.LookBehind())), fBaseSpan(4 * fMargin),
-      fSpan(fBaseSpan), fFull(full) {}
+      fSpan(fBaseSpan), fFull(full), fMostHeld(std::max(mostHeld, fBaseSpan)) {}
 
 std::optional<TSpan> TPatternPieces::Add(std::u16string_view piece, bool more) {
     fUnits.append(piece);
@@ -342,9 +354,12 @@ std::optional<TSpan> TPatternPieces::Add(std::u16string_view piece, bool more) {
             continue;
         }
         if (found.Kind == TPartMatch::Undecided && fFull == EFull::Hold) {
+            if (fUnits.size() >= fMostHeld) {
+                throw ELongMatch(fMostHeld);
+            }
             // Tried again once the stretch has doubled, so that a long match costs a number of
             // tries that grows with the log of its length.
-            fSpan = 2 * fUnits.size();
+            fSpan = std::min(2 * fUnits.size(), fMostHeld);
             return std::nullopt;
         }
         const bool decided = found.Kind == TPartMatch::None;

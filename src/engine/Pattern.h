@@ -79,9 +79,10 @@ public:
     // How a part of a line ends: with the line; before more of the line, which may change what
     // matches; or cut, to be matched as far as it goes, though $ matches only at a line's end.
     enum class EPartEnd { LineEnd, More, Cut };
-    // The first match that is not empty starting at or after start in part, a stretch of one
-    // line: lineStart says that part starts the line (else the units before start serve only as
-    // what look-behinds see). Undecided only with EPartEnd::More. Throws EMatchLimit.
+    // The first match starting at or after start in part, a stretch of one line, empty or not:
+    // a pattern that matches nothing somewhere matches the line, as in grep -P; lineStart says that
+    // part starts the line (else the units before start serve only as what look-behinds see).
+    // Undecided only with EPartEnd::More. Throws EMatchLimit.
     TPartMatch FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
                        EPartEnd end) const;
     // The most units before a match's start that the pattern may look at (look-behinds, \b).
@@ -101,6 +102,14 @@ private:
     std::size_t fLookBehind = 0;
 };
 
+// A line on which a match may still run on past all that a search holds of one line: whether the
+// line matches cannot be told exactly without holding more, so the file is reported as one the
+// search could not read rather than given an answer that may be wrong.
+class ELongMatch : public EFileError {
+public:
+    explicit ELongMatch(std::size_t held);
+};
+
 // Finds a pattern's first match in a line that arrives in pieces, holding a stretch of the line
 // (and the piece being added), never more of the line than a match needs. A line that ends within
 // four margins is matched whole. Beyond that the stretch is matched with partial matching, so that
@@ -112,13 +121,21 @@ public:
     // four margins held. Cut: the stretch is matched as if the line ended there, so that no more
     // than that is ever held, and a match longer than margin that runs past the stretch is not
     // found. Hold: the stretch grows until the match is decided, so that the answer is exactly
-    // that of the whole line, holding as much of it as the longest possible match in progress.
+    // that of the whole line, holding as much of it as the longest possible match in progress,
+    // up to mostHeld units; a match still undecided then throws ELongMatch. PCRE2 cannot carry
+    // a match in progress over to the next stretch without the units it started at, so no
+    // bounded stretch can be exact there (a pattern such as ^a.*z$ decides at the line's end).
     enum class EFull { Cut, Hold };
 
-    TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full);
+    // The most units held in Hold mode by default: 8 MiB, which no match of an ordinary
+    // pattern comes near, so that a search's memory stays within tens of MB on any line.
+    static constexpr std::size_t kMostHeld = std::size_t{4} * 1024 * 1024;
+
+    TPatternPieces(const TTextPattern& pattern, std::size_t margin, EFull full,
+                   std::size_t mostHeld = kMostHeld);
 
     // Adds the line's next units; more: the line goes on. The first match, in units from the
-    // line's start, once it is known. Throws EMatchLimit.
+    // line's start, once it is known. Throws EMatchLimit and ELongMatch.
     std::optional<TSpan> Add(std::u16string_view piece, bool more);
 
     // Units [from, to) of the line, which must still be held.
@@ -134,6 +151,7 @@ private:
     std::size_t fBaseSpan;
     std::size_t fSpan; // held before the stretch is matched
     EFull fFull;
+    std::size_t fMostHeld;
     std::u16string fUnits; // the line's units from fStart on
     std::size_t fStart = 0;
     std::size_t fFrom = 0; // where the next try starts

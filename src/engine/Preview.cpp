@@ -102,7 +102,8 @@ public:
                                                                       TPatternPieces::EFull::Cut)
                                  : std::nullopt),
           fKeep(std::max(fWindow / 2, std::min(text.size(), fWindow))),
-          fBefore(std::max(shape.Before, 0)), fAfter(std::max(shape.After, 0)),
+          fBefore(std::clamp(shape.Before, 0, kMostContextLines)),
+          fAfter(std::clamp(shape.After, 0, kMostContextLines)),
           fTrimStart(fBefore == 0 && fAfter == 0), fLeading(fTrimStart), fPreview(preview) {
         fPreview.WithContext = !fTrimStart;
     }

@@ -44,7 +44,11 @@ struct TPreview {
 // later or at L's end; a cut side is marked.
 // With context (Before or After greater than 0) up to Before lines before and After lines after
 // each hit are shown too, each shown once, windowed from their start; lines then keep their
-// leading blanks, which are their indentation.
+// leading blanks, which are their indentation. Before and After count at most
+// kMostContextLines each, so that the lines held while waiting for a hit stay bounded whatever
+// count is asked for.
+inline constexpr int kMostContextLines = 100;
+
 struct TPreviewShape {
     std::size_t Window = kPreviewLineWindow;
     int Before = 0;
@@ -56,7 +60,7 @@ struct TPreviewShape {
 // text; only UTF-8 after a mark is read to its end, since one fault there leaves no line at all.
 // Holds the hits, one chunk and a window of the line being read, never the whole file nor the
 // whole line; a match is found anywhere in a line of any length. Throws EFileError. A cancel
-// raised meanwhile ends the reading at its next chunk; the result then is only a part.
+// raised meanwhile ends the reading at its next line or chunk; the result then is only a part.
 // pattern: the text compiled in a mode other than Contains, or null. It holds no more of a line
 // than four windows and a chunk; a line longer than that is matched a stretch at a time, which
 // finds what matching the whole line finds as long as the match is no longer than a window. A

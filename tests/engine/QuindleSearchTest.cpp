@@ -520,21 +520,30 @@ TEST_F(QuindleSearchTest, ContextRunsAreSeparatedAsGrepSeparatesThem) {
         const std::string shape = std::to_string(before) + "/" + std::to_string(after);
         const TResult r = Run({"--preview", file, "--text", "hit", "-B", std::to_string(before),
                                "-A", std::to_string(after)});
-        const TResult grep = [&] {
-            TResult g;
-            const fs::path out = fOutputs / "grep";
-            const std::string command = "grep -n -B " + std::to_string(before) + " -A " +
-                                        std::to_string(after) + " hit " + Quote(file) + " >" +
-                                        Quote(out.string());
-            g.ExitCode = WEXITSTATUS(std::system(command.c_str()));
-            g.Out = Slurp(out);
-            return g;
-        }();
-        ASSERT_EQ(grep.ExitCode, 0) << shape;
+        const fs::path out = fOutputs / "grep";
+        const std::string command = "grep -n -B " + std::to_string(before) + " -A " +
+                                    std::to_string(after) + " hit " + Quote(file) + " >" +
+                                    Quote(out.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << shape;
         const std::string header = file + "\n\n9 line(s) found containing: hit\n\n";
         ASSERT_EQ(r.Out.substr(0, header.size()), header) << shape;
-        EXPECT_EQ(r.Out.substr(header.size()), grep.Out) << shape;
+        EXPECT_EQ(r.Out.substr(header.size()), Slurp(out)) << shape;
     }
+}
+
+// A context of any size holds at most 100 lines on each side: grep with 100 is the answer.
+TEST_F(QuindleSearchTest, AHugeContextShowsAtMostAHundredLinesEachSide) {
+    const std::string file = (fRoot / "far.txt").string();
+    std::string bytes;
+    for (int i = 1; i <= 300; ++i) {
+        bytes += (i == 150 ? "hit " : "plain ") + std::to_string(i) + "\n";
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    const TResult r = Run({"--preview", file, "--text", "hit", "-C", "2000000000"});
+    const fs::path out = fOutputs / "grep";
+    ASSERT_EQ(
+        std::system(("grep -n -C 100 hit " + Quote(file) + " >" + Quote(out.string())).c_str()), 0);
+    EXPECT_EQ(r.Out, file + "\n\n1 line(s) found containing: hit\n\n" + Slurp(out));
 }
 
 TEST_F(QuindleSearchTest, LinksThatBranchAndMeetAgainEndPromptly) {

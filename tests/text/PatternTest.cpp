@@ -1,12 +1,14 @@
 // The pattern modes of the name and the text: what matches in each, what a bad pattern says, and
 // that a pattern that backtracks without end costs one file, not the search.
 #include "engine/Pattern.h"
+#include "engine/Preview.h"
 #include "engine/TextSearch.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,6 +197,106 @@ TEST(Pattern, RequiredLiteral) {
             << std::string(row.Pattern.begin(), row.Pattern.end());
         EXPECT_EQ(pattern.LiteralFolds(), !row.CaseSensitive);
     }
+}
+
+std::string Quoted(const std::string& arg) {
+    std::string quoted = "'";
+    for (const char c : arg) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// How many lines of the file grep -P finds the pattern in: the independent answer.
+int GrepCount(const std::string& pattern, const std::string& path) {
+    const std::string command =
+        "LC_ALL=C.UTF-8 grep -c -P -e " + Quoted(pattern) + " " + Quoted(path);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    int count = -1;
+    if (std::fscanf(pipe, "%d", &count) != 1) {
+        count = -1;
+    }
+    ::pclose(pipe);
+    return count;
+}
+
+// A pattern that can match nothing matches a line wherever it matches at all, empty or not, as
+// grep -P says: in short lines, in one line of megabytes that is matched a stretch at a time,
+// and in the preview, which lists such a line though it marks nothing in it.
+TEST(Pattern, APatternThatCanMatchNothingMatchesAsGrepSays) {
+    testing_support::TTempDir dir;
+    const std::size_t huge = std::size_t{3} * 1024 * 1024;
+    std::string words;
+    while (words.size() < huge) {
+        words += "lorem ipsum dolor ";
+    }
+    const std::vector<std::string> files{
+        dir.Write("short", "abc\n\n-- --\nsay x\n"),
+        dir.Write("words", words + "\n"),
+        dir.Write("dashes", std::string(huge, '-') + "\n"),
+        dir.Write("dashes-x", std::string(huge, '-') + "x"),
+    };
+    const std::vector<std::string> patterns{"c?",     "q*",  "\\b", "\\B",   "(?=x)",
+                                            "(?=zz)", "x*$", "^",   "(?<=x)"};
+    for (const std::string& text : patterns) {
+        const std::u16string text16(text.begin(), text.end());
+        const engine::TTextPattern pattern(text16, engine::ETextMode::RegularExpression, true);
+        const auto shared = std::make_shared<const engine::TTextPattern>(
+            text16, engine::ETextMode::RegularExpression, true);
+        for (const std::string& path : files) {
+            const int lines = GrepCount(text, path);
+            ASSERT_GE(lines, 0) << text << " " << path;
+            for (const std::size_t chunk : {std::size_t{256} * 1024, std::size_t{4096}}) {
+                engine::TTextMatcher matcher(u"x", true, chunk, shared);
+                EXPECT_EQ(testing_support::FileContains(matcher, path), lines > 0)
+                    << text << " " << path << " chunk " << chunk;
+            }
+            const engine::TPreview preview =
+                engine::BuildPreview(path, text16, true, -1, nullptr, {}, &pattern);
+            EXPECT_EQ(preview.MatchCount(), lines) << text << " " << path;
+        }
+    }
+}
+
+// A match that may run on past all that a search holds of one line (^lorem.*tail$ decides only
+// at the line's end): within that the answer is exact, beyond it the file is reported with the
+// reason instead of held whole or guessed at.
+TEST(Pattern, AMatchLongerThanALineHeldIsReportedNotGuessed) {
+    const engine::TTextPattern pattern(u"^lorem.*tail$", engine::ETextMode::RegularExpression,
+                                       true);
+    const std::size_t most = std::size_t{64} * 1024;
+    for (const std::size_t length : {most / 2, 2 * most}) {
+        const std::u16string line = u"lorem" + std::u16string(length, u'x') + u"tail";
+        engine::TPatternPieces pieces(pattern, 1024, engine::TPatternPieces::EFull::Hold, most);
+        std::optional<engine::TSpan> found;
+        bool reported = false;
+        try {
+            for (std::size_t at = 0; at < line.size() && !found; at += 4096) {
+                const std::u16string_view piece = std::u16string_view(line).substr(at, 4096);
+                found = pieces.Add(piece, at + piece.size() < line.size());
+            }
+        } catch (const engine::ELongMatch& error) {
+            reported = true;
+            EXPECT_NE(error.Reason().find("too long for the pattern"), std::string::npos);
+        }
+        EXPECT_EQ(reported, length > most) << length;
+        EXPECT_EQ(found.has_value(), length < most) << length;
+        if (found) {
+            EXPECT_EQ(found->Start, 0u);
+            EXPECT_EQ(found->End, line.size());
+        }
+    }
+    // Through a search, with what it holds by default: the file is one it could not read.
+    testing_support::TTempDir dir;
+    const std::string path = dir.Write(
+        "huge", "lorem" + std::string(engine::TPatternPieces::kMostHeld + 1024, 'x') + "tail\n");
+    engine::TTextMatcher matcher(u"x", true, engine::TStreamScanner::kDefaultChunk,
+                                 std::make_shared<const engine::TTextPattern>(
+                                     u"^lorem.*tail$", engine::ETextMode::RegularExpression, true));
+    EXPECT_THROW(testing_support::FileContains(matcher, path), engine::ELongMatch);
 }
 
 // Nested repeats that backtrack without end: the file is one that could not be read, with the

@@ -205,7 +205,7 @@ TEST(Streaming, CancelEndsTheReadingAtTheNextLine) {
         std::atomic<bool> cancel{false};
         int seen = 0;
         engine::ReadLines(
-            testing_support::ReadingOf(bytes), 64 * 1024,
+            testing_support::ReadingOf(bytes), std::size_t{64} * 1024,
             [&](std::u16string_view) {
                 cancel = ++seen == 3;
                 return true;

@@ -397,6 +397,10 @@ void TestWindowStyle::previewColoursReadable() {
     SelectRow(window, 0);
     QCOMPARE(PaneColours(pane), shown);
     if (switches % 2 != 0) {
+        Widget<QAction>(window, "aDesktopStyle")->trigger();
+    }
+}
+
 void TestWindowStyle::smallestWindowShowsEveryControl_data() {
     QTest::addColumn<bool>("desktop");
     QTest::newRow("designed style") << false;

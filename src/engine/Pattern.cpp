@@ -34,6 +34,11 @@ constexpr std::size_t kJitStackMax = std::size_t{32} * 1024 * 1024;
 
 // Letters, digits and the underscore in Unicode: what a whole word may not touch on either side.
 constexpr std::u16string_view kWordCharacter = u"[\\p{L}\\p{N}_]";
+// The most units of a whole word compiled into one pattern: PCRE2 refuses a compiled pattern
+// beyond 64 Ki units, which a word of some 25 000 characters outside the BMP or 32 000 ASCII
+// letters outgrows. A longer word's head is compiled, and the rest compared unit by unit wherever
+// the head matches.
+constexpr std::size_t kWholeWordHead = 4096;
 
 struct TCodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -244,12 +249,26 @@ TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool case
     if (mode == ETextMode::WholeWord) {
         const std::u16string word = fFoldLine ? UpperCaseAscii(text) : text;
         std::u16string pattern = u"(?<!" + std::u16string(kWordCharacter) + u")";
-        for (std::size_t i = 0; i < word.size();) {
+        std::size_t i = 0;
+        while (i < word.size() && i < kWholeWordHead) {
             auto [c, units] = CodePointAt(word, i);
             AppendEscaped(pattern, c);
             i += units;
         }
-        pattern += u"(?!" + std::u16string(kWordCharacter) + u")";
+        if (i < word.size()) {
+            fRest = word.substr(i);
+            // What the whole word's pattern would refuse: half a surrogate pair.
+            for (std::size_t k = 0; k < fRest.size();) {
+                const auto [c, units] = CodePointAt(fRest, k);
+                if (c >= 0xD800 && c < 0xE000) {
+                    throw EPatternError(ErrorText(PCRE2_ERROR_UNICODE_DISALLOWED_CODE_POINT), 0);
+                }
+                k += units;
+            }
+            fWordCharacter = std::make_unique<TRegex>(kWordCharacter, unicode | PCRE2_ANCHORED);
+        } else {
+            pattern += u"(?!" + std::u16string(kWordCharacter) + u")";
+        }
         // Every unit of the made pattern points back at the start of the word.
         const std::vector<std::size_t> offsets(pattern.size(), 0);
         fRegex = std::make_unique<TRegex>(pattern, unicode, &offsets);
@@ -277,9 +296,54 @@ bool TTextPattern::Matches(std::u16string_view line) const {
         thread_local std::u16string folded;
         folded.assign(line);
         platform::unicode::UpperAsciiInPlace(folded.data(), folded.size());
-        return fRegex->Find(folded, 0).has_value();
+        return Find(folded, 0, 0).Kind == TPartMatch::Match;
     }
-    return fRegex->Find(line, 0).has_value();
+    return Find(line, 0, 0).Kind == TPartMatch::Match;
+}
+
+TPartMatch TTextPattern::Find(std::u16string_view subject, std::size_t start,
+                              std::uint32_t options) const {
+    if (!fWordCharacter) {
+        return fRegex->FindIn(subject, start, options);
+    }
+    while (start <= subject.size()) {
+        const TPartMatch head = fRegex->FindIn(subject, start, options);
+        if (head.Kind != TPartMatch::Match) {
+            return head;
+        }
+        const TPartMatch word = LongWordAt(subject, head.Span, options);
+        if (word.Kind != TPartMatch::None) {
+            return word;
+        }
+        start = AfterEmpty(subject, head.Span.Start);
+    }
+    return {};
+}
+
+TPartMatch TTextPattern::LongWordAt(std::u16string_view subject, TSpan head,
+                                    std::uint32_t options) const {
+    const bool more = (options & PCRE2_PARTIAL_HARD) != 0;
+    const TPartMatch undecided{TPartMatch::Undecided, TSpan{head.Start, subject.size()}};
+    const std::u16string_view after = subject.substr(head.End);
+    if (after.size() < fRest.size()) {
+        return more && fRest.starts_with(after) ? undecided : TPartMatch{};
+    }
+    if (!after.starts_with(fRest)) {
+        return {};
+    }
+    const std::size_t end = head.End + fRest.size();
+    if (end == subject.size()) {
+        return more ? undecided : TPartMatch{TPartMatch::Match, TSpan{head.Start, end}};
+    }
+    switch (fWordCharacter->FindIn(subject, end, options).Kind) {
+    case TPartMatch::None:
+        return {TPartMatch::Match, TSpan{head.Start, end}};
+    case TPartMatch::Undecided:
+        return undecided;
+    case TPartMatch::Match:
+        break;
+    }
+    return {};
 }
 
 TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
@@ -297,7 +361,7 @@ TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bo
     const std::uint32_t options = (lineStart ? 0 : PCRE2_NOTBOL) |
                                   (end == EPartEnd::More ? PCRE2_PARTIAL_HARD : 0) |
                                   (end == EPartEnd::Cut ? PCRE2_NOTEOL : 0);
-    return fRegex->FindIn(subject, start, options);
+    return Find(subject, start, options);
 }
 
 std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
@@ -306,16 +370,17 @@ std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
     std::vector<TSpan> spans;
     std::size_t start = 0;
     while (start <= subject.size()) {
-        const std::optional<TSpan> span = fRegex->Find(subject, start);
-        if (!span) {
+        const TPartMatch found = Find(subject, start, 0);
+        if (found.Kind == TPartMatch::None) {
             break;
         }
-        if (span->End > span->Start) {
-            spans.push_back(*span);
-            start = span->End;
+        const TSpan span = found.Span;
+        if (span.End > span.Start) {
+            spans.push_back(span);
+            start = span.End;
         } else {
             // An empty match marks nothing; the next try starts one character on.
-            start = AfterEmpty(subject, span->End);
+            start = AfterEmpty(subject, span.End);
         }
     }
     return spans;

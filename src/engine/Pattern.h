@@ -7,6 +7,7 @@
 #include "engine/TextSearch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -94,9 +95,20 @@ public:
     bool LiteralFolds() const { return fLiteralFolds; }
 
 private:
+    // The first match at or after start in subject (folded already), with PCRE2's options.
+    TPartMatch Find(std::u16string_view subject, std::size_t start, std::uint32_t options) const;
+    // A long whole word's match beginning where fRegex matched its head at head: whether the
+    // rest of the word and then no word character follow.
+    TPartMatch LongWordAt(std::u16string_view subject, TSpan head, std::uint32_t options) const;
+
     ETextMode fMode;
     bool fFoldLine; // the line is matched with a-z upper-cased
     std::unique_ptr<TRegex> fRegex;
+    // A whole word too long for one compiled pattern: fRegex finds its head, after a place that
+    // no word character precedes; the rest is compared unit by unit, and fWordCharacter,
+    // anchored, tells whether a word character follows.
+    std::u16string fRest;
+    std::unique_ptr<TRegex> fWordCharacter;
     std::string fLiteral;
     bool fLiteralFolds = false;
     std::size_t fLookBehind = 0;

@@ -472,6 +472,34 @@ TEST_F(QuindleSearchTest, PreviewOfAHugeLineIsCut) {
     EXPECT_NE(shown.find("xneedley"), std::string::npos);
 }
 
+// A whole word as long as the text fields take, and longer: found where it stands whole, in
+// either letter case, and not where a word character is glued to it.
+TEST_F(QuindleSearchTest, AWholeWordOfAnyLength) {
+    const std::string round = "ab\u00E9c\U0001D538d_7"; // 8 characters
+    std::string word;
+    for (int i = 0; i < 5000; ++i) {
+        word += round;
+    }
+    std::string upper = word;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    const fs::path folder = fRoot / "words";
+    fs::create_directories(folder);
+    std::ofstream(folder / "whole.txt") << "say " << word << ".\n";
+    std::ofstream(folder / "upper.txt") << "(" << upper << ")\n";
+    std::ofstream(folder / "glued.txt") << word << "x\n";
+    std::ofstream(folder / "glued-before.txt") << "\u00E9" << word << "\n";
+    const TResult r = Run({"-w", "-t", word, folder.string()});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.substr(0, 200);
+    std::istringstream lines(r.Out);
+    std::set<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+        found.insert(line);
+    }
+    EXPECT_EQ(found, (std::set<std::string>{(folder / "upper.txt").string(),
+                                            (folder / "whole.txt").string()}));
+}
+
 // The context a preview shows, printed: the same table as the preview builder's.
 TEST_F(QuindleSearchTest, PreviewPrintsTheContextAroundHits) {
     const std::string file = (fRoot / "context.txt").string();

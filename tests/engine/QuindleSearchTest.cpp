@@ -116,16 +116,17 @@ TEST_F(QuindleSearchTest, AnEmptyNameListsEveryFile) {
 }
 
 // Sets that are never closed once made the tool read past the pattern's end; each glob lists
-// what Python's fnmatch.fnmatchcase lists among these names.
+// what Python's fnmatch.fnmatchcase lists among these names, a set's leading '^' read as '!'
+// (as the C library's fnmatch reads it), so that "[^]" is never closed either.
 TEST_F(QuindleSearchTest, UnclosedSetsInAGlob) {
     const fs::path folder = fRoot / "sets";
     fs::create_directories(folder);
-    for (const char* name : {"[!]", "^\\", "x[!]", "^", "plain"}) {
+    for (const char* name : {"[!]", "[^]", "[^]\\", "^\\", "x[!]", "^", "plain"}) {
         std::ofstream(folder / name) << "x\n";
     }
     const std::string prefix = folder.string() + "/";
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"[!]", "[!]"}, {"[^]", "^"}, {"x[!]", "x[!]"}, {"[^]\\", "^\\"}};
+        {"[!]", "[!]"}, {"[^]", "[^]"}, {"x[!]", "x[!]"}, {"[^]\\", "[^]\\"}};
     for (const auto& [glob, listed] : rows) {
         const TResult r = Run({"-g", glob, folder.string()});
         EXPECT_EQ(r.ExitCode, 0) << glob;
@@ -600,13 +601,14 @@ TEST_F(QuindleSearchTest, ABacktrackingBombCostsOneFile) {
 // A pattern that takes long over every line of a small file: a stop ends the search within the
 // line being matched, not after the whole file (minutes), and the file is then neither a hit
 // nor unreadable. On one reader and on several, so that the walk's own test and the pool's
-// both take the stop.
+// both take the stop. Each line takes milliseconds, just within the work one line may take
+// (a few more a's and the file would be reported for the limit at its first line).
 TEST_F(QuindleSearchTest, AStopEndsASlowPatternWithinALine) {
     fs::create_directories(fRoot / "slow");
     {
         std::ofstream out(fRoot / "slow" / "lines.txt", std::ios::binary);
-        for (int i = 0; i < 2000; ++i) {
-            out << std::string(30, 'a') << "b\n";
+        for (int i = 0; i < 10000; ++i) {
+            out << std::string(27, 'a') << "b\n";
         }
         out << "aaaa\n";
     }

@@ -28,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -245,10 +246,15 @@ void TMain::UseDesktopStyle(bool use) {
         }
     } else if (!use && property(SizeBeforeGrowth).isValid()) {
         // The look comes back whole: the size it was grown from, once the layout no longer asks
-        // for the grown one.
-        layout()->activate();
-        resize(property(SizeBeforeGrowth).toSize());
-        move(property(PlaceBeforeGrowth).toPoint());
+        // for the grown one. The style's own changes reach some widgets as posted events, whose
+        // grown size hints may still hold the window wide: the size is given again after them.
+        const auto restore = [this] {
+            layout()->activate();
+            resize(property(SizeBeforeGrowth).toSize());
+            move(property(PlaceBeforeGrowth).toPoint());
+        };
+        restore();
+        QTimer::singleShot(0, this, restore);
     }
 }
 

@@ -217,7 +217,8 @@ void TestMainEnding::closeDuringASlowPatternEndsPromptly() {
     TSettingsHome home;
     QTemporaryDir target;
     const QString slow = target.filePath(QStringLiteral("slow.txt"));
-    WriteFile(slow, (QByteArray(30, 'a') + "b\n").repeated(2000));
+    // Milliseconds a line, just within the work one line may take: the whole file takes a minute.
+    WriteFile(slow, (QByteArray(27, 'a') + "b\n").repeated(10000));
     TMain window;
     ShowWithTarget(window, target.path() + u'/');
     Action(window, "aTextMode2")->trigger();

@@ -557,11 +557,12 @@ void TestLanguages::wildcardsHintWhole() {
     QVERIFY2(hint.contains(u'?'), qPrintable(hint));
     const auto* panel = Widget<QLabel>(window, "StatusPanel1");
     QVERIFY(panel->isVisible());
-    QVERIFY2(panel->fontMetrics().horizontalAdvance(hint) <= panel->contentsRect().width(),
-             qPrintable(QStringLiteral("%1 pixels in %2: %3")
-                            .arg(panel->fontMetrics().horizontalAdvance(hint))
-                            .arg(panel->contentsRect().width())
-                            .arg(hint)));
+    // Once the status bar is laid out again without the search's progress label.
+    QTRY_VERIFY2(panel->fontMetrics().horizontalAdvance(hint) <= panel->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 pixels in %2: %3")
+                                .arg(panel->fontMetrics().horizontalAdvance(hint))
+                                .arg(panel->contentsRect().width())
+                                .arg(hint)));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestLanguages)

@@ -22,6 +22,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 constexpr int Deadline = 20000;
@@ -213,6 +216,31 @@ void TestMainPatterns::badgesReadInEitherStyle_data() {
     QTest::newRow("desktop style, large font") << true << 24;
 }
 
+namespace {
+
+// How many opaque pixels of a badge are in the tag's colour, and how many in the letters'.
+std::pair<int, int> BadgePixels(const QImage& image, QColor tag, QColor letters) {
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               60;
+    };
+    int tagPixels = 0;
+    int letterPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 200) {
+                tagPixels += near(pixel, tag) ? 1 : 0;
+                letterPixels += near(pixel, letters) ? 1 : 0;
+            }
+        }
+    }
+    return {tagPixels, letterPixels};
+}
+
+} // namespace
+
 // Each mode's badge is a tag in the field's text colour with its letters in the field's
 // background: enough of both to read at a glance, drawn anew when the style or font changes.
 void TestMainPatterns::badgesReadInEitherStyle() {
@@ -242,23 +270,7 @@ void TestMainPatterns::badgesReadInEitherStyle() {
                                          .pixmap(side)
                                          .toImage()
                                          .convertToFormat(QImage::Format_ARGB32);
-                int tagPixels = 0;
-                int letterPixels = 0;
-                const auto near = [](QColor a, QColor b) {
-                    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                               std::abs(a.blue() - b.blue()) <
-                           60;
-                };
-                for (int y = 0; y < image.height(); ++y) {
-                    for (int x = 0; x < image.width(); ++x) {
-                        const QColor pixel = image.pixelColor(x, y);
-                        if (pixel.alpha() < 200) {
-                            continue;
-                        }
-                        tagPixels += near(pixel, tag) ? 1 : 0;
-                        letterPixels += near(pixel, letters) ? 1 : 0;
-                    }
-                }
+                const auto [tagPixels, letterPixels] = BadgePixels(image, tag, letters);
                 const int area = image.width() * image.height();
                 QVERIFY2(tagPixels >= area / 4 && letterPixels >= area / 40,
                          qPrintable(QStringLiteral("%1 mode %2 at %3: %4 tag and %5 letter pixels")

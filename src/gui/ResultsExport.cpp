@@ -1,6 +1,5 @@
 #include "gui/ResultsExport.h"
 
-#include "engine/FileFilter.h"
 #include "gui/ResultsModel.h"
 
 #include <QDateTime>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -21,18 +19,7 @@ namespace {
 // the file as it is now; what cannot be looked at stays unknown.
 TResultRow WithStatus(const TResultRow& hit) {
     TResultRow row = hit;
-    struct stat info {};
-    if ((row.Size == TResultRow::UnknownSize || row.ModifiedMs == TResultRow::UnknownTime) &&
-        ::stat(hit.PathBytes().constData(), &info) == 0) {
-        if (row.Size == TResultRow::UnknownSize) {
-            row.Size = info.st_size;
-        }
-        if (row.ModifiedMs == TResultRow::UnknownTime) {
-            row.ModifiedMs = engine::TTimePoint{static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                                                static_cast<std::int64_t>(info.st_mtim.tv_nsec)}
-                                 .Milliseconds();
-        }
-    }
+    row.TakeStatus();
     return row;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/ResultsModel.h"
 
+#include "engine/FileFilter.h"
 #include "gui/hit/FileManagerBus.h"
 #include "gui/hit/PluralCount.h"
 #include "platform/Unicode.h"
@@ -24,11 +25,18 @@ TResultRow TResultRow::FromPath(const QByteArray& path) {
 
 void TResultRow::TakeStatus() {
     struct stat status {};
-    if (::stat(PathBytes().constData(), &status) != 0) {
+    if ((Size != UnknownSize && ModifiedMs != UnknownTime) ||
+        ::stat(PathBytes().constData(), &status) != 0) {
         return;
     }
-    Size = status.st_size;
-    ModifiedMs = std::int64_t{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (Size == UnknownSize) {
+        Size = status.st_size;
+    }
+    if (ModifiedMs == UnknownTime) {
+        ModifiedMs = engine::TTimePoint{static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                                        static_cast<std::int64_t>(status.st_mtim.tv_nsec)}
+                         .Milliseconds();
+    }
 }
 
 TResultsModel::TResultsModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -27,8 +27,8 @@ struct TResultRow {
     std::int64_t ModifiedMs = UnknownTime; // milliseconds since the epoch
 
     static TResultRow FromPath(const QByteArray& path);
-    // Takes the file's size and time from the file system, for a hit found without them; a file
-    // that is gone keeps them unknown.
+    // Takes what is unknown of the file's size and time from the file system, for a hit found
+    // without them; a file that is gone keeps them unknown.
     void TakeStatus();
     QByteArray PathBytes() const { return DirectoryBytes + NameBytes; }
     QString Path() const { return Directory + Name; }

@@ -7,8 +7,8 @@
 // moves it less than the wall clock.
 //
 // Usage: quindle-record-cost FOLDER [MEGABYTES] [ROUNDS]
-#include "engine/ContentIndex.h"
-#include "engine/TrigramBits.h"
+#include "engine/index/ContentIndex.h"
+#include "engine/index/TrigramBits.h"
 
 #include <algorithm>
 #include <bit>

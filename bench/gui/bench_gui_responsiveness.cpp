@@ -6,7 +6,7 @@
 // Usage: bench_gui_responsiveness [file-count]   (runs offscreen unless QT_QPA_PLATFORM is set)
 #include "ApplicationConsts.h"
 #include "WindowBench.h"
-#include "engine/SearchThread.h"
+#include "engine/report/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/StyleManager.h"
 #include "gui/fMain.h"

@@ -1,7 +1,7 @@
 #include "gui/IndexDialog.h"
 
 #include "CommonConsts.h"
-#include "engine/ContentIndex.h"
+#include "engine/index/ContentIndex.h"
 #include "gui/WindowSettings.h"
 
 #include <QCheckBox>

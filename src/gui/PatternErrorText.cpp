@@ -1,6 +1,6 @@
 #include "gui/PatternErrorText.h"
 
-#include "engine/PatternProblems.h"
+#include "engine/match/PatternProblems.h"
 
 #include <QCoreApplication>
 

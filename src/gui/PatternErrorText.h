@@ -1,7 +1,7 @@
 // What the window says of a pattern that cannot be compiled, in the user's language.
 #pragma once
 
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 
 #include <QString>
 

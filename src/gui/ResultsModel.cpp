@@ -1,6 +1,6 @@
 #include "gui/ResultsModel.h"
 
-#include "engine/FileFilter.h"
+#include "engine/walk/FileFilter.h"
 #include "gui/hit/FileManagerBus.h"
 #include "gui/hit/PluralCount.h"
 #include "platform/Unicode.h"

@@ -2,7 +2,7 @@
 // search.
 #pragma once
 
-#include "engine/FileFilter.h"
+#include "engine/walk/FileFilter.h"
 
 #include <QCoreApplication>
 #include <QDate>

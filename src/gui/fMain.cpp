@@ -2,7 +2,7 @@
 
 #include "ApplicationConsts.h"
 #include "CommonConsts.h"
-#include "engine/SearchThread.h"
+#include "engine/report/SearchThread.h"
 #include "gui/ActionBinding.h"
 #include "gui/Application.h"
 #include "gui/DigitsEdit.h"

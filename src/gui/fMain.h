@@ -1,7 +1,7 @@
 // The main window: the search inputs, the results list, the preview and the options page.
 #pragma once
 
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 #include "gui/ResultsModel.h"
 #include "platform/Messages.h"
 

@@ -1,8 +1,8 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
-#include "engine/SearchMessages.h"
-#include "engine/SearchThread.h"
+#include "engine/report/SearchMessages.h"
+#include "engine/report/SearchThread.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "gui/RecentEntries.h"

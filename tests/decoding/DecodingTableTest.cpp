@@ -1,8 +1,8 @@
 // Every layer that turns UTF-8 bytes into text answers the same for the same bytes: the file
 // search, the settings store, the version reader. The cases are the ones decoders disagree on.
 #include "TempConfig.h"
-#include "engine/TextDecoder.h"
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
+#include "engine/text/TextDecoder.h"
 #include "platform/Unicode.h"
 #include "platform/Utf8.h"
 #include "platform/versioninfo/VersionInfo.h"

@@ -1,8 +1,8 @@
 // A search that keeps an index reports exactly what a search without it reports, whatever
 // happens to the tree between searches, and never trusts an index file it cannot vouch for.
-#include "engine/ContentIndex.h"
-#include "engine/Pattern.h"
-#include "engine/SearchThread.h"
+#include "engine/index/ContentIndex.h"
+#include "engine/match/Pattern.h"
+#include "engine/report/SearchThread.h"
 
 #include "platform/Utf8.h"
 #include "support/SearchRecorder.h"

@@ -1,5 +1,5 @@
 // The filter's bounds and the command line's spellings of sizes and times.
-#include "engine/FileFilter.h"
+#include "engine/walk/FileFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // reports without it, in the same order, whatever the tree holds (links, a dangling link, a FIFO,
 // hidden names, a folder reached twice); and the reading ahead opens no folder the walk would not
 // enter. Links on the kernel's own file systems are not followed.
-#include "engine/FolderWalk.h"
-#include "engine/Reporter.h"
-#include "engine/SearchMessages.h"
-#include "engine/Sink.h"
+#include "engine/walk/FolderWalk.h"
+#include "engine/flow/Sink.h"
+#include "engine/report/Reporter.h"
+#include "engine/report/SearchMessages.h"
 
 #include "support/SearchRecorder.h"
 #include "support/TempDir.h"

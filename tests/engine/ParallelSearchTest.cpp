@@ -1,7 +1,7 @@
 // Readers side by side report exactly what one reader reports: the same files in the same order,
 // the result limit reached at the same file, the same unreadable files in the same order; a stop
 // at any moment leaves the beginning of that list and one final notification after it.
-#include "engine/SearchThread.h"
+#include "engine/report/SearchThread.h"
 
 #include "platform/Messages.h"
 #include "support/SearchRecorder.h"

@@ -3,7 +3,7 @@
 // gives: the same order, the limit's cut at the same file, the walk's own unreadable entries
 // told even past the cut, a stop at any point leaving a beginning of that list, and no thread
 // left behind.
-#include "engine/ReaderPool.h"
+#include "engine/flow/ReaderPool.h"
 
 #include "support/ThreadCount.h"
 

@@ -1,4 +1,4 @@
-#include "engine/SearchThread.h"
+#include "engine/report/SearchThread.h"
 
 #include "platform/Messages.h"
 #include "support/BlockedFifoWriter.h"

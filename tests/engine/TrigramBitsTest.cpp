@@ -1,5 +1,5 @@
-#include "engine/TrigramBits.h"
-#include "engine/ContentIndex.h"
+#include "engine/index/TrigramBits.h"
+#include "engine/index/ContentIndex.h"
 
 #include "support/TempDir.h"
 

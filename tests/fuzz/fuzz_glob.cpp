@@ -8,7 +8,7 @@
 // Input: one byte giving the pattern's length in symbols, that many symbol bytes, then the name's
 // symbol bytes; each byte is mapped onto a small alphabet of the characters that mean something
 // in a pattern and the characters that are easy to mishandle.
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>

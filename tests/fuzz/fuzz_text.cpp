@@ -9,10 +9,10 @@
 // scanner's chunk size; bit 4 whether the scan is told the file's size; bits 5-7 how the
 // in-memory reads are cut into short pieces.
 #include "../text/Reference.h"
-#include "engine/LineReader.h"
-#include "engine/Preview.h"
-#include "engine/StreamScan.h"
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
+#include "engine/preview/Preview.h"
+#include "engine/text/LineReader.h"
+#include "engine/text/StreamScan.h"
 #include "support/TextReading.h"
 
 #include <algorithm>

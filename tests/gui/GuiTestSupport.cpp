@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
-#include "engine/SearchMessages.h"
+#include "engine/report/SearchMessages.h"
 #include "gui/fMain.h"
 #include "gui/hit/PreviewPane.h"
 #include "platform/Messages.h"

@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
-#include "engine/SearchMessages.h"
+#include "engine/report/SearchMessages.h"
 #include "gui/fMain.h"
 #include "platform/Messages.h"
 

@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "CommonConsts.h"
-#include "engine/SearchThread.h"
+#include "engine/report/SearchThread.h"
 #include "gui/fMain.h"
 #include "platform/Messages.h"
 #include "support/SearchRecorder.h"

@@ -2,8 +2,8 @@
 // the window reads it. Each result's path is taken from its atom, which is released.
 #pragma once
 
-#include "engine/FileFilter.h"
-#include "engine/SearchMessages.h"
+#include "engine/report/SearchMessages.h"
+#include "engine/walk/FileFilter.h"
 #include "platform/Messages.h"
 
 #include <chrono>

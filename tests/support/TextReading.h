@@ -2,10 +2,10 @@
 // verdicts: the program itself only ever reads in chunks, through the same pieces.
 #pragma once
 
-#include "engine/LineReader.h"
-#include "engine/StreamScan.h"
-#include "engine/TextDecoder.h"
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
+#include "engine/text/LineReader.h"
+#include "engine/text/StreamScan.h"
+#include "engine/text/TextDecoder.h"
 
 #include <fcntl.h>
 

@@ -1,7 +1,7 @@
 // The byte finder against a plain search, at every length and alignment that its wide and narrow
 // steps and its scalar tail meet, with the pattern's bytes, their other case and near misses
 // crowding the text.
-#include "engine/ByteSearch.h"
+#include "engine/match/ByteSearch.h"
 
 #include <gtest/gtest.h>
 

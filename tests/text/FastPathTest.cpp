@@ -3,9 +3,9 @@
 // line would.
 #include "Generator.h"
 #include "Reference.h"
-#include "engine/Pattern.h"
-#include "engine/StreamScan.h"
-#include "engine/TextSearch.h"
+#include "engine/match/Pattern.h"
+#include "engine/match/TextSearch.h"
+#include "engine/text/StreamScan.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 

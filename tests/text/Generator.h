@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Reference.h"
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 
 #include <cstddef>
 #include <random>

@@ -1,7 +1,7 @@
 // Wildcard names against Python's fnmatch, the reference for what *, ?, [...] and [!...] mean:
 // fixed cases for the rules that are easy to get wrong and random ones, each answered by
 // /usr/bin/python3 with A-Z and a-z equated (re.IGNORECASE with re.ASCII), as names are matched.
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 #include "platform/Unicode.h"
 #include "support/TempDir.h"
 

@@ -2,8 +2,8 @@
 // found exactly where a word of any length is, in a short line and in one of megabytes that is
 // matched a stretch at a time. The answers come from a plain scan of the test's own, over
 // characters whose class is beyond doubt (Python's \w agrees on each).
-#include "engine/Pattern.h"
-#include "engine/TextSearch.h"
+#include "engine/match/Pattern.h"
+#include "engine/match/TextSearch.h"
 #include "platform/Unicode.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"

@@ -1,8 +1,8 @@
 // The pattern modes of the name and the text: what matches in each, what a bad pattern says, and
 // that a pattern that backtracks without end costs one file, not the search.
-#include "engine/Pattern.h"
-#include "engine/Preview.h"
-#include "engine/TextSearch.h"
+#include "engine/match/Pattern.h"
+#include "engine/match/TextSearch.h"
+#include "engine/preview/Preview.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 

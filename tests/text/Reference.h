@@ -5,7 +5,7 @@
 // cannot also hide in what it is compared with. The table tests hold this reading to the rules.
 #pragma once
 
-#include "engine/Preview.h"
+#include "engine/preview/Preview.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // bytes: random patterns over every kind of escape, set, group, repeat and option, matched
 // through the byte search (UTF-8 files) and through decoded lines only (UTF-16 files), held to
 // grep -P, which is PCRE2 itself, on the same lines.
-#include "engine/Pattern.h"
-#include "engine/TextSearch.h"
+#include "engine/match/Pattern.h"
+#include "engine/match/TextSearch.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 

@@ -2,10 +2,10 @@
 // give exactly what reading the whole file at once gives, wherever the chunks and the reads end.
 #include "Generator.h"
 #include "Reference.h"
-#include "engine/LineReader.h"
-#include "engine/Preview.h"
-#include "engine/TextDecoder.h"
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
+#include "engine/preview/Preview.h"
+#include "engine/text/LineReader.h"
+#include "engine/text/TextDecoder.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 

@@ -1,6 +1,6 @@
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
 #include "Reference.h"
-#include "engine/Preview.h"
+#include "engine/preview/Preview.h"
 #include "support/TempDir.h"
 #include "support/TextReading.h"
 

@@ -4,7 +4,7 @@
 
 #include "HelpText.h"
 
-#include "engine/PatternProblems.h"
+#include "engine/match/PatternProblems.h"
 
 namespace messages {
 

@@ -1,7 +1,7 @@
 #include "gui/hit/PreviewPane.h"
 
-#include "engine/Preview.h"
-#include "engine/TextSearch.h"
+#include "engine/match/TextSearch.h"
+#include "engine/preview/Preview.h"
 #include "platform/Utf8.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Draws a file's preview into the preview pane, reading the file off the window's thread.
 #pragma once
 
-#include "engine/Pattern.h"
+#include "engine/match/Pattern.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,0 +1,119 @@
+#include "engine/match/TextSearch.h"
+
+#include "engine/index/ContentIndex.h"
+#include "engine/text/FileReader.h"
+#include "engine/text/LineReader.h"
+#include "engine/text/StreamScan.h"
+#include "engine/text/TextDecoder.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+
+std::u16string UpperCaseAscii(std::u16string_view text) {
+    std::u16string upper(text);
+    platform::unicode::UpperAsciiInPlace(upper.data(), upper.size());
+    return upper;
+}
+
+struct TTextMatcher::TState {
+    TPreparedText Prepared;
+    TStreamScanner Scanner;
+    std::function<bool()> StopRequested;
+    std::vector<char> Rest; // reads for a record past the answer
+};
+
+TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
+                           std::shared_ptr<const TTextPattern> pattern)
+    : fState(std::make_unique<TState>(
+          TState{{text, caseSensitive, std::move(pattern)}, TStreamScanner(chunkSize), {}, {}})) {}
+
+TTextMatcher::~TTextMatcher() = default;
+
+bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t sizeLimit, bool listed,
+                                  TTrigramRecorder* recorder) {
+    if (recorder != nullptr) {
+        recorder->Arm();
+    }
+    if (fState->Prepared.Kind() == TPreparedText::EKind::Always) {
+        return true;
+    }
+    const std::function<bool()>& stopRequested = fState->StopRequested;
+    if (stopRequested && stopRequested()) {
+        return false;
+    }
+    const std::string_view label = name;
+    TFileHandle file = OpenRegularFile(dirFd, name, label, listed);
+    if (!file.Regular || file.Size > sizeLimit) {
+        return false;
+    }
+    if (recorder != nullptr) {
+        recorder->Begin(file.Info);
+    }
+    std::int64_t total = 0;
+    const int fd = file.Fd.Get();
+    // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
+    // or made up as it is read by a file system not known as a kernel one) is read no further
+    // than the limit it was let through by.
+    std::int64_t left = file.Size > 0 ? INT64_MAX : sizeLimit;
+    bool stopped = false;
+    const TReadFn read = [&](char* buffer, std::size_t size) -> std::size_t {
+        // An end of file, as far as the scan knows; its answer is then set aside.
+        if (stopRequested && stopRequested()) {
+            stopped = true;
+            return 0;
+        }
+        const std::size_t got = ReadSome(
+            fd, label, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+        left -= static_cast<std::int64_t>(got);
+        total += static_cast<std::int64_t>(got);
+        if (recorder != nullptr) {
+            recorder->Feed(buffer, got);
+        }
+        return got;
+    };
+    const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size,
+                                                stopRequested ? &stopRequested : nullptr);
+    // The scan may also have ended between two lines; a stop is never withdrawn, so asking
+    // once more tells.
+    stopped = stopped || (stopRequested && stopRequested());
+    if (recorder != nullptr && !stopped) {
+        RecordRest(fd, file.Size, total, *recorder);
+    }
+    return found && !stopped;
+}
+
+// The rest of a file whose answer is known, for its record alone: a failure here is no failure
+// of the test, and a stop leaves the record unfinished.
+void TTextMatcher::RecordRest(int fd, std::int64_t size, std::int64_t total,
+                              TTrigramRecorder& recorder) {
+    const std::function<bool()>& stopRequested = fState->StopRequested;
+    std::vector<char>& buffer = fState->Rest;
+    buffer.resize(TStreamScanner::kDefaultChunk);
+    try {
+        while (total < size && !recorder.Ended()) {
+            if (stopRequested && stopRequested()) {
+                return;
+            }
+            const std::size_t got = ReadSome(fd, {}, buffer.data(),
+                                             static_cast<std::size_t>(std::min<std::int64_t>(
+                                                 size - total, std::int64_t(buffer.size()))));
+            if (got == 0) {
+                break;
+            }
+            recorder.Feed(buffer.data(), got);
+            total += static_cast<std::int64_t>(got);
+        }
+    } catch (const EFileError&) {
+        return;
+    }
+    recorder.Finish(total);
+}
+
+void TTextMatcher::SetStopCheck(std::function<bool()> stopRequested) {
+    fState->StopRequested = std::move(stopRequested);
+}
+
+} // namespace engine

@@ -2,6 +2,7 @@
 // Python's codecs, which decode the same bytes independently: the mark, the lenient and the
 // strict UTF-8, UTF-16 of an odd length, the end at the first zero, and lines longer than the
 // chunks they are read in, cut wherever the chunk sizes fall.
+#include "engine/text/TextSource.h"
 #include "engine/match/Pattern.h"
 #include "engine/text/LineReader.h"
 #include "engine/text/StreamScan.h"
@@ -229,6 +230,28 @@ TEST(TextSource, EveryScanAgreesWithPythonCodecs) {
             }
         }
     }
+}
+
+// A document's parts: a line is told by the last part that starts at or before it.
+TEST(TextSource, LinesFallIntoTheirParts) {
+    const std::vector<engine::TTextPart> parts = {{3, u"Page 1"}, {5, u"Page 2"}, {9, u"Page 3"}};
+    struct TRow {
+        int Line;
+        const char16_t* Label; // null: before the first part
+        int Within;
+    };
+    const TRow rows[] = {{1, nullptr, 1},   {2, nullptr, 2},     {3, u"Page 1", 1},
+                         {4, u"Page 1", 2}, {5, u"Page 2", 1},   {8, u"Page 2", 4},
+                         {9, u"Page 3", 1}, {100, u"Page 3", 92}};
+    for (const TRow& row : rows) {
+        const auto [part, within] = engine::PartOfLine(parts, row.Line);
+        EXPECT_EQ(part == nullptr ? std::u16string() : part->Label,
+                  row.Label == nullptr ? std::u16string() : std::u16string(row.Label))
+            << "line " << row.Line;
+        EXPECT_EQ(part == nullptr, row.Label == nullptr) << "line " << row.Line;
+        EXPECT_EQ(within, row.Within) << "line " << row.Line;
+    }
+    EXPECT_EQ(engine::PartOfLine({}, 7).second, 7);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace engine {
 
@@ -148,6 +149,17 @@ bool TTextSource::Valid(const std::atomic<bool>* stop) {
         fInvalid = !fValidator.Feed(reinterpret_cast<const unsigned char*>(fBuffer.get()), got);
     }
     return !fInvalid && fValidator.Finish();
+}
+
+std::pair<const TTextPart*, int> PartOfLine(const std::vector<TTextPart>& parts, int line) {
+    const auto after =
+        std::upper_bound(parts.begin(), parts.end(), line,
+                         [](int wanted, const TTextPart& part) { return wanted < part.FirstLine; });
+    if (after == parts.begin()) {
+        return {nullptr, line};
+    }
+    const TTextPart& part = *std::prev(after);
+    return {&part, line - part.FirstLine + 1};
 }
 
 } // namespace engine

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +32,19 @@ struct TTextOptions {
     // Set for a text whose encoding is known: no mark is looked for.
     std::optional<EEncoding> Fixed;
 };
+
+// A document's text is read as one text whose lines fall into parts (its pages, an archive's
+// members), each told by a label; a plain file is one part without one. The readers count lines
+// in the whole text, so that a document needs no reader of its own; only what is shown of a line
+// is told by its part.
+struct TTextPart {
+    int FirstLine = 1;    // counted in the whole text from 1
+    std::u16string Label; // "Page 3", "notes/todo.txt"
+};
+
+// The part that line (of the whole text, from 1) is in, or null before the first part, and the
+// line's number within it, from 1. parts are in the order of their first lines.
+std::pair<const TTextPart*, int> PartOfLine(const std::vector<TTextPart>& parts, int line);
 
 // A text read chunk by chunk, either as bytes (UTF-8 only, for the scans that search bytes) or
 // as units; a source holds no more than one chunk and the bytes its reader asks it to keep, and

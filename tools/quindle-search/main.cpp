@@ -1099,6 +1099,13 @@ int RunSearch(const TOptions& options) {
             std::fprintf(stderr, ", %lld file(s) passed over through the index, %lld read",
                          static_cast<long long>(indexStats.Skipped),
                          static_cast<long long>(indexStats.Read));
+            // Those files are read by every search until the budget makes room for them.
+            if (indexStats.Unkept > 0) {
+                std::fprintf(stderr,
+                             ", %lld not kept in the index: its budget of %lld bytes is full",
+                             static_cast<long long>(indexStats.Unkept),
+                             static_cast<long long>(options.IndexBudget));
+            }
         } else if (options.Index && !indexStats.Problem.empty()) {
             std::fprintf(stderr, ", index not used: %s", indexStats.Problem.c_str());
         }

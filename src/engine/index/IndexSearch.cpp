@@ -237,6 +237,14 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std
             ++tally.Read;
             return {EAdvice::Check, hinted};
         }
+    } else if (fRoom.load(std::memory_order_relaxed) <
+               static_cast<std::int64_t>(entry::kSize + (std::size_t{1} << (kMinLog2Bits - 3)))) {
+        // No entry at the path and no room for a record: the status call that would look for
+        // the file under another path (moved, linked) is the index's alone, so a full index
+        // reads such a file exactly as a search without it would.
+        ++tally.Read;
+        ++tally.Unkept;
+        return {EAdvice::Read};
     }
     struct stat info {};
     if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {

@@ -721,6 +721,20 @@
         <source>e.g. kate -l %l %f</source>
         <translation>z. B. kate -l %l %f</translation>
     </message>
+    <message numerus="yes">
+        <source>The index is full: %n not kept.</source>
+        <translation>
+            <numerusform>Der Index ist voll: %n Datei nicht aufgenommen.</numerusform>
+            <numerusform>Der Index ist voll: %n Dateien nicht aufgenommen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The index&apos;s size budget has no room for the records of %n file(s), so every search reads them. A larger budget (Info &gt; Content Index…) keeps them.</source>
+        <translation>
+            <numerusform>Das Größenbudget des Index hat keinen Platz für %n Datei, daher liest jede Suche sie. Ein größeres Budget (Info &gt; Inhaltsindex…) nimmt sie auf.</numerusform>
+            <numerusform>Das Größenbudget des Index hat keinen Platz für %n Dateien, daher liest jede Suche sie. Ein größeres Budget (Info &gt; Inhaltsindex…) nimmt sie auf.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

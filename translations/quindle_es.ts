@@ -721,6 +721,20 @@
         <source>e.g. kate -l %l %f</source>
         <translation>p. ej. kate -l %l %f</translation>
     </message>
+    <message numerus="yes">
+        <source>The index is full: %n not kept.</source>
+        <translation>
+            <numerusform>El índice está lleno: %n archivo no guardado.</numerusform>
+            <numerusform>El índice está lleno: %n archivos no guardados.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The index&apos;s size budget has no room for the records of %n file(s), so every search reads them. A larger budget (Info &gt; Content Index…) keeps them.</source>
+        <translation>
+            <numerusform>El tamaño máximo del índice no deja sitio para %n archivo, así que cada búsqueda lo lee. Un tamaño mayor (Información &gt; Índice de contenido…) lo guarda.</numerusform>
+            <numerusform>El tamaño máximo del índice no deja sitio para %n archivos, así que cada búsqueda los lee. Un tamaño mayor (Información &gt; Índice de contenido…) los guarda.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -721,6 +721,20 @@
         <source>e.g. kate -l %l %f</source>
         <translation>ex. kate -l %l %f</translation>
     </message>
+    <message numerus="yes">
+        <source>The index is full: %n not kept.</source>
+        <translation>
+            <numerusform>L’index est plein&#xa0;: %n fichier non conservé.</numerusform>
+            <numerusform>L’index est plein&#xa0;: %n fichiers non conservés.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The index&apos;s size budget has no room for the records of %n file(s), so every search reads them. A larger budget (Info &gt; Content Index…) keeps them.</source>
+        <translation>
+            <numerusform>La taille maximale de l’index ne laisse pas de place pour %n fichier, que chaque recherche lit donc. Une taille plus grande (Info &gt; Index du contenu…) le conserve.</numerusform>
+            <numerusform>La taille maximale de l’index ne laisse pas de place pour %n fichiers, que chaque recherche lit donc. Une taille plus grande (Info &gt; Index du contenu…) les conserve.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

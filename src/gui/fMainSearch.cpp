@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -320,17 +321,32 @@ void TMain::ShowIndexOutcome() {
     }
     const engine::TIndexStats& stats = fSearchThread->IndexStats();
     // The status text stays as designed; what went wrong with the index is one hover away.
+    QStringList tips;
     if (!stats.Trouble.empty()) {
-        StatusPanel1->setToolTip(tr("The index: %1").arg(QString::fromStdString(stats.Trouble)));
+        tips << tr("The index: %1").arg(QString::fromStdString(stats.Trouble));
     }
     if (stats.Used) {
-        StatusPanel1->setText(StatusPanel1->text() + QLatin1Char(' ') +
-                              tr("%n passed over unread through the index.", nullptr,
-                                 static_cast<int>(std::min<std::int64_t>(stats.Skipped, INT_MAX))));
+        QString text = StatusPanel1->text() + QLatin1Char(' ') +
+                       tr("%n passed over unread through the index.", nullptr,
+                          static_cast<int>(std::min<std::int64_t>(stats.Skipped, INT_MAX)));
+        // Files the budget has no room for are read by every search: the user may want a larger
+        // one.
+        if (stats.Unkept > 0) {
+            const int unkept = static_cast<int>(std::min<std::int64_t>(stats.Unkept, INT_MAX));
+            text += QLatin1Char(' ') + tr("The index is full: %n not kept.", nullptr, unkept);
+            tips << tr("The index's size budget has no room for the records of %n file(s), so "
+                       "every search reads them. A larger budget (Info > Content Index…) keeps "
+                       "them.",
+                       nullptr, unkept);
+        }
+        StatusPanel1->setText(text);
     } else if (!stats.Problem.empty()) {
         StatusPanel1->setText(
             StatusPanel1->text() + QLatin1Char(' ') +
             tr("The index was not used: %1").arg(QString::fromStdString(stats.Problem)));
+    }
+    if (!tips.isEmpty()) {
+        StatusPanel1->setToolTip(tips.join(QLatin1Char('\n')));
     }
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <sched.h>
 #include <string>
 #include <string_view>
@@ -32,7 +33,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1054,36 +1058,212 @@ TEST_F(ContentIndexTest, QuindleSearchTellsTheIndexTroubleOncePerSearch) {
     }
 }
 
-// An index larger than its budget is not kept, and the search says so; the budget is given on
-// quindle-search's command line.
-TEST_F(ContentIndexTest, IndexOverItsBudgetIsTold) {
+// The ends of a budget's story: the tree's own index is kept cut to the budget, and
+// quindle-search's --stats says how many files it could not keep; the budget is given on the
+// command line.
+TEST_F(ContentIndexTest, IndexOverItsBudgetIsToldInTheStats) {
     fs::create_directories(fTree);
-    for (int i = 0; i < 40; ++i) {
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
         std::ofstream(fTree + "/f" + std::to_string(i)) << "line " << i << "\nhaystack\n";
     }
     const std::string err = fDir.Path("err");
     const std::string command = "XDG_CACHE_HOME=" + fDir.Path("cache") +
                                 " QUINDLE_TEST_WRITEBACK_NS=0 " + QUINDLE_SEARCH_BIN +
-                                " --index --index-budget 1K --text needle " + fTree +
+                                " --index --index-budget 1K --stats --text needle " + fTree +
                                 " >/dev/null 2>" + err;
-    const std::string told =
-        "quindle-search: the index: the index of " + fs::canonical(fTree).string() + " takes ";
-    // The files are recorded, and the index written, once their change time is in the past.
+    const std::regex told(", (\\d+) file\\(s\\) passed over through the index, \\d+ read, (\\d+) "
+                          "not kept in the index: its budget of 1024 bytes is full\n");
+    // The files are recorded once their change time is in the past; then every one is either
+    // passed over or told as not kept.
     const auto bound = std::chrono::steady_clock::now() + 20s;
     std::string said;
-    while (said.empty() && std::chrono::steady_clock::now() < bound) {
+    std::smatch counts;
+    do {
         ASSERT_EQ(std::system(command.c_str()), 256); // nothing found
         said = Slurp(err);
-    }
-    ASSERT_EQ(said.rfind(told, 0), 0U) << said;
-    EXPECT_NE(said.find(", more than the budget of 1 KiB: it is not kept\n"), std::string::npos)
-        << said;
-    EXPECT_FALSE(fs::exists(fDir.Path("cache/quindle/index/") +
-                            engine::TContentIndex::FileName(fs::canonical(fTree).string())));
+    } while (!(std::regex_search(said, counts, told) && std::stoi(counts[1]) > 0 &&
+               std::stoi(counts[1]) + std::stoi(counts[2]) == kFiles) &&
+             std::chrono::steady_clock::now() < bound);
+    ASSERT_TRUE(std::regex_search(said, counts, told)) << said;
+    EXPECT_GT(std::stoi(counts[1]), 0) << said;
+    EXPECT_EQ(std::stoi(counts[1]) + std::stoi(counts[2]), kFiles) << said;
+    const std::string index = fDir.Path("cache/quindle/index/") +
+                              engine::TContentIndex::FileName(fs::canonical(fTree).string());
+    EXPECT_LE(fs::file_size(index), 1024U);
     EXPECT_NE(std::system((std::string(QUINDLE_SEARCH_BIN) +
                            " --index --index-budget 1X --text needle / 2>/dev/null")
                               .c_str()),
               0);
+}
+
+// Files of 1..kFiles times 150 bytes of words that vary from file to file, one of them with
+// the text "needle"; their sizes, smallest first.
+std::vector<std::uintmax_t> MakeFilesOfManySizes(const std::string& tree, int files) {
+    fs::create_directories(tree);
+    std::mt19937 random(7);
+    std::vector<std::uintmax_t> sizes;
+    for (int i = 1; i <= files; ++i) {
+        std::string text = i == files / 2 ? "a needle\n" : "";
+        while (text.size() < static_cast<std::size_t>(i) * 150) {
+            text += "w" + std::to_string(random() % 5000) + (random() % 8 == 0 ? "\n" : " ");
+        }
+        std::ofstream(tree + "/f" + std::to_string(i)) << text;
+        sizes.push_back(fs::file_size(tree + "/f" + std::to_string(i)));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// What a search finds, with the index and without it, for texts held by one file, by many, by
+// none.
+void ExpectSearchedAsWithoutTheIndex(const std::string& tree,
+                                     const engine::TIndexSettings& settings) {
+    for (const char16_t* text : {u"needle", u"w17", u"nowhere", u"w4999 w"}) {
+        for (const int readers : {1, 3}) {
+            TRequest live{tree, {text, false}, 1 << 20, readers, std::nullopt};
+            TRequest indexed = live;
+            indexed.Index = settings;
+            EXPECT_EQ(Search(indexed), Search(live));
+        }
+    }
+}
+
+std::uint64_t Inode(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
+
+// Under a budget too small for its tree, the index keeps the records that fit: those files are
+// passed over, the others read as without the index and told as not kept, and a repeat search
+// records nothing anew, so the index file is not rewritten.
+TEST_F(ContentIndexTest, IndexOverItsBudgetKeepsWhatFits) {
+    constexpr int kFiles = 30;
+    MakeFilesOfManySizes(fTree, kFiles);
+    TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
+    ASSERT_EQ(SkippedOnceRecorded(absent, kFiles), kFiles);
+    const std::string index =
+        fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
+    const std::uintmax_t whole = fs::file_size(index);
+    fs::remove(index);
+
+    absent.Index->Budget = static_cast<std::int64_t>(whole / 2);
+    absent.Readers = 3;
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    TOutcome settled;
+    do {
+        settled = Search(absent);
+    } while (
+        !(settled.Index.Skipped > 0 && settled.Index.Skipped + settled.Index.Unkept == kFiles) &&
+        std::chrono::steady_clock::now() < bound);
+    EXPECT_GT(settled.Index.Skipped, 0);
+    EXPECT_GT(settled.Index.Unkept, 0);
+    EXPECT_EQ(settled.Index.Skipped + settled.Index.Unkept, kFiles);
+    ASSERT_TRUE(fs::exists(index));
+    EXPECT_LE(fs::file_size(index), whole / 2);
+
+    const std::uint64_t written = Inode(index);
+    const TOutcome again = Search(absent);
+    EXPECT_EQ(again.Index.Skipped, settled.Index.Skipped);
+    EXPECT_EQ(again.Index.Unkept, settled.Index.Unkept);
+    EXPECT_EQ(Inode(index), written);
+    ExpectSearchedAsWithoutTheIndex(fTree, *absent.Index);
+}
+
+// An index written under a larger budget is cut down to a smaller one by the next search, which
+// keeps the records of the smallest files.
+TEST_F(ContentIndexTest, LoweredBudgetDropsTheLargestFilesRecordsFirst) {
+    constexpr int kFiles = 20;
+    constexpr int kKept = 8;
+    const std::vector<std::uintmax_t> sizes = MakeFilesOfManySizes(fTree, kFiles);
+    TRequest absent{fTree, {u"nowhere", false}, 1 << 20, 1, fSettings};
+    ASSERT_EQ(SkippedOnceRecorded(absent, kFiles), kFiles);
+    const std::string index =
+        fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
+
+    // The budget holds the records of the kKept smallest files exactly: the index less the
+    // records (entry and bit set) of the others, read from its table.
+    const auto records = [&] {
+        const std::string bytes = Slurp(index);
+        std::vector<std::pair<std::uintmax_t, std::uint64_t>> sizeAndCost;
+        const std::uint64_t table = NumberAt(bytes, header::kTableAt);
+        for (std::uint64_t i = 0; i < NumberAt(bytes, header::kEntriesAt); ++i) {
+            const std::uint64_t at = table + i * entry::kSize;
+            const std::uint64_t log2Bits =
+                NumberAt(bytes, at + entry::kBitsChecksumAt) >> entry::kLog2BitsShift;
+            sizeAndCost.emplace_back(NumberAt(bytes, at + entry::kFileSizeAt),
+                                     entry::kSize + (std::uint64_t{1} << log2Bits) / 8);
+        }
+        std::sort(sizeAndCost.begin(), sizeAndCost.end());
+        return sizeAndCost;
+    };
+    const auto all = records();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kFiles));
+    std::uint64_t budget = fs::file_size(index);
+    for (std::size_t i = kKept; i < all.size(); ++i) {
+        budget -= all[i].second;
+    }
+    absent.Index->Budget = static_cast<std::int64_t>(budget);
+    const TOutcome cut = Search(absent);
+    EXPECT_EQ(cut.Index.Skipped, kFiles); // the old records all stand while the search runs
+    EXPECT_EQ(cut.Index.Unkept, kFiles - kKept);
+    EXPECT_LE(fs::file_size(index), budget);
+    std::vector<std::uintmax_t> kept;
+    for (const auto& [size, cost] : records()) {
+        kept.push_back(size);
+    }
+    EXPECT_EQ(kept, std::vector<std::uintmax_t>(sizes.begin(), sizes.begin() + kKept));
+
+    const TOutcome after = Search(absent);
+    EXPECT_EQ(after.Index.Skipped, kKept);
+    EXPECT_EQ(after.Index.Unkept, kFiles - kKept);
+    ExpectSearchedAsWithoutTheIndex(fTree, *absent.Index);
+}
+
+// Waits until the clock that stamps files has passed path's modification time, so that a later
+// use of another index is seen as later.
+void WaitPastModification(const std::string& path) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const auto bound = std::chrono::steady_clock::now() + 20s;
+    timespec now{};
+    do {
+        std::this_thread::yield();
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while ((now.tv_sec < info.st_mtim.tv_sec ||
+              (now.tv_sec == info.st_mtim.tv_sec && now.tv_nsec <= info.st_mtim.tv_nsec)) &&
+             std::chrono::steady_clock::now() < bound);
+}
+
+// Three trees whose indexes fit the budget two at a time: the one searched least recently makes
+// way for the third, whichever was recorded first.
+TEST_F(ContentIndexTest, LeastRecentlySearchedTreeIsDroppedFirst) {
+    constexpr int kFiles = 10;
+    std::vector<std::string> trees;
+    std::vector<std::string> indexes;
+    for (const char* name : {"ta", "tb", "tc"}) {
+        trees.push_back(fDir.Path(name));
+        MakeFilesOfManySizes(trees.back(), kFiles);
+        indexes.push_back(fSettings.Folder + "/" +
+                          engine::TContentIndex::FileName(fs::canonical(trees.back()).string()));
+    }
+    const auto recorded = [&](std::size_t tree) {
+        TRequest absent{trees[tree], {u"nowhere", false}, 1 << 20, 1, fSettings};
+        return SkippedOnceRecorded(absent, kFiles);
+    };
+    ASSERT_EQ(recorded(0), kFiles);
+    // The trees are alike but for their names, which are as long: their indexes are as large.
+    fSettings.Budget = static_cast<std::int64_t>(fs::file_size(indexes[0]) * 5 / 2);
+    WaitPastModification(indexes[0]);
+    ASSERT_EQ(recorded(1), kFiles);
+    // Searched again, the first tree is now the more recently searched of the two.
+    WaitPastModification(indexes[1]);
+    ASSERT_EQ(recorded(0), kFiles);
+    ASSERT_EQ(recorded(2), kFiles);
+    EXPECT_TRUE(fs::exists(indexes[0]));
+    EXPECT_FALSE(fs::exists(indexes[1]));
+    EXPECT_TRUE(fs::exists(indexes[2]));
 }
 
 } // namespace

@@ -17,10 +17,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <linux/magic.h>
 #include <memory>
+#include <random>
 #include <sys/vfs.h>
 
 using namespace CommonConsts;
@@ -115,6 +117,7 @@ private slots:
     void repeatSearchGivesTheLiveRowsAndDeleteEmptiesTheIndex();
     void deleteFailureNamesTheReason();
     void strayLockFolderIsToldAndLeftAlone();
+    void fullIndexIsToldInTheStatusBar();
     void choicesAreStoredOnceChanged_data();
     void choicesAreStoredOnceChanged();
 
@@ -252,6 +255,55 @@ void TestContentIndex::strayLockFolderIsToldAndLeftAlone() {
     QCOMPARE(Status(window), passed);
     QVERIFY(QFileInfo(IndexFolder() + QStringLiteral("/lock")).isDir());
     QCOMPARE(IndexFiles(IndexFolder()).size(), 1);
+}
+
+// Under the smallest budget the dialog offers, a tree whose records need more: the index keeps
+// what fits, the rows stay the live ones, and the status bar says how many files were not kept,
+// its tooltip why.
+void TestContentIndex::fullIndexIsToldInTheStatusBar() {
+    // Random printable text without an e: the set of each file is kept at its largest, 128 KiB,
+    // so that nine of them pass 1 MiB, and none holds the text.
+    constexpr int LargeFiles = 9;
+    std::mt19937 random(3);
+    for (int i = 0; i < LargeFiles; ++i) {
+        QByteArray text;
+        while (text.size() < (1 << 20)) {
+            const char c = static_cast<char>(' ' + random() % 95);
+            text += c == 'e' || c == 'E' ? '\n' : c;
+        }
+        WriteFile(fTree->path() + QStringLiteral("/large%1.txt").arg(i), text);
+    }
+    TModalAnswerer answerer;
+    TMain window;
+    const std::vector<QByteArray> live = Search(window, fTree->path());
+    QDialog* dialog = OpenIndexDialog(window);
+    DialogWidget<QCheckBox>(dialog, "cbKeepIndex")->setChecked(true);
+    DialogWidget<QSpinBox>(dialog, "eIndexBudget")->setValue(MinIndexBudgetMiB);
+    CloseDialog(dialog, QDialogButtonBox::Ok);
+
+    const QRegularExpression told(QStringLiteral(
+        "^Found 2 file\\(s\\)\\. (\\d+) passed over unread through the index\\. The index is full: "
+        "(\\d+) not kept\\.$"));
+    QRegularExpressionMatch counts;
+    QDeadlineTimer bound(Deadline);
+    do {
+        QCOMPARE(Search(window, fTree->path()), live);
+        counts = told.match(Status(window));
+    } while (!(counts.hasMatch() && counts.captured(1).toInt() > 0) && !bound.hasExpired());
+    QVERIFY2(counts.hasMatch(), qPrintable(Status(window)));
+    QVERIFY(counts.captured(1).toInt() > 0);
+    QVERIFY(counts.captured(2).toInt() > 0);
+    QVERIFY2(
+        Widget<QLabel>(window, "StatusPanel1")
+            ->toolTip()
+            .contains(QStringLiteral("The index's size budget has no room for the records of %1 "
+                                     "file(s)")
+                          .arg(counts.captured(2))),
+        qPrintable(Widget<QLabel>(window, "StatusPanel1")->toolTip()));
+    const QStringList kept = IndexFiles(IndexFolder());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFileInfo(IndexFolder() + u'/' + kept.front()).size() <= qint64{MinIndexBudgetMiB}
+                                                                         << 20);
 }
 
 void TestContentIndex::deleteFailureNamesTheReason() {

@@ -50,6 +50,13 @@ int Conclude(const TCommand& command, const TSearchOutcome& outcome) {
             std::fprintf(stderr, ", %lld file(s) passed over through the index, %lld read",
                          static_cast<long long>(indexStats.Skipped),
                          static_cast<long long>(indexStats.Read));
+            // Those files are read by every search until the budget makes room for them.
+            if (indexStats.Unkept > 0) {
+                std::fprintf(stderr,
+                             ", %lld not kept in the index: its budget of %lld bytes is full",
+                             static_cast<long long>(indexStats.Unkept),
+                             static_cast<long long>(command.IndexBudget));
+            }
         } else if (command.Index && !indexStats.Problem.empty()) {
             std::fprintf(stderr, ", index not used: %s", indexStats.Problem.c_str());
         }

@@ -23,7 +23,10 @@
 //
 // One index file per searched folder, under DefaultIndexFolder(): written whole to a temporary
 // file and renamed over the old one, checked by version, owner and checksum when read, and
-// dropped by least recent use when all of them together pass a budget.
+// dropped by least recent use when all of them together pass a budget. The index of the folder
+// searched keeps what fits the budget on its own: a search records a file only while the
+// largest record it can give still fits, and an index over a budget since lowered drops the
+// records of its largest files first.
 #pragma once
 
 #include <atomic>
@@ -79,6 +82,8 @@ struct TIndexStats {
     std::string Trouble;
     std::int64_t Skipped = 0; // files passed over unread
     std::int64_t Read = 0;    // files read and tested
+    // Files whose record the budget had no room for: not recorded, or dropped from the index.
+    std::int64_t Unkept = 0;
 };
 
 // The hashes of the trigrams a line must hold to hold the search's text (a-z upper-cased):
@@ -112,6 +117,11 @@ public:
     // How long before Arm() a file's change time must lie for its record to be trusted (no
     // record at all when none). Nothing by default.
     void SetSettleNs(std::optional<std::int64_t> settleNs) { fSettleNs = settleNs; }
+    // The bytes the index still has room for, shared by every reader of a search: a file is
+    // recorded only when the largest record it can give (its entry and its set before any fold)
+    // fits, and that room is taken before it is read; Finish gives back what the record did not
+    // use, and a record left unfinished all of it. None (the default): no bound.
+    void SetRoom(std::atomic<std::int64_t>* room) { fRoom = room; }
 
     // Before a file is tested: it was recorded in state (null: it was not). A file still in
     // that state is read as without a recorder, and AsExpected() says so.
@@ -130,6 +140,8 @@ public:
     bool Whole() const { return fWhole; }
     // The file was in the state Expect() gave.
     bool AsExpected() const { return fAsExpected; }
+    // The file would have been recorded but for the room left (SetRoom), until the next Arm().
+    bool Refused() const { return fRefused; }
 
     const TFileState& State() const { return fState; }
 
@@ -143,8 +155,13 @@ private:
     std::size_t Bytes(const unsigned char* bytes, std::size_t size);
     void Utf8(const char* bytes, std::size_t size);
     void Decode(const char* bytes, std::size_t size);
+    bool TakeRoom(std::int64_t bytes);
+    void GiveBackRoom(std::int64_t bytes);
 
     std::int64_t fArmedNs = 0;
+    std::atomic<std::int64_t>* fRoom = nullptr;
+    std::int64_t fReserved = 0; // taken from fRoom for the file being recorded
+    bool fRefused = false;
     std::optional<std::int64_t> fSettleNs = 0;
     bool fTrusted = false;
     std::optional<TFileState> fExpected;
@@ -191,6 +208,7 @@ public:
     struct TTally {
         std::int64_t Skipped = 0;
         std::int64_t Read = 0;
+        std::int64_t Unkept = 0;
     };
     // The key a path is known by: a hint to the entry of the file last met there, never trusted
     // without the file's state.
@@ -227,6 +245,8 @@ public:
     // How long before a file's reading its change time must lie for it to be recorded; none:
     // nothing is recorded.
     std::optional<std::int64_t> SettleNs() const { return fSettleNs; }
+    // What the budget leaves for this search's records, for every reader's recorder.
+    std::atomic<std::int64_t>& Room() { return fRoom; }
 
     TIndexStats Stats() const;
     // The state old entry was recorded in.
@@ -244,6 +264,9 @@ private:
     void Discard();
     void WriteFailed(int error);
     void TrimToBudget();
+    // Which standing old entries fit the budget beside the new ones: the records of the smallest
+    // files are kept first. Under fWriting.
+    std::vector<bool> OldEntriesThatFit(const std::vector<TEntry>& fresh, bool wholeTree);
     int OpenLock();
     // Notes what kept the index from being kept, with errno's text when error is not 0.
     void NoteTrouble(const std::string& what, int error = 0);
@@ -280,6 +303,11 @@ private:
     std::atomic<bool> fQuit{false}; // the survey may end early
     std::atomic<std::int64_t> fSkipped{0};
     std::atomic<std::int64_t> fRead{0};
+    std::atomic<std::int64_t> fUnkept{0};
+    // The budget less what the old index takes (it may all stand), taken by the recorders as
+    // they record; never raised by entries found stale meanwhile, so that what a search records
+    // always fits beside whatever of the old index it keeps.
+    std::atomic<std::int64_t> fRoom{0};
     std::atomic<bool> fChanged{false};
 
     std::mutex fWriting; // guards everything below
@@ -296,6 +324,7 @@ class TIndexReader {
 public:
     explicit TIndexReader(TContentIndex& index) : fIndex(index) {
         fRecorder.SetSettleNs(index.SettleNs());
+        fRecorder.SetRoom(&index.Room());
     }
     ~TIndexReader() {
         fIndex.Record(fBatch);
@@ -319,6 +348,9 @@ public:
     void Done() {
         if (fAdvice.Advice == TContentIndex::EAdvice::Check) {
             fIndex.Settle(fAdvice.Entry, fRecorder);
+        }
+        if (fRecorder.Refused()) {
+            ++fTally.Unkept;
         }
         if (fRecorder.Whole()) {
             fBatch.Add(fRecorder, fPathKey);

@@ -81,6 +81,12 @@ std::unique_ptr<TContentIndex> TContentIndex::Open(const TIndexSettings& setting
     } else if (fd >= 0) {
         index->fOldFd = fd;
     }
+    // The indexes of other folders make way for this one (TrimToBudget), so its own old index
+    // is all the budget must hold besides what this search records.
+    const std::uint64_t kept = index->fOldFd >= 0
+                                   ? index->fSetsEnd + index->fOld.size() * entry::kSize
+                                   : header::kSize + index->fPath.size();
+    index->fRoom.store(index->fBudget - static_cast<std::int64_t>(kept));
     index->fFate = std::make_unique<std::atomic<std::uint8_t>[]>(index->fOld.size());
     index->fPaths = std::make_unique<std::atomic<std::uint64_t>[]>(index->fOld.size());
     // Twice as many places as entries keeps the runs short.
@@ -231,6 +237,14 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std
             ++tally.Read;
             return {EAdvice::Check, hinted};
         }
+    } else if (fRoom.load(std::memory_order_relaxed) <
+               static_cast<std::int64_t>(entry::kSize + (std::size_t{1} << (kMinLog2Bits - 3)))) {
+        // No entry at the path and no room for a record: the status call that would look for
+        // the file under another path (moved, linked) is the index's alone, so a full index
+        // reads such a file exactly as a search without it would.
+        ++tally.Read;
+        ++tally.Unkept;
+        return {EAdvice::Read};
     }
     struct stat info {};
     if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
@@ -276,6 +290,7 @@ TContentIndex::TAdvice TContentIndex::Advise(int folderFd, const char* name, std
 void TContentIndex::Add(const TTally& tally) {
     fSkipped.fetch_add(tally.Skipped, std::memory_order_relaxed);
     fRead.fetch_add(tally.Read, std::memory_order_relaxed);
+    fUnkept.fetch_add(tally.Unkept, std::memory_order_relaxed);
 }
 
 void TContentIndex::Settle(std::size_t entry, const TTrigramRecorder& recorder) {
@@ -294,6 +309,7 @@ TIndexStats TContentIndex::Stats() const {
     stats.Used = true;
     stats.Skipped = fSkipped.load();
     stats.Read = fRead.load();
+    stats.Unkept = fUnkept.load();
     stats.Trouble = fTrouble;
     return stats;
 }

@@ -297,7 +297,10 @@ void TContentIndex::Save(bool wholeTree) {
     for (std::size_t i = 0; i < fOld.size() && wholeTree && !dropped; ++i) {
         dropped = fFate[i].load(std::memory_order_relaxed) == kUnseen;
     }
-    if (!fChanged.load() && !dropped) {
+    // A budget lowered since the index was written: it is cut down to the new one.
+    const bool overBudget =
+        fOldFd >= 0 && static_cast<std::int64_t>(fSetsEnd + fOld.size() * entry::kSize) > fBudget;
+    if (!fChanged.load() && !dropped && !overBudget) {
         if (fOldFd >= 0) {
             ::futimens(fOldFd, nullptr); // its last use, for the budget
         }
@@ -310,6 +313,7 @@ void TContentIndex::Save(bool wholeTree) {
     // The entries that still stand are carried over, their bits copied (and checked once
     // more) in large reads and writes.
     std::vector<TEntry> all = std::move(fNew);
+    const std::vector<bool> fits = OldEntriesThatFit(all, wholeTree);
     std::vector<unsigned char> out;
     const auto flush = [&] {
         if (!fTempFailed && !WriteAll(fTempFd, out.data(), out.size(), fTempEnd)) {
@@ -319,11 +323,7 @@ void TContentIndex::Save(bool wholeTree) {
         out.clear();
     };
     EachSet(
-        fOldFd, fSetsEnd, fOld,
-        [&](std::size_t i) {
-            const std::uint8_t fate = fFate[i].load(std::memory_order_relaxed);
-            return fate != kStale && (fate != kUnseen || !wholeTree);
-        },
+        fOldFd, fSetsEnd, fOld, [&](std::size_t i) { return fits[i]; },
         [&](std::size_t i, const unsigned char* bits) {
             TEntry entry = fOld[i];
             if (BitsChecksum(bits, entry.Bytes()) != entry.BitsChecksum) {
@@ -401,6 +401,35 @@ void TContentIndex::Save(bool wholeTree) {
         ::close(lockFd); // lets the lock go
     }
     Discard();
+}
+
+std::vector<bool> TContentIndex::OldEntriesThatFit(const std::vector<TEntry>& fresh,
+                                                   bool wholeTree) {
+    std::vector<std::size_t> standing;
+    for (std::size_t i = 0; i < fOld.size(); ++i) {
+        const std::uint8_t fate = fFate[i].load(std::memory_order_relaxed);
+        if (fate != kStale && (fate != kUnseen || !wholeTree)) {
+            standing.push_back(i);
+        }
+    }
+    // A small file's record costs little of the budget, and its set, being sparse, passes its
+    // file over for most texts; a large file's set is fuller and passes it over least often.
+    std::stable_sort(standing.begin(), standing.end(), [&](std::size_t a, std::size_t b) {
+        return fOld[a].State.Size < fOld[b].State.Size;
+    });
+    // The header, the path and the new sets are in the temporary file already.
+    auto used = static_cast<std::int64_t>(fTempEnd + fresh.size() * entry::kSize);
+    std::vector<bool> fits(fOld.size(), false);
+    for (const std::size_t i : standing) {
+        const auto cost = static_cast<std::int64_t>(entry::kSize + fOld[i].Bytes());
+        if (used + cost <= fBudget) {
+            used += cost;
+            fits[i] = true;
+        } else {
+            fUnkept.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return fits;
 }
 
 void TContentIndex::TrimToBudget() {

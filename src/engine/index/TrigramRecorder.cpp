@@ -101,7 +101,31 @@ void TTrigramRecorder::Expect(const TFileState* state) {
     fState = {};
 }
 
+bool TTrigramRecorder::TakeRoom(std::int64_t bytes) {
+    if (fRoom == nullptr) {
+        return true;
+    }
+    std::int64_t left = fRoom->load(std::memory_order_relaxed);
+    while (left >= bytes) {
+        if (fRoom->compare_exchange_weak(left, left - bytes, std::memory_order_relaxed)) {
+            fReserved = bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TTrigramRecorder::GiveBackRoom(std::int64_t bytes) {
+    if (fRoom != nullptr && bytes > 0) {
+        fRoom->fetch_add(bytes, std::memory_order_relaxed);
+    }
+    fReserved = 0;
+}
+
 void TTrigramRecorder::Arm() {
+    // A record the last file left unfinished (stopped, or its reading failed) keeps no room.
+    GiveBackRoom(fReserved);
+    fRefused = false;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     fArmedNs = NanosecondsOf(now);
@@ -143,6 +167,13 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     const auto mostBytes = static_cast<std::uint64_t>(MostSetBytes(fState.Size));
     fLog2Bits = std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits,
                            kMostRecordedLog2Bits);
+    // Finish only folds the set smaller: its size now bounds the record's.
+    if (!TakeRoom(static_cast<std::int64_t>(index_format::entry::kSize +
+                                            (std::size_t{1} << (fLog2Bits - 3))))) {
+        fTrusted = false;
+        fRefused = true;
+        return;
+    }
     fMarks.assign(std::size_t{1} << fLog2Bits, 0);
 }
 
@@ -269,6 +300,7 @@ void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
 bool TTrigramRecorder::Finish(std::int64_t total) {
     TDecoding& d = *fDecoding;
     if (!fTrusted || !(total == fState.Size || Ended())) {
+        GiveBackRoom(fReserved);
         return false;
     }
     if (!d.Decoder) {
@@ -315,6 +347,8 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
         --fLog2Bits;
         fill = folded;
     }
+    GiveBackRoom(fReserved -
+                 static_cast<std::int64_t>(index_format::entry::kSize + fBits.size() * 8));
     fWhole = true;
     return true;
 }

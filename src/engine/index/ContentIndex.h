@@ -143,6 +143,7 @@ private:
     std::size_t Bytes(const unsigned char* bytes, std::size_t size);
     void Utf8(const char* bytes, std::size_t size);
     void Decode(const char* bytes, std::size_t size);
+    void Start();
 
     std::int64_t fArmedNs = 0;
     std::optional<std::int64_t> fSettleNs = 0;

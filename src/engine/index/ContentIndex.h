@@ -157,6 +157,7 @@ private:
     void Decode(const char* bytes, std::size_t size);
     bool TakeRoom(std::int64_t bytes);
     void GiveBackRoom(std::int64_t bytes);
+    void Start();
 
     std::int64_t fArmedNs = 0;
     std::atomic<std::int64_t>* fRoom = nullptr;

@@ -3,7 +3,7 @@
 #include "engine/index/IndexFormat.h"
 #include "engine/index/TrigramBits.h"
 #include "engine/match/Pattern.h"
-#include "engine/text/TextDecoder.h"
+#include "engine/text/TextSource.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -80,13 +80,13 @@ TFileState TFileState::Of(const struct stat& info) {
 
 // ---- Recording a file ----
 
+// The file's bytes reach the recorder as the matcher reads them; they become text by the rules
+// every reader of a text follows (TTextFeed).
 struct TTrigramRecorder::TDecoding {
     std::array<char, 3> Head{};
     std::size_t HeadSize = 0;
-    std::optional<TTextDecoder> Decoder;
-    bool Utf8 = true;
-    bool Strict = false;
-    bool Failed = false;  // UTF-8 after a mark proved invalid: the text is empty
+    bool Started = false; // the head is complete, or the bytes ended before it was
+    TTextFeed Feed;
     bool MayHold = false; // the decoder may hold the start of a sequence
     std::u16string Units;
 };
@@ -156,8 +156,8 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     }
     TDecoding& d = *fDecoding;
     d.HeadSize = 0;
-    d.Decoder.reset();
-    d.Failed = false;
+    d.Started = false;
+    d.Feed = {};
     d.MayHold = false;
     fKey = 0;
     fEnded = false;
@@ -178,7 +178,8 @@ void TTrigramRecorder::Begin(const struct stat& info) {
 }
 
 bool TTrigramRecorder::Ended() const {
-    return !fTrusted || (fEnded && !fDecoding->Strict);
+    const TTextFeed& feed = fDecoding->Feed;
+    return !fTrusted || feed.Invalid() || (fEnded && !feed.Format().Strict());
 }
 
 // Units up to the first zero, which ends the text.
@@ -207,14 +208,14 @@ std::size_t TTrigramRecorder::Bytes(const unsigned char* bytes, std::size_t size
     return AddAsciiTrigrams(bytes, size, fKey, fMarks.data(), (std::uint32_t{1} << fLog2Bits) - 1);
 }
 
-// The units the search's decoder gives for UTF-8 bytes, with runs of ASCII taken as they stand
-// whenever the decoder holds nothing: an ASCII byte is never part of a longer sequence, so
-// passing the decoder the first ASCII byte after other bytes settles whatever it holds.
+// The units of UTF-8 text, with runs of ASCII taken as they stand whenever the decoder holds
+// nothing: an ASCII byte is never part of a longer sequence, so passing the decoder the first
+// ASCII byte after other bytes settles whatever it holds.
 void TTrigramRecorder::Utf8(const char* bytes, std::size_t size) {
     TDecoding& d = *fDecoding;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t i = 0;
-    while (i < size && !fEnded) {
+    while (i < size) {
         if (d.MayHold) {
             std::size_t ascii = i;
             while (ascii < size && data[ascii] >= 0x80) {
@@ -222,10 +223,7 @@ void TTrigramRecorder::Utf8(const char* bytes, std::size_t size) {
             }
             const std::size_t to = ascii < size ? ascii + 1 : size;
             d.Units.clear();
-            if (!d.Decoder->Decode(std::string_view(bytes + i, to - i), d.Units)) {
-                d.Failed = true;
-                return;
-            }
+            d.Feed.Decode(std::string_view(bytes + i, to - i), false, d.Units);
             Units(d.Units.data(), d.Units.size());
             d.MayHold = ascii >= size;
             i = to;
@@ -236,41 +234,29 @@ void TTrigramRecorder::Utf8(const char* bytes, std::size_t size) {
     }
 }
 
+// Bytes after the mark, in order.
 void TTrigramRecorder::Decode(const char* bytes, std::size_t size) {
     TDecoding& d = *fDecoding;
-    if (d.Failed || Ended()) {
+    if (Ended()) {
         return;
     }
-    if (!d.Utf8) {
+    const std::string_view text = d.Feed.Take(std::string_view(bytes, size));
+    if (fEnded) {
+        return; // only the validation of the rest after a mark was wanted
+    }
+    if (d.Feed.Format().Utf8()) {
+        Utf8(text.data(), text.size());
+    } else {
         d.Units.clear();
-        d.Decoder->Decode(std::string_view(bytes, size), d.Units);
+        d.Feed.Decode(text, false, d.Units);
         Units(d.Units.data(), d.Units.size());
-        return;
     }
-    std::size_t end = 0;
-    if (!fEnded) {
-        // The text ends at the first zero byte, the only one that gives the unit 0.
-        const void* zero = std::memchr(bytes, 0, size);
-        end = zero == nullptr ? size
-                              : static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
-        Utf8(bytes, end);
-        if (zero == nullptr || d.Failed) {
-            return;
-        }
-        // What the decoder holds becomes units before the zero.
+    if (d.Feed.Ended()) {
+        // What the decoder holds becomes units before the end.
         d.Units.clear();
-        if (!d.Decoder->Decode(std::string_view(bytes + end, 1), d.Units)) {
-            d.Failed = true;
-            return;
-        }
+        d.Feed.Decode({}, true, d.Units);
         Units(d.Units.data(), d.Units.size());
         fEnded = true;
-        ++end;
-    }
-    // After a mark the rest must still be valid for the text to count at all.
-    if (d.Strict && end < size) {
-        d.Units.clear();
-        d.Failed = !d.Decoder->Decode(std::string_view(bytes + end, size - end), d.Units);
     }
 }
 
@@ -279,7 +265,7 @@ void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
         return;
     }
     TDecoding& d = *fDecoding;
-    if (!d.Decoder) {
+    if (!d.Started) {
         const std::size_t take = std::min(size, 3 - d.HeadSize);
         std::memcpy(d.Head.data() + d.HeadSize, bytes, take);
         d.HeadSize += take;
@@ -288,13 +274,18 @@ void TTrigramRecorder::Feed(const char* bytes, std::size_t size) {
         if (d.HeadSize < 3) {
             return;
         }
-        const TMark mark = DetectMark(std::string_view(d.Head.data(), 3));
-        d.Decoder.emplace(mark.Encoding);
-        d.Utf8 = mark.Encoding == EEncoding::Utf8 || mark.Encoding == EEncoding::Utf8Strict;
-        d.Strict = mark.Encoding == EEncoding::Utf8Strict;
-        Decode(d.Head.data() + mark.Length, 3 - mark.Length);
+        Start();
     }
     Decode(bytes, size);
+}
+
+// The head is complete, or the bytes ended before it was.
+void TTrigramRecorder::Start() {
+    TDecoding& d = *fDecoding;
+    d.Started = true;
+    d.Feed.Start(std::string_view(d.Head.data(), d.HeadSize));
+    const std::size_t mark = d.Feed.Format().MarkLength;
+    Decode(d.Head.data() + mark, d.HeadSize - mark);
 }
 
 bool TTrigramRecorder::Finish(std::int64_t total) {
@@ -303,25 +294,19 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
         GiveBackRoom(fReserved);
         return false;
     }
-    if (!d.Decoder) {
-        // Fewer than three bytes: no mark, and no line of three units.
-        const TMark mark = DetectMark(std::string_view(d.Head.data(), d.HeadSize));
-        d.Decoder.emplace(mark.Encoding);
-        d.Utf8 = false;
+    if (!d.Started) {
+        Start();
+    }
+    if (!fEnded) {
         d.Units.clear();
-        d.Decoder->Decode(std::string_view(d.Head.data() + mark.Length, d.HeadSize - mark.Length),
-                          d.Units);
+        d.Feed.Decode({}, true, d.Units);
         Units(d.Units.data(), d.Units.size());
     }
-    d.Units.clear();
     fBits.resize(fMarks.size() / 64);
-    if (d.Failed || !d.Decoder->Finish(d.Units)) {
+    if (!d.Feed.Valid()) {
         // Invalid UTF-8 after a mark: the search sees no text at all.
         std::fill(fBits.begin(), fBits.end(), 0);
     } else {
-        if (!fEnded) {
-            Units(d.Units.data(), d.Units.size());
-        }
         PackMarks(fMarks.data(), fMarks.size(), fBits.data());
     }
     // Fold while the set stays sparse, and always down to an eighth of the file's bytes. The

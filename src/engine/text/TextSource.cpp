@@ -33,26 +33,57 @@ void TTextSource::Reserve(std::size_t size, std::size_t keepFrom, std::size_t ke
     }
 }
 
-// Fresh raw bytes [from, to) of a UTF-8 text become text bytes: after a mark all of them are
-// validated, the zero included and what follows it; the text then ends before its first zero,
-// or before the bytes of a fault. A zero byte is never part of another character's bytes, so
-// cutting there gives exactly the units that decoding everything and ending at U+0000 would.
-void TTextSource::Accept(std::size_t from, std::size_t& to) {
-    if (!fFormat.Utf8() || fTextEnded) {
-        return;
+void TTextFeed::Start(std::string_view head, const TTextOptions& options) {
+    if (options.Fixed) {
+        fFormat = {*options.Fixed, 0};
+    } else {
+        const TMark mark = DetectMark(head.substr(0, 3));
+        fFormat = {mark.Encoding, mark.Length};
     }
-    char* const bytes = fBuffer.get();
-    if (fFormat.Strict() &&
-        !fValidator.Feed(reinterpret_cast<const unsigned char*>(bytes + from), to - from)) {
+    // Units are decoded leniently: after a mark, valid bytes decode alike either way, and the
+    // validator alone decides whether they are valid.
+    fDecoder = TTextDecoder(fFormat.Strict() ? EEncoding::Utf8 : fFormat.Encoding);
+    fValidator = {};
+    fEnded = false;
+    fInvalid = false;
+}
+
+// A zero byte is never part of another character's bytes, so ending the text before it gives
+// exactly the units that decoding everything and ending at U+0000 would.
+std::string_view TTextFeed::Take(std::string_view bytes) {
+    if (!fFormat.Utf8()) {
+        return fEnded ? std::string_view() : bytes;
+    }
+    if (fFormat.Strict() && !fInvalid &&
+        !fValidator.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
         fInvalid = true;
-        fCut = true;
-        to = from;
-        return;
+        fEnded = true;
     }
-    const void* zero = std::memchr(bytes + from, 0, to - from);
-    if (zero != nullptr) {
-        fCut = true;
-        to = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+    if (fEnded) {
+        return {};
+    }
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) {
+        fEnded = true;
+        return bytes.substr(0, zero);
+    }
+    return bytes;
+}
+
+void TTextFeed::Decode(std::string_view text, bool last, std::u16string& out) {
+    const std::size_t fresh = out.size();
+    fDecoder.Decode(text, out);
+    if (!fFormat.Utf8()) {
+        // UTF-16 ends at its first U+0000 unit, wherever its bytes stood.
+        const std::size_t zero = out.find(u'\0', fresh);
+        if (zero != std::u16string::npos) {
+            out.resize(zero);
+            fEnded = true;
+            return;
+        }
+    }
+    if (last) {
+        fDecoder.Finish(out);
     }
 }
 
@@ -62,33 +93,23 @@ void TTextSource::Open(const TReadFn& read, std::int64_t knownSize, const TTextO
     fTotal = 0;
     fBytesEnded = false;
     fTextEnded = false;
-    fCut = false;
-    fInvalid = false;
-    fValidator = {};
     Reserve(fChunk, 0, 0);
     std::size_t have = 0;
-    if (options.Fixed) {
-        fFormat = {*options.Fixed, 0};
-    } else {
-        // The first read asks for a whole chunk: a mark costs no read of its own.
-        while (have < 3) {
-            const std::size_t got = ReadRaw(fBuffer.get() + have, fChunk - have);
-            if (got == 0) {
-                break;
-            }
-            have += got;
+    // The first read asks for a whole chunk: a mark costs no read of its own.
+    while (!options.Fixed && have < 3) {
+        const std::size_t got = ReadRaw(fBuffer.get() + have, fChunk - have);
+        if (got == 0) {
+            break;
         }
-        const TMark mark =
-            DetectMark(std::string_view(fBuffer.get(), std::min<std::size_t>(have, 3)));
-        fFormat = {mark.Encoding, mark.Length};
+        have += got;
     }
-    // Units are decoded leniently: after a mark, valid bytes decode alike either way, and the
-    // validator alone decides whether they are valid.
-    fDecoder = TTextDecoder(fFormat.Strict() ? EEncoding::Utf8 : fFormat.Encoding);
-    fPendingAt = fFormat.MarkLength;
+    fFeed.Start(std::string_view(fBuffer.get(), have), options);
+    fPendingAt = fFeed.Format().MarkLength;
     fPending = std::max(have, fPendingAt);
+    fPending =
+        fPendingAt +
+        fFeed.Take(std::string_view(fBuffer.get() + fPendingAt, fPending - fPendingAt)).size();
     fHasPending = true;
-    Accept(fPendingAt, fPending);
     fViewStart = fPendingAt;
     fViewEnd = fPendingAt;
 }
@@ -104,51 +125,35 @@ bool TTextSource::NextBytes(std::size_t keep, std::string_view& view) {
     } else {
         keep = std::min(keep, fViewEnd - fViewStart);
         Reserve(keep + fChunk, fViewEnd - keep, keep);
-        std::size_t end = keep + ReadRaw(fBuffer.get() + keep, fChunk);
-        Accept(keep, end);
+        const std::size_t got = ReadRaw(fBuffer.get() + keep, fChunk);
         fViewStart = 0;
-        fViewEnd = end;
+        fViewEnd = keep + fFeed.Take(std::string_view(fBuffer.get() + keep, got)).size();
     }
-    fTextEnded = fCut || fBytesEnded;
+    fTextEnded = fFeed.Ended() || fBytesEnded;
     view = std::string_view(fBuffer.get() + fViewStart, fViewEnd - fViewStart);
     return true;
 }
 
 bool TTextSource::NextUnits(std::u16string& out) {
-    std::string_view bytes;
-    if (!NextBytes(0, bytes)) {
+    std::string_view text;
+    if (!NextBytes(0, text)) {
         return false;
     }
-    const std::size_t fresh = out.size();
-    fDecoder.Decode(bytes, out);
-    if (!fFormat.Utf8()) {
-        // UTF-16 ends at its first U+0000 unit, wherever its bytes stood.
-        const std::size_t zero = out.find(u'\0', fresh);
-        if (zero != std::u16string::npos) {
-            out.resize(zero);
-            fTextEnded = true;
-            return true;
-        }
-    }
-    if (fTextEnded) {
-        fDecoder.Finish(out);
-    }
+    fFeed.Decode(text, fTextEnded, out);
+    fTextEnded = fTextEnded || fFeed.Ended();
     return true;
 }
 
 bool TTextSource::Valid(const std::atomic<bool>* stop) {
-    if (!fFormat.Strict()) {
-        return true;
-    }
-    while (!fInvalid && !fBytesEnded) {
+    while (Format().Strict() && !fFeed.Invalid() && !fBytesEnded) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
             return true;
         }
         Reserve(fChunk, 0, 0);
         const std::size_t got = ReadRaw(fBuffer.get(), fChunk);
-        fInvalid = !fValidator.Feed(reinterpret_cast<const unsigned char*>(fBuffer.get()), got);
+        fFeed.Take(std::string_view(fBuffer.get(), got));
     }
-    return !fInvalid && fValidator.Finish();
+    return fFeed.Valid();
 }
 
 std::pair<const TTextPart*, int> PartOfLine(const std::vector<TTextPart>& parts, int line) {

@@ -46,6 +46,41 @@ struct TTextPart {
 // line's number within it, from 1. parts are in the order of their first lines.
 std::pair<const TTextPart*, int> PartOfLine(const std::vector<TTextPart>& parts, int line);
 
+// The rules applied to a text's bytes as they are handed over, for a reader that is given the
+// bytes rather than reading them (the content index's recorder, fed as the matcher reads), and
+// by TTextSource to the bytes it reads.
+class TTextFeed {
+public:
+    // Starts a text: head holds its first three bytes, or all of them when there are fewer (none
+    // is looked at when the encoding is fixed). The mark's bytes are then not handed over again.
+    void Start(std::string_view head, const TTextOptions& options = {});
+    const TTextFormat& Format() const { return fFormat; }
+
+    // The text among the next bytes, which follow the last handed over: all of them in UTF-16;
+    // in UTF-8 those before the first zero byte, and after a mark, where every byte is validated
+    // (the zero and what follows it too), none from the chunk of a fault on. Empty once the text
+    // has ended.
+    std::string_view Take(std::string_view bytes);
+    // Appends the units of text that Take gave to out, in order; last: no more text follows (the
+    // bytes have run out, or Ended()), so that a sequence left unfinished gives its U+FFFD. UTF-16
+    // ends at its first U+0000 unit.
+    void Decode(std::string_view text, bool last, std::u16string& out);
+
+    // The text ended before the bytes: at a zero, or at a fault.
+    bool Ended() const { return fEnded; }
+    // UTF-8 after a mark has proved invalid: there is no text.
+    bool Invalid() const { return fInvalid; }
+    // Once every byte has been handed over: whether the text counts.
+    bool Valid() const { return !fFormat.Strict() || (!fInvalid && fValidator.Finish()); }
+
+private:
+    TTextFormat fFormat;
+    TTextDecoder fDecoder{EEncoding::Utf8};
+    platform::unicode::TUtf8Validator fValidator;
+    bool fEnded = false;
+    bool fInvalid = false;
+};
+
 // A text read chunk by chunk, either as bytes (UTF-8 only, for the scans that search bytes) or
 // as units; a source holds no more than one chunk and the bytes its reader asks it to keep, and
 // its buffers are reused from text to text. Not thread-safe: one source per thread.
@@ -56,7 +91,7 @@ public:
     // Starts a text: reads its first bytes through read and chooses its format. knownSize, when
     // greater than 0, is where the bytes end, so that no read is spent on finding the end.
     void Open(const TReadFn& read, std::int64_t knownSize = 0, const TTextOptions& options = {});
-    const TTextFormat& Format() const { return fFormat; }
+    const TTextFormat& Format() const { return fFeed.Format(); }
 
     // UTF-8 formats: view becomes the last keep bytes of the previous view followed by the next
     // bytes of the text (up to a chunk; none once they have run out). False, with view unset,
@@ -77,7 +112,6 @@ public:
 
 private:
     std::size_t ReadRaw(char* to, std::size_t size);
-    void Accept(std::size_t from, std::size_t& to);
     void Reserve(std::size_t size, std::size_t keepFrom, std::size_t keep);
 
     std::size_t fChunk;
@@ -88,16 +122,12 @@ private:
     std::size_t fPendingAt = 0; // the first chunk's text, read by Open, until it is given
     std::size_t fPending = 0;
     bool fHasPending = false;
-    TTextFormat fFormat;
-    TTextDecoder fDecoder{EEncoding::Utf8};
-    platform::unicode::TUtf8Validator fValidator;
+    TTextFeed fFeed;
     const TReadFn* fRead = nullptr;
     std::int64_t fKnownSize = 0;
     std::int64_t fTotal = 0;
     bool fBytesEnded = false; // no byte is left to read
-    bool fCut = false;        // the text ended before the bytes: at a zero, or at a fault
     bool fTextEnded = false;  // the last of the text has been given
-    bool fInvalid = false;    // UTF-8 after a mark proved invalid
 };
 
 } // namespace engine

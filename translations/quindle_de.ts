@@ -721,6 +721,14 @@
         <source>e.g. kate -l %l %f</source>
         <translation>z. B. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Beim &amp;Tippen suchen</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Sucht einen Moment, nachdem Sie im Namens- oder Textfeld aufhören zu tippen, einen Modus wählen oder ein Kästchen anklicken</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -721,6 +721,14 @@
         <source>e.g. kate -l %l %f</source>
         <translation>p. ej. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Buscar mientras &amp;escribe</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Busca un momento después de que deje de escribir en el campo del nombre o del texto, elija un modo o pulse una casilla</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -721,6 +721,14 @@
         <source>e.g. kate -l %l %f</source>
         <translation>ex. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Rechercher pendant la &amp;saisie</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Recherche un instant après que vous cessez de taper dans le champ du nom ou du texte, choisissez un mode ou cliquez sur une case</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -3,7 +3,6 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
-#include "gui/MessageBoxes.h"
 #include "gui/PatternErrorText.h"
 #include "gui/PatternModes.h"
 #include "gui/WindowSettings.h"
@@ -156,7 +155,7 @@ bool TMain::CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
                 eText->text().toStdU16String(), textMode, cbCaseSensitive->isChecked());
         }
     } catch (const engine::EPatternError& error) {
-        ShowMessageBox(this, QMessageBox::Warning, PatternErrorText(field, error));
+        Tell(QMessageBox::Warning, PatternErrorText(field, error));
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 """Starts Quindle on a virtual display, runs a search, previews the first hit and writes a
 screenshot of the screen.
 
-Usage (inside dbus-run-session): screenshot.py BUILD_DIR OUTPUT.png [FOLDER NAME TEXT]
-Without FOLDER, a small sample folder is made and searched.
+Usage (inside dbus-run-session): screenshot.py [--features] BUILD_DIR OUTPUT.png [FOLDER NAME TEXT]
+Without FOLDER, a small sample folder is made and searched. With --features the window shows the
+additions to the designed one in use: the Size and Modified columns, a filter, a regular
+expression (the text field's badge) and a preview with a line of context.
 """
 
 import os
@@ -31,13 +33,29 @@ def make_sample(root):
             out.write(text)
 
 
+# The settings of a user who turned the additions on, as the hive stores them; the window a little
+# wider than designed, as the user would make it for the columns and the preview together.
+FEATURES = ('"Window State"=dword:00000000\r\n'
+            '"Window Width"=dword:00000424\r\n'
+            '"Size Column"=dword:00000001\r\n'
+            '"Modified Column"=dword:00000001\r\n'
+            '"Lines of Context"=dword:00000001\r\n'
+            '"Modified Filter"=dword:00000004\r\n'
+            '"Text Mode"="regular expression"\r\n')
+
+
 def main():
-    build, output = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    arguments = sys.argv[1:]
+    features = "--features" in arguments
+    if features:
+        arguments.remove("--features")
+    build, output = os.path.abspath(arguments[0]), os.path.abspath(arguments[1])
     work = tempfile.mkdtemp(prefix="quindle-shot-")
-    if len(sys.argv) > 3:
-        folder, name, text = sys.argv[3:6]
+    if len(arguments) > 2:
+        folder, name, text = arguments[2:5]
     else:
-        folder, name, text = os.path.join(work, "Documents"), "", "quartz"
+        folder, name = os.path.join(work, "Documents"), ""
+        text = "quartz|crystal" if features else "quartz"
         make_sample(folder)
     config = os.path.join(work, "config", "quindle")
     os.makedirs(config)
@@ -47,6 +65,8 @@ def main():
                    "[HKEY_CURRENT_USER\\Software\\Tarnwick Technologies\\Quindle]\r\n"
                    '"Target Directory"="%s"\r\n'
                    % target.replace("\\", "\\\\").replace('"', '\\"'))
+        if features:
+            hive.write(FEATURES)
 
     desk = Desktop(1100, 640)
     proc = desk.start(os.path.join(build, "quindle"),

@@ -68,6 +68,9 @@ inline constexpr const char* RecentTextModesValue = "Recent Text Modes";
 // Whether the window is drawn with the desktop's style, palette and font (1) or the designed
 // look (0, as designed); stored only once the user has chosen it.
 inline constexpr const char* DesktopStyleValue = "Desktop Style";
+// Whether a pause in typing starts the search (1) or only the Search button does (0, as
+// designed); stored only once the user has chosen it.
+inline constexpr const char* SearchAsYouTypeValue = "Search As You Type";
 // Whether searches keep and use an index of the folders' contents (1) or not (0, as designed),
 // and the room all indexes may take together, in MiB; each stored only once the user changes it.
 inline constexpr const char* ContentIndexValue = "Content Index";

@@ -735,6 +735,14 @@
             <numerusform>Das Größenbudget des Index hat keinen Platz für %n Dateien, daher liest jede Suche sie. Ein größeres Budget (Info &gt; Inhaltsindex…) nimmt sie auf.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Beim &amp;Tippen suchen</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Sucht einen Moment, nachdem Sie im Namens- oder Textfeld aufhören zu tippen, einen Modus wählen oder ein Kästchen anklicken</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -735,6 +735,14 @@
             <numerusform>El tamaño máximo del índice no deja sitio para %n archivos, así que cada búsqueda los lee. Un tamaño mayor (Información &gt; Índice de contenido…) los guarda.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Buscar mientras &amp;escribe</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Busca un momento después de que deje de escribir en el campo del nombre o del texto, elija un modo o pulse una casilla</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

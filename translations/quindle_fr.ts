@@ -735,6 +735,14 @@
             <numerusform>La taille maximale de l’index ne laisse pas de place pour %n fichiers, que chaque recherche lit donc. Une taille plus grande (Info &gt; Index du contenu…) les conserve.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Search as &amp;you type</source>
+        <translation>Rechercher pendant la &amp;saisie</translation>
+    </message>
+    <message>
+        <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
+        <translation>Recherche un instant après que vous cessez de taper dans le champ du nom ou du texte, choisissez un mode ou cliquez sur une case</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

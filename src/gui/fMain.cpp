@@ -168,6 +168,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     CreateShortcuts();
     CreateRecentEntries();
     ConnectRecentModes();
+    CreateSearchAsYouType();
     CreateColumnChoices();
     if (!TApplication::Instance()->Language().isEmpty()) {
         FitTranslatedCaptions();

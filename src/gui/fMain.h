@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 
 #include <cstdint>
@@ -259,6 +260,14 @@ private:
     void UseDesktopStyle(bool use);
     // The content index's dialog, from the Info menu below the style.
     void CreateIndexChoice();
+    // Search as you type (fMainTyping.cpp): an option that starts the search a moment after the
+    // inputs change, in place of the one running.
+    void CreateSearchAsYouType();
+    void SearchAfterTyping();
+    void DropRunningSearch();
+    // Says why a search does not start: in a box, or in the status text for a search started by
+    // typing, where a box would take the keys still being typed.
+    void Tell(QMessageBox::Icon icon, const QString& text);
     void FillRecentFoldersMenu();
     void RememberSearch(const QString& target);
     // The preview's own commands: moving from hit to hit and opening the file at a line
@@ -301,6 +310,12 @@ private:
     TNameHint fNameHint = TNameHint::None;
     // The running search keeps and uses the content index, so its end may tell what it passed.
     bool fIndexInUse = false;
+    QCheckBox* cbSearchAsYouType = nullptr;
+    // Started by each change of the inputs while search as you type is on; its end starts the
+    // search.
+    QTimer* fTypingPause = nullptr;
+    // The search starting or running was started by a pause in typing.
+    bool fStartedByTyping = false;
     TPatternModeButton* fNameMode = nullptr;
     TPatternModeButton* fTextMode = nullptr;
     platform::UINT WM_SEARCH_COMPLETED = 0;

@@ -4,7 +4,6 @@
 
 #include "CommonConsts.h"
 #include "gui/DigitsEdit.h"
-#include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/WindowSettings.h"
 #include "platform/registry/Registry.h"
@@ -218,8 +217,10 @@ bool TMain::CheckFilters(const TFilterChoices& filters) {
     if (fault.isEmpty()) {
         return true;
     }
-    PageControl1->setCurrentWidget(tbOptions);
-    ShowMessageBox(this, QMessageBox::Critical, fault);
+    if (!fStartedByTyping) {
+        PageControl1->setCurrentWidget(tbOptions);
+    }
+    Tell(QMessageBox::Critical, fault);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "gui/RecentEntries.h"
 #include "gui/WindowSettings.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -139,6 +140,7 @@ void TMain::LoadSettings() {
             ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, EditorCommandValue)
                 .value_or(std::string())));
         UseDesktopStyle(ReadIntegerIfPresent(DesktopStyleValue).value_or(0) != 0);
+        cbSearchAsYouType->setChecked(ReadIntegerIfPresent(SearchAsYouTypeValue).value_or(0) != 0);
     } catch (...) {
         // A damaged setting must not keep the program from starting; the user can still search
         // once a folder is chosen.

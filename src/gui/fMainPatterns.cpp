@@ -4,7 +4,6 @@
 
 #include "CommonConsts.h"
 #include "engine/report/SearchRequest.h"
-#include "gui/MessageBoxes.h"
 #include "gui/PatternErrorText.h"
 #include "gui/PatternModes.h"
 #include "gui/WindowSettings.h"
@@ -155,6 +154,6 @@ bool TMain::TakePatterns(engine::TSearchRequest& request) {
                     ? tr("The text to find is not a valid regular expression")
                     : tr("The text to find is not a valid word");
     }
-    ShowMessageBox(this, QMessageBox::Warning, PatternErrorText(field, fault->Error));
+    Tell(QMessageBox::Warning, PatternErrorText(field, fault->Error));
     return false;
 }

@@ -59,17 +59,22 @@ void TMain::EnableSearchControls(bool value) {
     aClearSearch->setEnabled(value);
     aSelectTarget->setEnabled(value);
     aRecentFolders->setEnabled(value);
-    for (QWidget* control : std::initializer_list<QWidget*>{eFileName, eText, eTargetDirectory,
-                                                            cbCaseSensitive, cbSub}) {
-        control->setEnabled(value);
+    eTargetDirectory->setEnabled(value);
+    // Searching as the user types, the search follows the inputs, which stay open while it runs.
+    const bool followsInputs = cbSearchAsYouType->isChecked();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{eFileName, eText, cbCaseSensitive, cbSub}) {
+        control->setEnabled(value || followsInputs);
     }
     aApplyOptions->setEnabled(value);
 }
 
 void TMain::aSearchExecute() {
+    // A search asked for now makes a pending one from typing needless.
+    fTypingPause->stop();
     const QString target = eTargetDirectory->text();
     if (target.isEmpty() || !QFileInfo(target).isDir()) {
-        ShowMessageBox(this, QMessageBox::Critical, tr("Please select a valid target directory"));
+        Tell(QMessageBox::Critical, tr("Please select a valid target directory"));
         return;
     }
     engine::TSearchRequest request;
@@ -105,9 +110,12 @@ void TMain::aSearchExecute() {
     extras.SkipFolders = SkipFolderNames(
         QString::fromStdString(ReadStringIfPresent(SkipFoldersValue).value_or(std::string())));
     // Remembered once the settings the search needs have been read, so that a start that fails
-    // on a damaged setting stores nothing.
-    RememberSearch(target);
-    RememberPatternModes();
+    // on a damaged setting stores nothing. Typing passes through every prefix of a word, which
+    // would push the user's real entries out of the lists.
+    if (!fStartedByTyping) {
+        RememberSearch(target);
+        RememberPatternModes();
+    }
     StoreFilters(filters);
     extras.Filter = filters.Filter(QDateTime::currentDateTime());
     extras.ReportStatus = StatusColumnShown();
@@ -127,6 +135,7 @@ void TMain::aSearchExecute() {
 }
 
 void TMain::aStopSearchExecute() {
+    fTypingPause->stop();
     if (fSearchThread) {
         fSearchThread->SetCompleted(true);
     }
@@ -299,19 +308,20 @@ void TMain::SearchCompleted() {
     ShowUnreadable();
     const std::int32_t limit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
     if (limit == count) {
-        ShowMessageBox(this, QMessageBox::Warning,
-                       tr("The search returned more than %n results. Only the first %n will be "
-                          "displayed.",
-                          nullptr, limit) +
-                           QLatin1Char('\n') +
-                           tr("Use the file name/extension or text to find fields to narrow "
-                              "results."));
+        Tell(QMessageBox::Warning,
+             tr("The search returned more than %n results. Only the first %n will be "
+                "displayed.",
+                nullptr, limit) +
+                 QLatin1Char('\n') +
+                 tr("Use the file name/extension or text to find fields to narrow "
+                    "results."));
     }
     if (fSearchThread) {
         fSearchThread->Terminate();
     }
     BindButtonToAction(bSearch, aSearch);
     EnableSearchControls(true);
+    fStartedByTyping = false;
 }
 
 // Only when the user keeps an index: a search without it ends with the designed text.

@@ -6,9 +6,13 @@
 #include "gui/fMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -19,9 +23,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -63,6 +69,25 @@ int MarkPixels(const std::map<QRgb, int>& colours) {
         }
     }
     return mark;
+}
+
+// The pixels of one of a spin box's buttons as the box draws them, its border left out.
+std::map<QRgb, int> SpinButtonColours(QSpinBox* spin, QStyle::SubControl button) {
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.frame = spin->hasFrame();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect area = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, button, spin);
+    const QImage image = spin->grab().toImage();
+    std::map<QRgb, int> colours;
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            ++colours[image.pixel(x, y)];
+        }
+    }
+    return colours;
 }
 
 // The colour the edit draws in its middle, where an empty edit shows its background.
@@ -163,6 +188,9 @@ private slots:
     void editorCommandExampleShowsWhole_data();
     void editorCommandExampleShowsWhole();
     void smallestWindowShowsEveryControl();
+    void spinBoxShowsItsArrows_data();
+    void spinBoxShowsItsArrows();
+    void calendarHeaderReadable();
 
 private:
     QString fDesignedSheet;
@@ -470,6 +498,65 @@ void TestWindowStyle::editorCommandExampleShowsWhole() {
     if (desktop) {
         Widget<QAction>(window, "aDesktopStyle")->trigger();
     }
+}
+
+void TestWindowStyle::spinBoxShowsItsArrows_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("up") << static_cast<int>(QStyle::SC_SpinBoxUp);
+    QTest::newRow("down") << static_cast<int>(QStyle::SC_SpinBoxDown);
+}
+
+// Read from what is drawn: the buttons work whatever the sheet paints, but the user has to see
+// them.
+void TestWindowStyle::spinBoxShowsItsArrows() {
+    QFETCH(int, button);
+    TSettingsHome home;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* spin = Widget<QSpinBox>(window, "eContextLines");
+    spin->setValue(1);
+    const std::map<QRgb, int> colours =
+        SpinButtonColours(spin, static_cast<QStyle::SubControl>(button));
+    QVERIFY(!colours.empty());
+    QVERIFY2(MarkPixels(colours) >= 8,
+             qPrintable(QStringLiteral("%1 pixels of an arrow").arg(MarkPixels(colours))));
+}
+
+// The names of the days above the dates of a date filter's calendar, against their background.
+// The weekend's are in Qt's red, which stands out less than the sheet's light text.
+void TestWindowStyle::calendarHeaderReadable() {
+    TSettingsHome home;
+    TMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget<QComboBox>(window, "cbModified")
+        ->setCurrentIndex(Widget<QComboBox>(window, "cbModified")->count() - 1);
+    auto* from = Widget<QDateEdit>(window, "deModifiedFrom");
+    QVERIFY(from->isEnabled());
+    // Shown as the field's drop-down shows it, in its popup.
+    QCalendarWidget* calendar = from->calendarWidget();
+    calendar->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(calendar->window()));
+    auto* view =
+        calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view != nullptr);
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const QModelIndex header = view->model()->index(0, column);
+        const QString day = header.data(Qt::DisplayRole).toString();
+        if (day.isEmpty()) {
+            continue;
+        }
+        const QColor text = header.data(Qt::ForegroundRole).value<QColor>();
+        const QColor background = header.data(Qt::BackgroundRole).value<QColor>();
+        const bool weekend = text == QColor(Qt::red);
+        const double least = weekend ? 3.0 : 4.5;
+        QVERIFY2(Contrast(text, background) >= least,
+                 qPrintable(QStringLiteral("%1: %2 on %3, contrast %4")
+                                .arg(day, text.name(), background.name())
+                                .arg(Contrast(text, background))));
+    }
+    calendar->window()->close();
 }
 
 QUINDLE_GUI_TEST_MAIN(TestWindowStyle)

@@ -108,6 +108,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     options.NamePattern = fExtras.NamePattern;
     options.InDir = bInDir;
     options.SkipFolders = fExtras.SkipFolders;
+    options.ExcludePatterns = fExtras.ExcludePatterns;
+    options.IgnoreFiles = fExtras.IgnoreFiles;
     options.Filter = fExtras.Filter;
     options.WantStatus = fExtras.ReportStatus;
     PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
@@ -119,7 +121,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
         // A stopped search keeps the stop prompt: what it learnt is let go.
         if (!fSearchCompleted.load()) {
             const bool wholeTree = sFileName == u"*.*" && !fExtras.NamePattern && bInDir &&
-                                   fExtras.SkipFolders.empty() && !fExtras.Filter.Active() &&
+                                   fExtras.SkipFolders.empty() && fExtras.ExcludePatterns.empty() &&
+                                   !fExtras.IgnoreFiles && !fExtras.Filter.Active() &&
                                    fReporter.Wanted();
             index->Save(wholeTree);
         }

@@ -290,6 +290,16 @@ void TIgnoreList::Add(std::string_view line) {
         line.remove_prefix(1);
     }
     rule.Glob = line;
+    const auto plain = [](std::string_view text) {
+        return text.find_first_of("*?[\\") == std::string_view::npos;
+    };
+    if (plain(line)) {
+        rule.Kind = TKind::Literal;
+    } else if (rule.AnyLevel && line.front() == '*' && plain(line.substr(1))) {
+        // A name holds no "/", which is all that "*" could not stand for.
+        rule.Kind = TKind::Ending;
+        rule.Glob.erase(0, 1);
+    }
     fRules.push_back(std::move(rule));
 }
 
@@ -301,7 +311,11 @@ TIgnoreVerdict TIgnoreList::Decide(std::string_view path, bool isFolder) const {
         if (rule->FolderOnly && !isFolder) {
             continue;
         }
-        if (GlobMatches(rule->Glob, rule->AnyLevel ? name : path)) {
+        const std::string_view text = rule->AnyLevel ? name : path;
+        const bool matches = rule->Kind == TKind::Literal  ? text == rule->Glob
+                             : rule->Kind == TKind::Ending ? text.ends_with(rule->Glob)
+                                                           : GlobMatches(rule->Glob, text);
+        if (matches) {
             return rule->Negated ? TIgnoreVerdict::Keep : TIgnoreVerdict::Ignore;
         }
     }

@@ -25,7 +25,6 @@ public:
     // with its trailing spaces.
     void Add(std::string_view pattern);
 
-
     bool Empty() const { return fRules.empty(); }
     // path: the file's or folder's path from the folder the list belongs to, without a
     // leading or trailing "/".
@@ -35,8 +34,12 @@ private:
     // A line of a file: "#" starts a comment, unquoted trailing spaces are dropped.
     void AddLine(std::string_view line);
 
+    // Most lines of real ignore files are a plain name or "*" and an ending ("*.o"): those are
+    // compared outright, as the glob would decide them.
+    enum class TKind { Glob, Literal, Ending };
     struct TRule {
         std::string Glob;
+        TKind Kind = TKind::Glob;
         bool Negated = false;
         bool FolderOnly = false; // a trailing "/"
         bool AnyLevel = false;   // no "/" elsewhere: matched against the name alone

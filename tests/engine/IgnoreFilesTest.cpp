@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -183,6 +184,10 @@ struct TCase {
     TRepository Repository;
 };
 
+void PrintTo(const TCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class IgnoreAsGitTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(IgnoreAsGitTest, WalkReportsWhatGitDoesNotIgnore) {
@@ -217,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DoubleStarInsideNameIsOneStar", Case({{".gitignore", "a**d\nsu**\n"}})},
         TCase{"Escapes", Case({{".gitignore", "\\#hash\n\\!bang\nstar\\*\nsp\\ \n"}})},
         TCase{"CommentAndTrailingSpaces", Case({{".gitignore", "#a.c\nsp   \ntop.txt \n"}})},
-        TCase{"Sets", Case({{".gitignore", "[!a]x\n[[:digit:]]x\n[a-]x\n[]a]x\n"}})},
+        TCase{"Sets", Case({{".gitignore", "[!a]x\n[[:digit:]]x\n[a-]x\n[]a]x\n/a[!x]b/c/d\n"}})},
         TCase{"UnclosedSetMatchesNothing", Case({{".gitignore", "[ax\n"}})},
         TCase{"DeeperFileOverrides",
               Case({{".gitignore", "*.log\n"}, {"sub/.gitignore", "!keep.log\n"}})},
@@ -383,6 +388,10 @@ struct TOwnRuleCase {
     std::map<std::string, std::string> IgnoreFiles;
     std::vector<std::string> Expected;
 };
+
+void PrintTo(const TOwnRuleCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class IgnoreOwnRulesTest : public ::testing::TestWithParam<TOwnRuleCase> {};
 

@@ -1,8 +1,8 @@
 // The walk with folders listed ahead of it, and the files' status taken ahead too: only the
 // kernel's caches carry anything from the reading ahead to the walk, so the walk reports what it
 // reports without it, in the same order, whatever the tree holds (links, a dangling link, a FIFO,
-// hidden names, a folder reached twice); and the reading ahead opens no folder the walk would not
-// enter. Links on the kernel's own file systems are not followed.
+// hidden names, folders left out by pattern, a folder reached twice); and the reading ahead opens
+// no folder the walk would not enter. Links on the kernel's own file systems are not followed.
 #include "engine/walk/FolderWalk.h"
 #include "engine/flow/Sink.h"
 #include "engine/report/Reporter.h"
@@ -158,6 +158,8 @@ std::vector<std::string> Walk(const std::string& root, const TReadAhead& readAhe
     options.StatAhead = readAhead.StatAhead;
     options.Filter.IncludeHidden = includeHidden;
     options.SkipFolders = {"skipped"};
+    options.ExcludePatterns = {"pruned/"};
+    options.IgnoreFiles = true;
     engine::WalkFolders(root, sink, options, stop);
     return recorder.Paths();
 }
@@ -169,6 +171,8 @@ TEST_P(FolderWalkTest, ReadingAheadChangesNothingTheWalkReports) {
         fs::create_directories(tree.Path(name + "/inner/deeper"));
         fs::create_directories(tree.Path(name + "/.cache/sub"));
         fs::create_directories(tree.Path(name + "/skipped"));
+        fs::create_directories(tree.Path(name + "/pruned"));
+        fs::create_directories(tree.Path(name + "/built"));
         for (int file = 0; file < 5; ++file) {
             tree.Write(name + "/f" + std::to_string(file), "x");
             tree.Write(name + "/inner/g" + std::to_string(file), "y");
@@ -177,7 +181,13 @@ TEST_P(FolderWalkTest, ReadingAheadChangesNothingTheWalkReports) {
         tree.Write(name + "/inner/deeper/h", "w");
         tree.Write(name + "/.cache/sub/c", "v");
         tree.Write(name + "/skipped/s", "u");
+        tree.Write(name + "/pruned/p", "t");
+        tree.Write(name + "/built/b", "s");
     }
+    // Left out by ignore files: at the top of a work tree, and deeper.
+    fs::create_directories(tree.Path(".git"));
+    tree.Write(".gitignore", "built/\n");
+    tree.Write("d1/.gitignore", "inner/\n");
     fs::create_directory_symlink(tree.Path("d3"), tree.Path("d4/again"));
     fs::create_symlink(tree.Path("d0/f0"), tree.Path("d5/linked"));
     fs::create_symlink(tree.Path("gone"), tree.Path("d6/dangling"));
@@ -185,7 +195,7 @@ TEST_P(FolderWalkTest, ReadingAheadChangesNothingTheWalkReports) {
 
     for (const bool hidden : {false, true}) {
         const std::vector<std::string> alone = Walk(tree.Root(), {"none", 0, false}, hidden);
-        ASSERT_GT(alone.size(), 12U * 11U);
+        ASSERT_GT(alone.size(), 12U * 10U);
 
         // The folders the walk enters besides the start, which the reading ahead is to open
         // while the walk is held at the start; and those it does not enter.
@@ -197,7 +207,11 @@ TEST_P(FolderWalkTest, ReadingAheadChangesNothingTheWalkReports) {
             }
             const std::string path = entry.path().string();
             const bool hiddenFolder = path.find("/.") != std::string::npos;
-            const bool skipped = path.find("/skipped") != std::string::npos;
+            const bool skipped = path.find("/skipped") != std::string::npos ||
+                                 path.find("/pruned") != std::string::npos ||
+                                 path.find("/built") != std::string::npos ||
+                                 path.find("/d1/inner") != std::string::npos ||
+                                 entry.path().filename() == ".git";
             (skipped || (hiddenFolder && !hidden) ? passedOver : entered).push_back(path);
         }
         TFolderOpenings openings;

@@ -256,6 +256,45 @@ constexpr TOptionRow kOptionRows[] = {
          o.Request.Extras.SkipFolders.emplace_back(a);
          return true;
      }},
+    {"exclude", 0, "GLOB", TScope::Search,
+     help::TText{
+         "leave out files and folders matching GLOB, read as a line of a .gitignore at the top of "
+         "FOLDER: a name anywhere (*.min.js), a path from FOLDER with a '/' (/build, src/gen/), "
+         "only folders with a trailing '/', '**' for any folders, '!' to take back (may be "
+         "repeated)",
+         "Dateien und Ordner auslassen, auf die GLOB passt, gelesen als Zeile einer .gitignore "
+         "oben in FOLDER: ein Name überall (*.min.js), ein Pfad ab FOLDER mit '/' (/build, "
+         "src/gen/), nur Ordner mit '/' am Ende, '**' für beliebige Ordner, '!' zum Zurücknehmen "
+         "(wiederholbar)",
+         "omitir los archivos y carpetas que coinciden con GLOB, leído como una línea de un "
+         ".gitignore en la raíz de FOLDER: un nombre en cualquier lugar (*.min.js), una ruta desde "
+         "FOLDER con '/' (/build, src/gen/), solo carpetas con '/' al final, '**' para cualquier "
+         "carpeta, '!' para recuperar (se puede repetir)",
+         "omettre les fichiers et dossiers correspondant à GLOB, lu comme une ligne d'un "
+         ".gitignore à la racine de FOLDER : un nom partout (*.min.js), un chemin depuis FOLDER "
+         "avec '/' (/build, src/gen/), seulement des dossiers avec '/' à la fin, '**' pour des "
+         "dossiers quelconques, '!' pour reprendre (répétable)"},
+     TGroup::Main,
+     [](TCommand& o, const char* a) {
+         o.Request.Extras.ExcludePatterns.emplace_back(a);
+         return true;
+     }},
+    {"ignore-files", 0, nullptr, TScope::Search,
+     help::TText{
+         "respect .gitignore and .ignore files as git and rg do (.gitignore inside a git work "
+         "tree only, with .git/info/exclude; .ignore files first; .git itself is left out)",
+         ".gitignore- und .ignore-Dateien beachten wie git und rg (.gitignore nur in einem "
+         "git-Arbeitsbaum, mit .git/info/exclude; .ignore-Dateien zuerst; .git selbst wird "
+         "ausgelassen)",
+         "respetar los archivos .gitignore e .ignore como git y rg (.gitignore solo dentro de un "
+         "árbol de trabajo de git, con .git/info/exclude; los .ignore primero; .git se omite)",
+         "respecter les fichiers .gitignore et .ignore comme git et rg (.gitignore seulement dans "
+         "un arbre de travail git, avec .git/info/exclude ; les .ignore d'abord ; .git est omis)"},
+     TGroup::Main,
+     [](TCommand& o, const char*) {
+         o.Request.Extras.IgnoreFiles = true;
+         return true;
+     }},
     {"size", 0, "SIZE", TScope::Search,
      help::TText{
          "list only files of SIZE bytes: +10M at least, -500k at most, 4ki exactly; units b, k, m, "

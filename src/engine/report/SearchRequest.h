@@ -23,6 +23,10 @@ struct TSearchExtras {
     // Subfolders whose name (bytes) equals one of these are not entered. The start folder is
     // always searched: the user named it.
     std::vector<std::string> SkipFolders;
+    // Patterns of files and folders left out, each a line of a .gitignore at the top of the
+    // folder; and whether .ignore and .gitignore files are honoured (engine/walk/FolderRules.h).
+    std::vector<std::string> ExcludePatterns;
+    bool IgnoreFiles = false;
     // Called on the worker's thread for each file or folder the walk could not open or read,
     // with its path and the system's reason, in the order they were met.
     std::function<void(const TUnreadable&)> OnUnreadable;

@@ -133,6 +133,8 @@ void TSearchThread::SearchDirectory(const std::string& sPathName) {
     options.NamePattern = extras.NamePattern;
     options.InDir = bInDir;
     options.SkipFolders = extras.SkipFolders;
+    options.ExcludePatterns = extras.ExcludePatterns;
+    options.IgnoreFiles = extras.IgnoreFiles;
     options.Filter = extras.Filter;
     options.WantStatus = extras.ReportStatus;
     PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
@@ -144,7 +146,8 @@ void TSearchThread::SearchDirectory(const std::string& sPathName) {
         // A stopped search keeps the stop prompt: what it learnt is let go.
         if (!fSearchCompleted.load()) {
             const bool wholeTree = sFileName == u"*.*" && !extras.NamePattern && bInDir &&
-                                   extras.SkipFolders.empty() && !extras.Filter.Active() &&
+                                   extras.SkipFolders.empty() && extras.ExcludePatterns.empty() &&
+                                   !extras.IgnoreFiles && !extras.Filter.Active() &&
                                    fReporter.Wanted();
             index->Save(wholeTree);
         }

@@ -39,8 +39,9 @@ void PlanReadAhead(TWalkOptions& options, int readers, bool readsFiles, bool ind
     options.StatAhead = indexed;
 }
 
-TWalkReadAhead::TWalkReadAhead(const std::string& start, const TWalkOptions& options)
-    : fStart(start), fOptions(options),
+TWalkReadAhead::TWalkReadAhead(const std::string& start, const TWalkOptions& options,
+                               std::shared_ptr<const TFolderRules> rules)
+    : fStart(start), fOptions(options), fRules(std::move(rules)),
       fWaitsForDisk(options.InDir && options.FolderReaders > 0 && options.ReadAheadOnceWaiting) {
     if (options.InDir && options.FolderReaders > 0 && !options.ReadAheadOnceWaiting) {
         // One thread keeps up with the walk while the folders are in memory, and more would
@@ -70,15 +71,17 @@ void TWalkReadAhead::Entered() {
 }
 
 void TWalkReadAhead::Start(std::uint64_t awake) {
-    fReading.emplace(fStart, fOptions, awake, fEntered);
+    fReading.emplace(fStart, fOptions, fRules, awake, fEntered);
 }
 
 TFolderReadAhead::TFolderReadAhead(const std::string& start, const TWalkOptions& options,
-                                   std::uint64_t awake, std::uint64_t entered)
+                                   std::shared_ptr<const TFolderRules> rules, std::uint64_t awake,
+                                   std::uint64_t entered)
     : fOptions(options),
+      fStartLength(start.empty() || start.back() != '/' ? start.size() + 1 : start.size()),
       fPolicy(awake, static_cast<std::uint64_t>(std::max(options.FolderReaders, 0))),
       fEntered(entered) {
-    fPending.push_back(start);
+    fPending.push_back({start, std::move(rules)});
     fThreads.reserve(static_cast<std::size_t>(std::max(options.FolderReaders, 0)));
     std::lock_guard lock(fMutex);
     while (fThreads.size() < fPolicy.Awake() && fThreads.size() < fThreads.capacity()) {
@@ -131,7 +134,7 @@ void TFolderReadAhead::Entered() {
 
 void TFolderReadAhead::ReaderLoop() {
     platform::TDirEnum dir; // its listing buffer serves every folder this thread reads
-    std::vector<std::string> subfolders;
+    std::vector<TPending> subfolders;
     std::vector<TFile> files;
     std::string names;
     TWakePolicy::TStreak streak;
@@ -151,7 +154,7 @@ void TFolderReadAhead::ReaderLoop() {
             fChanged.notify_all();
             return;
         }
-        const std::string path = std::move(fPending.back());
+        const TPending folder = std::move(fPending.back());
         fPending.pop_back();
         ++fTaken;
         ++fBusy;
@@ -159,7 +162,7 @@ void TFolderReadAhead::ReaderLoop() {
         subfolders.clear();
         bool waited = false;
         try {
-            waited = List(path, dir, subfolders, files, names);
+            waited = List(folder, dir, subfolders, files, names);
         } catch (const std::bad_alloc&) {
             // The subfolders collected so far are read ahead.
         }
@@ -184,9 +187,10 @@ void TFolderReadAhead::ReaderLoop() {
 // Reads one folder to its end, as the walk will, and collects the subfolders to read next. What
 // cannot be opened or read is left to the walk, which tells the user. Answers whether the
 // listing waited (for the disk, mostly) instead of running.
-bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
-                            std::vector<std::string>& subfolders, std::vector<TFile>& files,
+bool TFolderReadAhead::List(const TPending& folder, platform::TDirEnum& dir,
+                            std::vector<TPending>& subfolders, std::vector<TFile>& files,
                             std::string& names) {
+    const std::string& path = folder.Path;
     const platform::TWaitClock clock;
     if (dir.Open(AT_FDCWD, path.c_str()) != 0) {
         return TWakePolicy::Waited(clock, 1);
@@ -200,14 +204,26 @@ bool TFolderReadAhead::List(const std::string& path, platform::TDirEnum& dir,
     // and its target is then in memory too.
     files.clear();
     names.clear();
+    // The folder's own rules, as the walk reads them; its path from the start folder, as the
+    // walk's rules take the paths of its entries.
+    std::string entry = path.back() == '/' ? path : path + '/';
+    const std::size_t prefixLength = entry.size();
+    const std::shared_ptr<const TFolderRules> rules =
+        first && prefixLength > fStartLength
+            ? TFolderRules::ForSubfolder(folder.Rules, dir.Fd(),
+                                         std::string_view(entry).substr(fStartLength))
+            : folder.Rules;
     while (first && !fQuit.load(std::memory_order_relaxed) &&
            dir.FindNext(platform::faEveryEntry)) {
+        entry.resize(prefixLength);
+        entry.append(dir.Name());
+        const std::string_view fromStart = std::string_view(entry).substr(fStartLength);
         if ((dir.Attr() & platform::faDirectory) != 0) {
-            if (fOptions.Enters(dir)) {
-                subfolders.push_back(path.back() == '/' ? path + dir.NameZ()
-                                                        : path + '/' + dir.NameZ());
+            if (fOptions.Enters(dir, rules.get(), fromStart)) {
+                subfolders.push_back({entry, rules});
             }
-        } else if (fOptions.StatAhead && !fOptions.LeavesOut(dir.Name())) {
+        } else if (fOptions.StatAhead &&
+                   !fOptions.LeavesOut(dir.Name(), rules.get(), fromStart, false)) {
             files.push_back({dir.EntryInode(), names.size()});
             names.append(dir.Name());
             names.push_back('\0');

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,11 +33,12 @@ void PlanReadAhead(TWalkOptions& options, int readers, bool readsFiles, bool ind
 class TFolderReadAhead {
 public:
     // Starts reading at start (the walk's start folder, as the walk opens it), entering the
-    // folders the walk enters (TWalkOptions::Enters). awake threads read at first; more join, up
-    // to options.FolderReaders, as TWakePolicy allows. options must outlive the reading.
-    // entered: folders the walk has entered already, which the reading may list again to catch
-    // up with it.
-    TFolderReadAhead(const std::string& start, const TWalkOptions& options, std::uint64_t awake,
+    // folders the walk enters (TWalkOptions::Enters), with the start folder's rules as the walk
+    // has them. awake threads read at first; more join, up to options.FolderReaders, as
+    // TWakePolicy allows. options must outlive the reading. entered: folders the walk has
+    // entered already, which the reading may list again to catch up with it.
+    TFolderReadAhead(const std::string& start, const TWalkOptions& options,
+                     std::shared_ptr<const TFolderRules> rules, std::uint64_t awake,
                      std::uint64_t entered);
     // Ends the reading at the next listing call and waits for the threads: nothing is read
     // once the walk has gone.
@@ -55,16 +57,23 @@ private:
         std::uint64_t Inode;
         std::size_t Name;
     };
-    bool List(const std::string& path, platform::TDirEnum& dir,
-              std::vector<std::string>& subfolders, std::vector<TFile>& files, std::string& names);
+    // A folder to read, with the rules in effect in the folder it is listed in (for the start
+    // folder, its own).
+    struct TPending {
+        std::string Path;
+        std::shared_ptr<const TFolderRules> Rules;
+    };
+    bool List(const TPending& folder, platform::TDirEnum& dir, std::vector<TPending>& subfolders,
+              std::vector<TFile>& files, std::string& names);
 
     const TWalkOptions& fOptions;
+    const std::size_t fStartLength; // of the start folder's prefix in the paths read
 
     std::mutex fMutex;
     std::condition_variable fChanged;
     TWakePolicy fPolicy;               // guarded: how many threads may read
     std::vector<std::thread> fThreads; // guarded until fQuit is set
-    std::vector<std::string> fPending; // guarded: folders to read, the next one last
+    std::vector<TPending> fPending;    // guarded: folders to read, the next one last
     platform::TFolderSet fSeen;        // guarded: folders read or being read
     std::uint64_t fTaken = 0;          // guarded: folders taken for reading
     std::uint64_t fEntered = 0;        // guarded: folders the walk has entered
@@ -77,8 +86,9 @@ private:
 // walk's own folders are seen to wait for the disk.
 class TWalkReadAhead {
 public:
-    // start: the walk's start folder. options must outlive the walk.
-    TWalkReadAhead(const std::string& start, const TWalkOptions& options);
+    // start: the walk's start folder, rules: its rules. options must outlive the walk.
+    TWalkReadAhead(const std::string& start, const TWalkOptions& options,
+                   std::shared_ptr<const TFolderRules> rules);
 
     // Whether the walk is to time the opening of the folder it is about to open, and then tell
     // Opened. Asked once for every folder the walk opens.
@@ -95,6 +105,7 @@ private:
 
     const std::string fStart;
     const TWalkOptions& fOptions;
+    const std::shared_ptr<const TFolderRules> fRules;
     const bool fWaitsForDisk; // starts only once the walk waits
     std::optional<TFolderReadAhead> fReading;
     std::uint64_t fOpened = 0;  // folders the walk opened, while the reading waits to start

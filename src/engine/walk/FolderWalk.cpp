@@ -101,14 +101,16 @@ public:
                 const std::string& start)
         : fSink(sink), fStopRequested(stopRequested), fOptions(options),
           fFilter(options.NameFragment, options.NamePattern), fStart(start),
-          fReadAhead(start, options) {}
+          fStartRules(TFolderRules::ForStart(options.ExcludePatterns, options.IgnoreFiles, start)),
+          fReadAhead(start, options, fStartRules) {}
 
     void Run() {
         fPath = fStart;
         if (fPath.empty() || fPath.back() != '/') {
             fPath.push_back('/');
         }
-        Visit(AT_FDCWD, fStart.c_str());
+        fStartLength = fPath.size();
+        Visit(AT_FDCWD, fStart.c_str(), fStartRules);
         while (!fStack.empty()) {
             TFrame& top = fStack.back();
             // Each pass handles its first entry whatever the stop flag says; the flag is read
@@ -121,13 +123,16 @@ public:
                 PopFrame();
                 continue;
             }
-            if ((top.Dir.Attr() & platform::faDirectory) == 0 || !fOptions.Enters(top.Dir)) {
+            if ((top.Dir.Attr() & platform::faDirectory) == 0) {
                 continue;
             }
             fPath.resize(top.PrefixLength);
             fPath.append(top.Dir.Name());
+            if (!fOptions.Enters(top.Dir, top.Rules.get(), FromStart())) {
+                continue;
+            }
             fPath.push_back('/');
-            Visit(top.Dir.Fd(), top.Dir.NameZ());
+            Visit(top.Dir.Fd(), top.Dir.NameZ(), top.Rules);
         }
         fReadAhead.End();
         fSink.Finish();
@@ -137,13 +142,18 @@ private:
     struct TFrame {
         platform::TDirEnum Dir;
         std::size_t PrefixLength;
+        std::shared_ptr<const TFolderRules> Rules; // in effect inside the folder
         bool Started = false;
     };
 
+    // The path in fPath from the start folder.
+    std::string_view FromStart() const { return std::string_view(fPath).substr(fStartLength); }
+
     // A tree deeper than the descriptors allow keeps its start folder and its deepest folders
     // open; those between are parked with the rest of their listings in memory.
-    void PushFrame(platform::TDirEnum dir, std::size_t prefixLength) {
-        fStack.push_back(TFrame{std::move(dir), prefixLength});
+    void PushFrame(platform::TDirEnum dir, std::size_t prefixLength,
+                   std::shared_ptr<const TFolderRules> rules) {
+        fStack.push_back(TFrame{std::move(dir), prefixLength, std::move(rules)});
         while (1 + fStack.size() - fLowestOpen > fOpenBudget && fLowestOpen + 1 < fStack.size()) {
             fStack[fLowestOpen].Dir.Park();
             ++fLowestOpen;
@@ -191,8 +201,9 @@ private:
     bool Stopped() const { return fStopRequested.load(std::memory_order_relaxed); }
 
     // Lists one folder, whose prefix fPath holds: its files pass now, its subfolders pass
-    // later from the stack. A folder that cannot be listed contributes nothing.
-    void Visit(int parentFd, const char* name) {
+    // later from the stack. A folder that cannot be listed contributes nothing. rules: those in
+    // effect in the folder it is listed in (for the start folder, its own).
+    void Visit(int parentFd, const char* name, const std::shared_ptr<const TFolderRules>& rules) {
         platform::TDirEnum dir;
         bool more = false;
         // Where the disk is the limit, the opening and the first read of the listing are what
@@ -210,6 +221,8 @@ private:
             fOptions.Progress->Entered(fPath);
         }
         const std::size_t prefixLength = fPath.size();
+        std::shared_ptr<const TFolderRules> own =
+            fStack.empty() ? rules : TFolderRules::ForSubfolder(rules, dir.Fd(), FromStart());
         // The pass always handles its first file, and after a stop ends at the next file
         // fetched; only then does it matter at once whether a link is a folder.
         bool seenFile = false;
@@ -224,12 +237,12 @@ private:
                 }
                 seenFile = true;
             }
-            HandleFile(dir, prefixLength);
+            HandleFile(dir, prefixLength, own.get());
         }
         fSink.FolderDone();
         if (fOptions.InDir) {
             dir.Restart();
-            PushFrame(std::move(dir), prefixLength);
+            PushFrame(std::move(dir), prefixLength, std::move(own));
         }
     }
 
@@ -260,7 +273,8 @@ private:
         return true;
     }
 
-    void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength) {
+    void HandleFile(const platform::TDirEnum& dir, std::size_t prefixLength,
+                    const TFolderRules* rules) {
         // Once the limit is reached no name is tested and no file is read.
         if (!fSink.Wanted() || fOptions.LeavesOut(dir.Name())) {
             return;
@@ -274,11 +288,18 @@ private:
             if ((dir.Attr() & platform::faDirectory) == 0) {
                 fPath.resize(prefixLength);
                 fPath.append(dir.Name());
-                fSink.Unreadable(fPath, "the name pattern needs too much work on this name");
+                if (rules == nullptr || !rules->LeavesOut(FromStart(), false)) {
+                    fSink.Unreadable(fPath, "the name pattern needs too much work on this name");
+                }
             }
             return;
         }
         if (!named || (dir.Attr() & platform::faDirectory) != 0) {
+            return;
+        }
+        fPath.resize(prefixLength);
+        fPath.append(dir.Name());
+        if (rules != nullptr && rules->LeavesOut(FromStart(), false)) {
             return;
         }
         // Taken only when a filter or the caller asks for it, so that a plain name search looks
@@ -290,8 +311,6 @@ private:
                 return;
             }
         }
-        fPath.resize(prefixLength);
-        fPath.append(dir.Name());
         fSink.File(dir, fPath, prefixLength, status);
     }
 
@@ -304,8 +323,10 @@ private:
     std::vector<TFrame> fStack;
     platform::TFolderSet fEntered; // every folder listed so far
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
-    std::size_t fLowestOpen = 1; // fStack[1] up to here are parked; the start folder never is
-    const std::string& fStart;   // as the caller gave it
+    std::size_t fLowestOpen = 1;  // fStack[1] up to here are parked; the start folder never is
+    const std::string& fStart;    // as the caller gave it
+    std::size_t fStartLength = 0; // of the start folder's prefix in fPath
+    const std::shared_ptr<const TFolderRules> fStartRules; // null when no pattern applies
     // While the walk runs; last, so that its threads are gone before anything else goes.
     TWalkReadAhead fReadAhead;
 };

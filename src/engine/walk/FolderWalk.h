@@ -5,6 +5,7 @@
 #include "engine/flow/Sink.h"
 #include "engine/match/Pattern.h"
 #include "engine/walk/FileFilter.h"
+#include "engine/walk/FolderRules.h"
 #include "engine/walk/WalkProgress.h"
 #include "platform/DirEnum.h"
 
@@ -42,17 +43,31 @@ struct TWalkOptions {
     // costs one status per file whose name passed; a file that vanished before it is left out.
     TFileFilter Filter;
 
+    // Patterns of files and folders to leave out, each read as a line of a .gitignore at the top
+    // of the start folder; and whether .ignore and .gitignore files are honoured
+    // (engine/walk/FolderRules.h).
+    std::vector<std::string> ExcludePatterns;
+    bool IgnoreFiles = false;
+
     // Whether a file or folder of this name is left out for being hidden.
     bool LeavesOut(std::string_view name) const {
         return !Filter.IncludeHidden && platform::HiddenName(name);
     }
+    // Whether the file or folder at path (from the start folder) is left out, for being hidden
+    // or by the rules in effect in its folder (null: none).
+    bool LeavesOut(std::string_view name, const TFolderRules* rules, std::string_view path,
+                   bool isFolder) const {
+        return LeavesOut(name) || (rules != nullptr && rules->LeavesOut(path, isFolder));
+    }
     // Whether the folder (after links) that dir's current entry is gets entered, by the walk and
-    // by the reading ahead alike: not when skipped by name or hidden and left out, nor when it
-    // is reached by a link on a file system the kernel makes up, whose links lead out of it
-    // (/proc/PID/root and /proc/PID/cwd to the whole tree, once for every process).
-    bool Enters(const platform::TDirEnum& dir) const {
+    // by the reading ahead alike: not when skipped by name, hidden and left out or left out by
+    // the rules of the folder listed (at path from the start folder), nor when it is reached by
+    // a link on a file system the kernel makes up, whose links lead out of it (/proc/PID/root
+    // and /proc/PID/cwd to the whole tree, once for every process).
+    bool Enters(const platform::TDirEnum& dir, const TFolderRules* rules,
+                std::string_view path) const {
         const std::string_view name = dir.Name();
-        return !LeavesOut(name) &&
+        return !LeavesOut(name, rules, path, true) &&
                (SkipFolders.empty() ||
                 std::find(SkipFolders.begin(), SkipFolders.end(), name) == SkipFolders.end()) &&
                !(dir.ListedLink() && dir.OnKernelFileSystem());

@@ -112,9 +112,8 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
 
 // Whether the file, read from where its descriptor stands, holds text; its bytes are handed to
 // recorder when it is set, to the file's end unless the search stops.
-bool TTextMatcher::Holds(const TPreparedText& text, const TFileHandle& file,
-                         std::int64_t sizeLimit, std::string_view label,
-                         TTrigramRecorder* recorder) {
+bool TTextMatcher::Holds(const TPreparedText& text, const TFileHandle& file, std::int64_t sizeLimit,
+                         std::string_view label, TTrigramRecorder* recorder) {
     const std::function<bool()>& stopRequested = fState->StopRequested;
     std::int64_t total = 0;
     const int fd = file.Fd.Get();
@@ -138,8 +137,8 @@ bool TTextMatcher::Holds(const TPreparedText& text, const TFileHandle& file,
         }
         return got;
     };
-    const bool found = fState->Scanner.Contains(text, read, file.Size,
-                                                stopRequested ? &stopRequested : nullptr);
+    const bool found =
+        fState->Scanner.Contains(text, read, file.Size, stopRequested ? &stopRequested : nullptr);
     // The scan may also have ended between two lines; a stop is never withdrawn, so asking
     // once more tells.
     stopped = stopped || (stopRequested && stopRequested());

@@ -26,7 +26,8 @@ TPartMatch TTextPattern::FirstWordIn(std::u16string_view part, std::size_t start
             continue;
         }
         const bool earlier = first.Kind == TPartMatch::None || found.Span.Start < first.Span.Start;
-        const bool sameStart = first.Kind != TPartMatch::None && found.Span.Start == first.Span.Start;
+        const bool sameStart =
+            first.Kind != TPartMatch::None && found.Span.Start == first.Span.Start;
         const bool better =
             sameStart &&
             ((found.Kind == TPartMatch::Match && first.Kind == TPartMatch::Undecided) ||

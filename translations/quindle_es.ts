@@ -721,6 +721,10 @@
         <source>e.g. kate -l %l %f</source>
         <translation>p. ej. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>All of these words</source>
+        <translation>Todas estas palabras</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

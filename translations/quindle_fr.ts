@@ -721,6 +721,10 @@
         <source>e.g. kate -l %l %f</source>
         <translation>ex. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>All of these words</source>
+        <translation>Tous ces mots</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -743,6 +743,10 @@
         <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
         <translation>Sucht einen Moment, nachdem Sie im Namens- oder Textfeld aufhören zu tippen, einen Modus wählen oder ein Kästchen anklicken</translation>
     </message>
+    <message>
+        <source>All of these words</source>
+        <translation>Alle diese Wörter</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

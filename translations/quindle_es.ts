@@ -743,6 +743,10 @@
         <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
         <translation>Busca un momento después de que deje de escribir en el campo del nombre o del texto, elija un modo o pulse una casilla</translation>
     </message>
+    <message>
+        <source>All of these words</source>
+        <translation>Todas estas palabras</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -743,6 +743,10 @@
         <source>Searches a moment after you stop typing in the name or text field, choose a mode or click a box</source>
         <translation>Recherche un instant après que vous cessez de taper dans le champ du nom ou du texte, choisissez un mode ou cliquez sur une case</translation>
     </message>
+    <message>
+        <source>All of these words</source>
+        <translation>Tous ces mots</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

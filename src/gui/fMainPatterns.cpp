@@ -15,6 +15,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@ namespace {
 
 // The stored words for each field's modes, in the order of the menus.
 constexpr std::array<const char*, 3> kNameModes = {"contains", "wildcards", "regular expression"};
-constexpr std::array<const char*, 3> kTextModes = {"contains", "whole word", "regular expression"};
+constexpr std::array<const char*, 4> kTextModes = {"contains", "whole word", "regular expression",
+                                                   "all words"};
+using TModeWords = std::span<const char* const>;
 
 // The stored mode, or the designed one when none is stored or the file cannot be read: a mode
 // is a convenience, not worth failing a start for.
-int StoredMode(const char* valueName, const std::array<const char*, 3>& words) {
+int StoredMode(const char* valueName, TModeWords words) {
     std::optional<std::string> stored;
     try {
         stored = ReadRegStringIfPresent(platform::HKEY_CURRENT_USER, SettingsKey, valueName);
@@ -54,8 +57,7 @@ std::vector<std::string> StoredEntryModes(const char* valueName) {
     }
 }
 
-int EntryMode(const char* valueName, const std::array<const char*, 3>& words,
-              const QString& entry) {
+int EntryMode(const char* valueName, TModeWords words, const QString& entry) {
     const std::string wanted = entry.toStdString();
     for (const std::string& stored : StoredEntryModes(valueName)) {
         const std::size_t tab = stored.find('\t');
@@ -70,8 +72,7 @@ int EntryMode(const char* valueName, const std::array<const char*, 3>& words,
     return 0;
 }
 
-void RememberEntryMode(const char* valueName, const std::array<const char*, 3>& words,
-                       const QString& entry, int mode) {
+void RememberEntryMode(const char* valueName, TModeWords words, const QString& entry, int mode) {
     if (entry.isEmpty()) {
         return;
     }
@@ -121,7 +122,8 @@ void TMain::CreatePatternModes() {
     fTextMode = new TPatternModeButton(eText, QStringLiteral("aTextMode"),
                                        {{tr("Contains"), QStringLiteral("ab")},
                                         {tr("Whole word"), QStringLiteral("W")},
-                                        {tr("Regular expression"), QStringLiteral(".*")}});
+                                        {tr("Regular expression"), QStringLiteral(".*")},
+                                        {tr("All of these words"), QStringLiteral("+")}});
     fNameMode->SetMode(StoredMode(NameModeValue, kNameModes));
     fTextMode->SetMode(StoredMode(TextModeValue, kTextModes));
     connect(fNameMode, &TPatternModeButton::ModeChanged, this, [](int mode) {

@@ -1,4 +1,5 @@
 // The command-line tool's interface, which scripts and benchmarks rely on.
+#include "support/AllWordsCorpus.h"
 #include "support/BranchingLinks.h"
 #include "support/PreviewContextCases.h"
 #include "support/TempDir.h"
@@ -961,5 +962,46 @@ INSTANTIATE_TEST_SUITE_P(Limits, QuindleSearchMemoryTest,
                              return std::to_string(info.param.KiB) + "KiBWith" +
                                     std::to_string(info.param.Readers) + "Readers";
                          });
+
+// Every case that Python answered from the decoded texts, through the tool: with one reader and
+// with several, and with the content index, both while it is built and once it narrows.
+TEST_F(QuindleSearchTest, AllWordsFindWhatTheDecodedTextsHold) {
+    const std::vector<testing_support::TAllWordsCase> cases =
+        testing_support::MakeAllWordsCorpus(fRoot.string());
+    fLocale += " QUINDLE_TEST_WRITEBACK_NS=0 XDG_CACHE_HOME=" + Quote((fRoot / "cache").string());
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--readers", "1"}, {"--index"}, {"--index"}};
+    for (const testing_support::TAllWordsCase& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& name : c.Matching) {
+            expected.push_back("files/" + name);
+        }
+        for (const std::vector<std::string>& variant : variants) {
+            std::vector<std::string> args = variant;
+            if (c.CaseSensitive) {
+                args.emplace_back("-s");
+            }
+            if (c.WholeWords) {
+                args.emplace_back("-w");
+            }
+            args.insert(args.end(), {"--all", c.Query, "files"});
+            const TResult r = Run(args);
+            EXPECT_EQ(r.ExitCode, expected.empty() ? 1 : 0) << c.Query << r.Err;
+            EXPECT_EQ(SortedLines(r.Out), expected)
+                << c.Query << " case " << c.CaseSensitive << " whole " << c.WholeWords << " "
+                << (variant.empty() ? "" : variant[0]);
+        }
+    }
+}
+
+// The preview of a file found by all of some words shows the lines of each word.
+TEST_F(QuindleSearchTest, AllWordsPreviewShowsTheLinesOfEveryWord) {
+    std::ofstream(fRoot / "words.txt") << "alpha\nnothing\nthe Beta line\nalphabet\n";
+    const TResult r = Run({"--preview", "words.txt", "--all", "beta alpha -gamma", "-w"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Line 1:\nalpha\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Line 3:\nthe Beta line\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("alphabet"), std::string::npos) << r.Out;
+}
 
 } // namespace

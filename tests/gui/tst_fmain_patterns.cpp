@@ -4,6 +4,7 @@
 
 #include "CommonConsts.h"
 #include "gui/fMain.h"
+#include "support/AllWordsCorpus.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -70,6 +71,8 @@ private slots:
     void wildcardsWithoutAWildcardHint();
     void previewMarksWhatThePatternMatched_data();
     void previewMarksWhatThePatternMatched();
+    void allWordsFindWhatTheDecodedTextsHold();
+    void allWordsPreviewMarksEveryWord();
 
 private:
     void Search(TMain& window, int nameMode, const QString& name, int textMode,
@@ -93,7 +96,8 @@ void TestMainPatterns::Search(TMain& window, int nameMode, const QString& name, 
 void TestMainPatterns::modes_data() {
     QTest::addColumn<int>("nameMode"); // 0 contains, 1 wildcards, 2 regular expression
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("textMode"); // 0 contains, 1 whole word, 2 regular expression
+    // 0 contains, 1 whole word, 2 regular expression, 3 all of these words
+    QTest::addColumn<int>("textMode");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // names, sorted, joined by ","
     QTest::newRow("contains, as designed") << 0 << "txt" << 0 << ""
@@ -117,6 +121,10 @@ void TestMainPatterns::modes_data() {
                                              << "notes.txt";
     QTest::newRow("both") << 1 << "*.md" << 2 << "c.t"
                           << "cat.md";
+    QTest::newRow("all words, on different lines") << 0 << "" << 3 << "after BEFORE"
+                                                   << "notes.txt";
+    QTest::newRow("all words, one excluded") << 0 << "" << 3 << "cat -sat"
+                                             << "notes.txt.bak";
 }
 
 void TestMainPatterns::modes() {
@@ -379,6 +387,58 @@ void TestMainPatterns::previewMarksWhatThePatternMatched() {
         }
     }
     QCOMPARE(marked, QStringLiteral("fn_uart_init"));
+}
+
+// The cases that Python answered from the decoded texts, through the window, with its case box.
+void TestMainPatterns::allWordsFindWhatTheDecodedTextsHold() {
+    QTemporaryDir corpus;
+    QVERIFY(corpus.isValid());
+    const std::vector<testing_support::TAllWordsCase> cases =
+        testing_support::MakeAllWordsCorpus(corpus.path().toStdString());
+    TMain window;
+    int searched = 0;
+    for (const testing_support::TAllWordsCase& c : cases) {
+        // Whole words are the tool's alone.
+        if (c.WholeWords) {
+            continue;
+        }
+        Widget<QCheckBox>(window, "cbCaseSensitive")->setChecked(c.CaseSensitive);
+        Action(window, QStringLiteral("aTextMode3"))->trigger();
+        Widget<QLineEdit>(window, "eTargetDirectory")->setText(corpus.filePath("files"));
+        Widget<QLineEdit>(window, "eFileName")->clear();
+        Widget<QLineEdit>(window, "eText")->setText(QString::fromStdString(c.Query));
+        Widget<QAction>(window, "aSearch")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+        QStringList expected;
+        for (const std::string& name : c.Matching) {
+            expected.append(QString::fromStdString(name));
+        }
+        QCOMPARE(Names(window), expected);
+        ++searched;
+    }
+    QVERIFY(searched > 0);
+    // The mode is kept for the next session.
+    QCOMPARE(StoredString(CommonConsts::TextModeValue), std::optional<std::string>("all words"));
+}
+
+// Each word's lines are shown and each word is marked; the excluded word is in none of them.
+void TestMainPatterns::allWordsPreviewMarksEveryWord() {
+    TMain window;
+    Search(window, 0, QStringLiteral("notes.txt"), 3, QStringLiteral("before after -absent"));
+    QCOMPARE(Names(window).join(u','), QStringLiteral("notes.txt"));
+    SelectRow(window, 0);
+    QTextEdit* pane = Widget<QTextEdit>(window, "rePreview");
+    QCOMPARE(pane->toPlainText().split(u'\n').mid(4),
+             (QStringList{"Line 1:", "before", "", "Line 3:", "after", ""}));
+    QString marked;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().background().style() != Qt::NoBrush) {
+                marked += it.fragment().text() + u'|';
+            }
+        }
+    }
+    QCOMPARE(marked, QStringLiteral("before|after|"));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainPatterns)

@@ -146,7 +146,30 @@ constexpr TOptionRow kOptionRows[] = {
                  "de l’autre"},
      TGroup::Main,
      [](TCommand& o, const char*) {
-         o.Request.TextMode = engine::ETextMode::WholeWord;
+         // With --all, each word is matched whole.
+         o.Request.WholeWords = true;
+         if (o.Request.TextMode != engine::ETextMode::AllWords) {
+             o.Request.TextMode = engine::ETextMode::WholeWord;
+         }
+         return true;
+     }},
+    {"all", 0, "TEXT", TScope::Any,
+     help::TText{
+         "list only files holding every word of TEXT, each within a line, but on any "
+         "line; \"a phrase\" is one word, and -WORD leaves out files holding WORD",
+         "nur Dateien auflisten, die jedes Wort von TEXT enthalten, jedes innerhalb einer "
+         "Zeile, in beliebigen Zeilen; \"eine Wendung\" ist ein Wort, -WORT lässt Dateien "
+         "mit WORT aus",
+         "listar solo los archivos que contienen cada palabra de TEXT, cada una dentro de "
+         "una línea, en cualquier línea; \"una frase\" es una palabra y -PALABRA excluye "
+         "los archivos que la contienen",
+         "ne lister que les fichiers contenant chaque mot de TEXT, chacun dans une même "
+         "ligne, sur n’importe quelle ligne ; \"une expression\" est un mot, et -MOT écarte "
+         "les fichiers contenant MOT"},
+     TGroup::Main,
+     [](TCommand& o, const char* a) {
+         o.Text = a;
+         o.Request.TextMode = engine::ETextMode::AllWords;
          return true;
      }},
     {"regex", 'E', nullptr, TScope::Any,

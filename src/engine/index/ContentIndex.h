@@ -87,9 +87,9 @@ struct TIndexStats {
 };
 
 // The hashes of the trigrams a line must hold to hold the search's text (a-z upper-cased):
-// those of text, or, for a pattern, of the literal every matching line holds. Nothing when
-// the index cannot help: fewer than three units, a line break or zero in the text, or a
-// pattern that promises no literal.
+// those of text, or, for a pattern, of the literal every matching line holds, or, for all of
+// some words, those of every word not excluded. Nothing when the index cannot help: fewer than
+// three units, a line break or zero in the text, or a pattern that promises no literal.
 std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
                                                      const TTextPattern* pattern);
 

@@ -40,32 +40,46 @@ int BitsSet(std::uint64_t word) {
     return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
 }
 
-} // namespace
-
 // ---- The text's trigrams ----
 
-std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
-                                                     const TTextPattern* pattern) {
-    std::u16string units;
-    if (pattern != nullptr) {
-        if (pattern->RequiredLiteral().empty()) {
-            return std::nullopt;
-        }
-        platform::unicode::DecodeUtf8(pattern->RequiredLiteral(), units, false);
-    } else {
-        units = text;
-    }
+// Adds the hashes of units' trigrams to hashes; units too short to give one, or that no line
+// can hold, add none.
+void AddTrigrams(std::u16string_view units, std::vector<std::uint32_t>& hashes) {
     if (units.size() < 3 ||
         units.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) {
-        return std::nullopt;
+        return;
     }
-    std::vector<std::uint32_t> hashes;
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         key = ((key << 16) | platform::unicode::UpperAscii(units[i])) & kTrigramKeyMask;
         if (i >= 2) {
             hashes.push_back(TrigramHash(key));
         }
+    }
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> IndexQuery(const std::u16string& text,
+                                                     const TTextPattern* pattern) {
+    std::vector<std::uint32_t> hashes;
+    if (pattern != nullptr && pattern->Mode() == ETextMode::AllWords) {
+        // A matching file holds every word that is not excluded, each within a line, and so the
+        // trigrams of them all.
+        for (const TTextPattern::TWordRule& word : pattern->Words()) {
+            if (!word.Word.Excluded) {
+                AddTrigrams(word.Word.Text, hashes);
+            }
+        }
+    } else if (pattern != nullptr) {
+        std::u16string units;
+        platform::unicode::DecodeUtf8(pattern->RequiredLiteral(), units, false);
+        AddTrigrams(units, hashes);
+    } else {
+        AddTrigrams(text, hashes);
+    }
+    if (hashes.empty()) {
+        return std::nullopt;
     }
     std::sort(hashes.begin(), hashes.end());
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());

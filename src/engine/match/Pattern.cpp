@@ -241,8 +241,22 @@ std::string Capitalised(std::string text) {
 EMatchLimit::EMatchLimit(int code)
     : EFileError(Capitalised(MatchFailure(code)), MatchFailure(code)) {}
 
-TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive)
+TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive,
+                           bool wholeWords)
     : fMode(mode), fFoldLine(mode == ETextMode::WholeWord && !caseSensitive) {
+    if (mode == ETextMode::AllWords) {
+        fWholeWords = wholeWords;
+        for (TWord& word : ParseWords(text)) {
+            std::shared_ptr<const TTextPattern> rule(
+                wholeWords ? new TTextPattern(word.Text, ETextMode::WholeWord, caseSensitive)
+                           : new TTextPattern(word.Text, caseSensitive, TLiteral{}));
+            if (!word.Excluded) {
+                fLookBehind = std::max(fLookBehind, rule->LookBehind());
+            }
+            fWords.push_back({std::move(word), std::move(rule)});
+        }
+        return;
+    }
     // Lines may hold invalid UTF-16 (an unpaired surrogate in a UTF-16 file): such units match
     // nothing instead of failing the match.
     const std::uint32_t unicode = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP;
@@ -289,9 +303,19 @@ TTextPattern::TTextPattern(const std::u16string& text, ETextMode mode, bool case
     fLiteralFolds = !caseSensitive;
 }
 
+// Folded as WholeWord mode folds, so that A-Z alone are equated, as Contains mode equates them.
+TTextPattern::TTextPattern(const std::u16string& word, bool caseSensitive, TLiteral)
+    : fMode(ETextMode::Contains), fFoldLine(!caseSensitive) {
+    fRegex = std::make_unique<TRegex>(caseSensitive ? word : UpperCaseAscii(word),
+                                      PCRE2_LITERAL | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+}
+
 TTextPattern::~TTextPattern() = default;
 
 bool TTextPattern::Matches(std::u16string_view line) const {
+    if (fMode == ETextMode::AllWords) {
+        return AnyWordMatches(line);
+    }
     if (fFoldLine) {
         thread_local std::u16string folded;
         folded.assign(line);
@@ -348,6 +372,9 @@ TPartMatch TTextPattern::LongWordAt(std::u16string_view subject, TSpan head,
 
 TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bool lineStart,
                                  EPartEnd end) const {
+    if (fMode == ETextMode::AllWords) {
+        return FirstWordIn(part, start, lineStart, end);
+    }
     thread_local std::u16string folded;
     std::u16string_view subject = part;
     if (fFoldLine) {
@@ -365,6 +392,9 @@ TPartMatch TTextPattern::FirstIn(std::u16string_view part, std::size_t start, bo
 }
 
 std::vector<TSpan> TTextPattern::Spans(std::u16string_view line) const {
+    if (fMode == ETextMode::AllWords) {
+        return WordSpans(line);
+    }
     const std::u16string folded = fFoldLine ? UpperCaseAscii(line) : std::u16string();
     const std::u16string_view subject = fFoldLine ? std::u16string_view(folded) : line;
     std::vector<TSpan> spans;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/match/TextSearch.h"
+#include "engine/match/WordList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,9 @@
 namespace engine {
 
 enum class ENameMode { Contains, Wildcards, RegularExpression };
-enum class ETextMode { Contains, WholeWord, RegularExpression };
+// AllWords: the text is a list of words (engine/match/WordList.h), each matched within a line, and
+// a file matches when it holds every word but the excluded ones, on any of its lines.
+enum class ETextMode { Contains, WholeWord, RegularExpression, AllWords };
 
 // A pattern that cannot be compiled: what is wrong with it and at which character (counted from
 // 0 in UTF-16 code units, as an edit field counts them).
@@ -61,17 +64,34 @@ struct TPartMatch {
     TSpan Span{0, 0};
 };
 
-// The text rule of a search in a mode other than Contains, matched within one line.
+// The text rule of a search in a mode other than Contains, matched within one line. In AllWords
+// mode the line operations below stand for the words that are not excluded: a line matches when it
+// holds any of them, and its spans are all of theirs; whether a file holds every word is the
+// matcher's to tell (TTextMatcher), word by word.
 class TTextPattern {
 public:
-    // Throws EPatternError. caseSensitive: in WholeWord mode only the letters a-z and A-Z are
-    // equated, as in Contains mode; a regular expression ignores letter case as PCRE2 does.
-    TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive);
+    // Throws EPatternError. caseSensitive: in WholeWord and AllWords modes only the letters a-z
+    // and A-Z are equated, as in Contains mode; a regular expression ignores letter case as PCRE2
+    // does. wholeWords: in AllWords mode each word is matched as in WholeWord mode rather than
+    // anywhere in a line as in Contains mode.
+    TTextPattern(const std::u16string& text, ETextMode mode, bool caseSensitive,
+                 bool wholeWords = false);
     ~TTextPattern();
     TTextPattern(const TTextPattern&) = delete;
     TTextPattern& operator=(const TTextPattern&) = delete;
 
     ETextMode Mode() const { return fMode; }
+
+    // A word of AllWords mode and its rule within a line: the whole word's pattern, or the word
+    // found anywhere in a line, with the letter case of the search.
+    struct TWordRule {
+        TWord Word;
+        std::shared_ptr<const TTextPattern> Rule;
+    };
+    // The words of AllWords mode, in the order written; none in any other mode.
+    const std::vector<TWordRule>& Words() const { return fWords; }
+    bool WholeWords() const { return fWholeWords; }
+
     // Throws EMatchLimit.
     bool Matches(std::u16string_view line) const;
     // The matches in a line from left to right, none empty, for the preview to mark. Throws
@@ -95,6 +115,15 @@ public:
     bool LiteralFolds() const { return fLiteralFolds; }
 
 private:
+    // A word found anywhere in a line, as Contains mode finds it (PCRE2 reads it literally).
+    struct TLiteral {};
+    TTextPattern(const std::u16string& word, bool caseSensitive, TLiteral);
+    // The line operations of AllWords mode, over the words that are not excluded.
+    bool AnyWordMatches(std::u16string_view line) const;
+    TPartMatch FirstWordIn(std::u16string_view part, std::size_t start, bool lineStart,
+                           EPartEnd end) const;
+    std::vector<TSpan> WordSpans(std::u16string_view line) const;
+
     // The first match at or after start in subject (folded already), with PCRE2's options.
     TPartMatch Find(std::u16string_view subject, std::size_t start, std::uint32_t options) const;
     // A long whole word's match beginning where fRegex matched its head at head: whether the
@@ -112,6 +141,8 @@ private:
     std::string fLiteral;
     bool fLiteralFolds = false;
     std::size_t fLookBehind = 0;
+    std::vector<TWordRule> fWords;
+    bool fWholeWords = false;
 };
 
 // A line on which a match may still run on past all that a search holds of one line: whether the

@@ -1,6 +1,7 @@
 #include "engine/match/TextSearch.h"
 
 #include "engine/index/ContentIndex.h"
+#include "engine/match/Pattern.h"
 #include "engine/text/FileReader.h"
 #include "engine/text/LineReader.h"
 #include "engine/text/StreamScan.h"
@@ -8,6 +9,9 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -18,17 +22,51 @@ std::u16string UpperCaseAscii(std::u16string_view text) {
     return upper;
 }
 
+namespace {
+
+// A word of an "all of these words" search, prepared as a text of its own.
+struct TWordText {
+    TPreparedText Prepared;
+    bool Excluded;
+};
+
+// The words that a file must hold first, in the order written, then those it must not: a file
+// is read once for each word only while every word before it has said "match".
+std::vector<TWordText> PrepareWords(const TTextPattern* pattern, bool caseSensitive) {
+    std::vector<TWordText> words;
+    if (pattern == nullptr || pattern->Mode() != ETextMode::AllWords) {
+        return words;
+    }
+    for (const bool excluded : {false, true}) {
+        for (const TTextPattern::TWordRule& word : pattern->Words()) {
+            if (word.Word.Excluded == excluded) {
+                words.push_back({TPreparedText(word.Word.Text, caseSensitive,
+                                               pattern->WholeWords() ? word.Rule : nullptr),
+                                 excluded});
+            }
+        }
+    }
+    return words;
+}
+
+} // namespace
+
 struct TTextMatcher::TState {
     TPreparedText Prepared;
     TStreamScanner Scanner;
     std::function<bool()> StopRequested;
     std::vector<char> Rest; // reads for a record past the answer
+    bool AllWords = false;
+    std::vector<TWordText> Words;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
                            std::shared_ptr<const TTextPattern> pattern)
     : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive, std::move(pattern)}, TStreamScanner(chunkSize), {}, {}})) {}
+          TState{{text, caseSensitive, pattern}, TStreamScanner(chunkSize), {}, {}, false, {}})) {
+    fState->AllWords = pattern && pattern->Mode() == ETextMode::AllWords;
+    fState->Words = PrepareWords(pattern.get(), caseSensitive);
+}
 
 TTextMatcher::~TTextMatcher() = default;
 
@@ -37,7 +75,9 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     if (recorder != nullptr) {
         recorder->Arm();
     }
-    if (fState->Prepared.Kind() == TPreparedText::EKind::Always) {
+    // No word at all is, like an empty text, in every file.
+    if (fState->AllWords ? fState->Words.empty()
+                         : fState->Prepared.Kind() == TPreparedText::EKind::Always) {
         return true;
     }
     const std::function<bool()>& stopRequested = fState->StopRequested;
@@ -52,6 +92,29 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     if (recorder != nullptr) {
         recorder->Begin(file.Info);
     }
+    if (!fState->AllWords) {
+        return Holds(fState->Prepared, file, sizeLimit, label, recorder);
+    }
+    // Each word is looked for by the same scan as a text of its own, from the file's start; the
+    // record, when one is made, is taken on the first reading.
+    for (std::size_t i = 0; i < fState->Words.size(); ++i) {
+        if (i > 0 && lseek(file.Fd.Get(), 0, SEEK_SET) != 0) {
+            throw FileError(label, std::strerror(errno), errno);
+        }
+        const TWordText& word = fState->Words[i];
+        if (Holds(word.Prepared, file, sizeLimit, label, i == 0 ? recorder : nullptr) ==
+            word.Excluded) {
+            return false;
+        }
+    }
+    return !(stopRequested && stopRequested());
+}
+
+// Whether the file, read from where its descriptor stands, holds text; its bytes are handed to
+// recorder when it is set, to the file's end unless the search stops.
+bool TTextMatcher::Holds(const TPreparedText& text, const TFileHandle& file, std::int64_t sizeLimit,
+                         std::string_view label, TTrigramRecorder* recorder) {
+    const std::function<bool()>& stopRequested = fState->StopRequested;
     std::int64_t total = 0;
     const int fd = file.Fd.Get();
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
@@ -74,8 +137,8 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         }
         return got;
     };
-    const bool found = fState->Scanner.Contains(fState->Prepared, read, file.Size,
-                                                stopRequested ? &stopRequested : nullptr);
+    const bool found =
+        fState->Scanner.Contains(text, read, file.Size, stopRequested ? &stopRequested : nullptr);
     // The scan may also have ended between two lines; a stop is never withdrawn, so asking
     // once more tells.
     stopped = stopped || (stopRequested && stopRequested());

@@ -36,6 +36,8 @@ std::u16string UpperCaseAscii(std::u16string_view text);
 
 class TTextPattern;
 class TTrigramRecorder;
+class TPreparedText;
+struct TFileHandle;
 
 // Whether some line of a file holds the text: the text is prepared once per search and one read
 // buffer is reused for every file. The file is read chunk by chunk, and only a regular file is
@@ -68,6 +70,8 @@ public:
     void SetStopCheck(std::function<bool()> stopRequested);
 
 private:
+    bool Holds(const TPreparedText& text, const TFileHandle& file, std::int64_t sizeLimit,
+               std::string_view label, TTrigramRecorder* recorder);
     void RecordRest(int fd, std::int64_t size, std::int64_t total, TTrigramRecorder& recorder);
 
     struct TState;

@@ -15,7 +15,7 @@ std::optional<TPatternFault> CompilePatterns(TSearchRequest& request) {
         compiling = EPatternField::Text;
         if (request.TextMode != ETextMode::Contains && !request.Text.empty()) {
             text = std::make_shared<const TTextPattern>(request.Text, request.TextMode,
-                                                        request.CaseSensitive);
+                                                        request.CaseSensitive, request.WholeWords);
         }
     } catch (const EPatternError& error) {
         return TPatternFault{compiling, error};

@@ -60,6 +60,8 @@ struct TSearchRequest {
     std::u16string Text;
     ETextMode TextMode = ETextMode::Contains;
     bool CaseSensitive = false;
+    // In AllWords mode, each word is matched as a whole word.
+    bool WholeWords = false;
     // Whether subfolders are searched.
     bool InDir = true;
     // At most this many hits are reported.

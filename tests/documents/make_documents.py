@@ -151,6 +151,25 @@ row("letter.docx", zipped([
     [("", "", "Dear needle reader"), ("", "", "Grüße\taus Köln"), ("", "", "cell one"),
      ("", "", "cell needle")])
 row("empty.docx", docx([]))
+# An external entity is never fetched, and entities that expand without bound stop at libxml2's
+# limits.
+with open(os.path.join(OUT, "secret.txt"), "w") as f:
+    f.write("leaked")
+row("external-entity.docx", zipped([
+    ("[Content_Types].xml", TYPES),
+    ("word/document.xml",
+     '<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY x SYSTEM "file://%s">]>'
+     '<w:document %s><w:body><w:p><w:r><w:t>before &x; after</w:t></w:r></w:p></w:body>'
+     '</w:document>' % (os.path.join(os.path.abspath(OUT), "secret.txt"), W))]),
+    [("", "", "before  after")])
+laughs = '<!ENTITY a0 "laugh">' + "".join(
+    '<!ENTITY a%d "%s">' % (i, ("&a%d;" % (i - 1)) * 10) for i in range(1, 10))
+row("laughs.docx", zipped([
+    ("[Content_Types].xml", TYPES),
+    ("word/document.xml",
+     '<?xml version="1.0"?><!DOCTYPE w:document [%s]><w:document %s><w:body><w:p><w:r>'
+     '<w:t>start &a9; end</w:t></w:r></w:p></w:body></w:document>' % (laughs, W))]),
+    reason="damaged document")
 
 S = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 row("budget.xlsx", zipped([

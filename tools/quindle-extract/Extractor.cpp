@@ -4,8 +4,6 @@
 #include "engine/text/documents/ReplyProtocol.h"
 #include "engine/text/documents/Sniff.h"
 
-#include "Pdf.h"
-
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
@@ -27,7 +25,7 @@ namespace {
 
 enum EKind { kPlainArchive, kDocx, kXlsx, kPptx, kOpenDocument, kEpub };
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 struct TArchiveFree {
     void operator()(archive* handle) const { archive_read_free(handle); }
@@ -416,7 +414,7 @@ void TExtractor::Pdf(const TSource& source, std::string_view prefix) {
         fd = owned;
     }
     try {
-        PdfPages(
+        fPdf(
             fd, fBudget, [&](std::uint64_t page) { Part(prefix, kPartPage, std::to_string(page)); },
             [this](std::string_view line) { Line(line); });
     } catch (...) {

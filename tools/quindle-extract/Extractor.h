@@ -4,8 +4,10 @@
 #pragma once
 
 #include "Budget.h"
+#include "Pdf.h"
 #include "Reply.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +15,13 @@ namespace extract {
 
 class TExtractor {
 public:
+    // Reads a PDF's pages (PdfPages, or what stands in for it where no process may start).
+    using TPdfReader = std::function<void(int fd, TBudget& budget, const TOnPage& onPage,
+                                          const TOnPageLine& onLine)>;
+
     // scratch: a folder of the extractor's own, for members pdftotext must read from a file.
-    TExtractor(TReply& reply, TBudget& budget, std::string scratch)
-        : fReply(reply), fBudget(budget), fScratch(std::move(scratch)) {}
+    TExtractor(TReply& reply, TBudget& budget, std::string scratch, TPdfReader pdf = PdfPages)
+        : fReply(reply), fBudget(budget), fScratch(std::move(scratch)), fPdf(std::move(pdf)) {}
 
     // The file open on fd (seekable); name: its name, for the label of a compressed file's one
     // member. Throws TFailure.
@@ -41,6 +47,7 @@ private:
     TReply& fReply;
     TBudget& fBudget;
     std::string fScratch;
+    TPdfReader fPdf;
 };
 
 } // namespace extract

@@ -12,7 +12,7 @@ using namespace engine::documents;
 
 namespace {
 
-constexpr std::size_t kFlushAt = 64 * 1024;
+constexpr std::size_t kFlushAt = std::size_t{64} * 1024;
 
 // Cuts at a UTF-8 sequence's start, so that a long line's pieces each stay valid.
 std::size_t CutPoint(std::string_view text, std::size_t most) {

@@ -141,7 +141,13 @@ std::size_t ParseCount(const std::optional<std::string>& text, std::size_t fallb
     return std::min(value, most);
 }
 
+void Quiet(void* /*context*/, const char* /*format*/, ...) {}
+
 } // namespace
+
+void QuietXmlErrors() {
+    xmlSetGenericErrorFunc(nullptr, Quiet);
+}
 
 void ParagraphLines(std::string_view xml, const TEmitLine& emit) {
     TLine line(emit);

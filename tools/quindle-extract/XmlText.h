@@ -14,6 +14,10 @@ namespace extract {
 using TEmitLine = std::function<void(std::string_view line)>;
 using TEmitPart = std::function<void(char kind, std::string_view label)>;
 
+// libxml2 writes its complaints about a document on standard error unless told otherwise; a
+// damaged document is a reason in the reply, not a message.
+void QuietXmlErrors();
+
 // WordprocessingML's document and DrawingML's slides: paragraphs ("p") of runs' texts ("t").
 void ParagraphLines(std::string_view xml, const TEmitLine& emit);
 // SpreadsheetML: the shared string table, then a sheet's cells, one a line.

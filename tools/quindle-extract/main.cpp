@@ -9,13 +9,13 @@
 #include "Extractor.h"
 #include "Reply.h"
 #include "Sandbox.h"
+#include "XmlText.h"
 #include "engine/text/documents/ReplyProtocol.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <libxml/parser.h>
 #include <new>
 #include <string>
 #include <string_view>
@@ -63,8 +63,6 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     return true;
 }
 
-void Quiet(void*, const char*, ...) {}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
     options.Sandbox.MemoryBytes = 0;
 #endif
     extract::EnterSandbox(options.Sandbox);
-    xmlSetGenericErrorFunc(nullptr, Quiet);
+    extract::QuietXmlErrors();
 
     extract::TReply reply(STDOUT_FILENO);
     int fd = STDIN_FILENO;

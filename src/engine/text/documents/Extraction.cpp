@@ -109,6 +109,7 @@ std::vector<std::string> Arguments(const TExtractOptions& options, const std::st
 
 pid_t Start(const std::vector<std::string>& arguments, int input, int output, int errors) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

@@ -98,15 +98,8 @@ void TLineSplitter::Finish(const TOnLine& onLine) {
     fPartial.clear();
 }
 
-bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePiece& onPiece,
+bool ReadLinePieces(TTextSource& source, const TOnLinePiece& onPiece,
                     const std::atomic<bool>* stop) {
-    const std::size_t chunk = std::max<std::size_t>(chunkSize, 4);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
-    std::size_t have = 0;
-    const TMark mark = ReadMark(read, buffer.get(), chunk, have);
-    bool end = have < 3;
-    const bool strict = mark.Encoding == EEncoding::Utf8Strict;
-    TTextDecoder decoder(mark.Encoding);
     TLineSplitter splitter;
     // A slow consumer may take long over each line of a chunk: the stop is asked at every line
     // too, and a stop there ends the reading like one between chunks.
@@ -120,28 +113,27 @@ bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePie
     };
     const TOnLinePiece& consumer = stop != nullptr ? checked : onPiece;
     std::u16string units;
-    bool wanted = true;
-    std::size_t from = mark.Length;
-    for (;;) {
+    while (source.NextUnits(units)) {
+        bool wanted = splitter.FeedPieces(units, consumer);
+        if (wanted && source.Ended()) {
+            splitter.FinishPieces(consumer);
+        }
         units.clear();
-        if (!decoder.Decode(std::string_view(buffer.get() + from, have - from), units) ||
-            (end && !decoder.Finish(units))) {
-            return false;
-        }
-        if (wanted) {
-            wanted = splitter.FeedPieces(units, consumer);
-            if (wanted && end) {
-                splitter.FinishPieces(consumer);
-            }
-        }
-        if (end || stopped || (!wanted && !strict) ||
-            (stop && stop->load(std::memory_order_relaxed))) {
+        if (stopped || (stop != nullptr && stop->load(std::memory_order_relaxed))) {
             return true;
         }
-        have = read(buffer.get(), chunk);
-        end = have == 0;
-        from = 0;
+        if (!wanted) {
+            break;
+        }
     }
+    return source.Valid(stop);
+}
+
+bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePiece& onPiece,
+                    const std::atomic<bool>* stop) {
+    TTextSource source(chunkSize);
+    source.Open(read);
+    return ReadLinePieces(source, onPiece, stop);
 }
 
 bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine,

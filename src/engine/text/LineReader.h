@@ -2,7 +2,7 @@
 // no reader ever holds more of a file than one chunk and the line being read.
 #pragma once
 
-#include "engine/text/TextDecoder.h"
+#include "engine/text/TextSource.h"
 
 #include <atomic>
 #include <cstddef>
@@ -41,8 +41,8 @@ private:
     bool fEnded = false;
 };
 
-// Reads the bytes that read gives as lines, in chunks of chunkSize bytes, with DetectMark,
-// TTextDecoder and TLineSplitter. Reading ends as soon as onLine wants no more lines or the text
+// Reads the bytes that read gives as lines, in chunks of chunkSize bytes, through a TTextSource
+// and a TLineSplitter. Reading ends as soon as onLine wants no more lines or the text
 // ends, except after a UTF-8 mark, where one fault anywhere empties the whole text: such a file
 // is read to its end, and false then says that it proved invalid, so that the lines already
 // handed over do not count. A stop raised meanwhile ends the reading at the next line or chunk,
@@ -52,6 +52,10 @@ bool ReadLines(const TReadFn& read, std::size_t chunkSize, const TOnLine& onLine
 
 // ReadLines with each line handed over in pieces: a line longer than a chunk is never held.
 bool ReadLinePieces(const TReadFn& read, std::size_t chunkSize, const TOnLinePiece& onPiece,
+                    const std::atomic<bool>* stop);
+
+// The same from a source already opened, in whatever format it chose or was given.
+bool ReadLinePieces(TTextSource& source, const TOnLinePiece& onPiece,
                     const std::atomic<bool>* stop);
 
 } // namespace engine

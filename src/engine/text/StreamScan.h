@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/match/ByteSearch.h"
-#include "engine/text/TextDecoder.h"
+#include "engine/text/TextSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace engine {
 
@@ -59,25 +58,16 @@ public:
                   const std::function<bool()>* stop = nullptr);
 
 private:
-    bool ScanDecoded(const TPreparedText& text, std::size_t have, TMark mark);
-    bool ScanUtf8(const TPreparedText& text, std::size_t have, TMark mark);
-    bool ScanPatternLines(const TPreparedText& text, std::size_t have);
-    bool ScanUtf8Pattern(const TPreparedText& text, std::size_t have, TMark mark);
-    std::size_t ReadMore(std::size_t at, std::size_t size);
-    std::size_t ReadInto(char* to, std::size_t size);
+    bool ScanDecoded(const TPreparedText& text);
+    bool ScanUtf8(const TPreparedText& text);
+    bool ScanPatternLines(const TPreparedText& text);
+    bool ScanUtf8Pattern(const TPreparedText& text);
     bool Stopping() const { return fStop != nullptr && *fStop && (*fStop)(); }
 
     std::size_t fChunk;
-    std::unique_ptr<char[]> fBuffer; // left uninitialised: every byte is read before it is used
-    std::size_t fCapacity = 0;
+    TTextSource fSource;
     std::u16string fUnits;
-    std::vector<char> fLines; // a pattern's scan: bytes from the start of the line not yet ended
-    // The file being scanned.
-    const TReadFn* fRead = nullptr;
-    const std::function<bool()>* fStop = nullptr;
-    std::int64_t fKnownSize = 0;
-    std::int64_t fTotal = 0;
-    bool fEnd = false;
+    const std::function<bool()>* fStop = nullptr; // the file being scanned
 };
 
 } // namespace engine

@@ -6,17 +6,6 @@
 
 namespace engine {
 
-TMark ReadMark(const TReadFn& read, char* buffer, std::size_t capacity, std::size_t& have) {
-    while (have < 3) {
-        const std::size_t got = read(buffer + have, capacity - have);
-        if (got == 0) {
-            break;
-        }
-        have += got;
-    }
-    return DetectMark(std::string_view(buffer, std::min<std::size_t>(have, 3)));
-}
-
 TTextDecoder::TTextDecoder(EEncoding encoding)
     : fEncoding(encoding), fUtf8(encoding == EEncoding::Utf8Strict) {}
 

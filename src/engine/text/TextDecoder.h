@@ -1,5 +1,5 @@
-// The one way a file's bytes become text, for bytes that arrive in pieces: the byte-order mark
-// chooses the encoding, and the pieces give exactly the units that decoding the whole would.
+// Bytes in an encoding already chosen (TTextSource chooses it) decoded as they arrive in pieces:
+// the pieces give exactly the units that decoding the whole would.
 #pragma once
 
 #include "platform/Unicode.h"
@@ -18,11 +18,6 @@ using TReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
 using platform::unicode::DetectMark;
 using platform::unicode::EEncoding;
 using platform::unicode::TMark;
-
-// Reads through read into buffer, which has room for capacity bytes (at least three) and holds
-// have bytes already, until it holds the three bytes a mark may take or the bytes end (have is
-// then under three); returns the mark.
-TMark ReadMark(const TReadFn& read, char* buffer, std::size_t capacity, std::size_t& have);
 
 class TTextDecoder {
 public:

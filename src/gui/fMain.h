@@ -44,7 +44,8 @@ class TRecentEntries;
 struct TFilterChoices;
 namespace engine {
 class TSearchThread;
-}
+struct TSearchRequest;
+} // namespace engine
 
 // The Documents folder with one trailing "/", or the home folder when there is none.
 QString GetMyDocumentsFolder();
@@ -204,10 +205,9 @@ private:
     // The modes of the recent entries: kept with each search, restored with a recalled entry.
     void RememberPatternModes();
     void ConnectRecentModes();
-    // The name and text patterns of the modes chosen, or false after telling the user why a
-    // pattern is not valid.
-    bool CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
-                         std::shared_ptr<const engine::TTextPattern>& text);
+    // The name and text fields with the modes chosen, their patterns compiled into the request,
+    // or false after telling the user why a pattern is not valid.
+    bool TakePatterns(engine::TSearchRequest& request);
     void SetTabOrder();
     void ConnectEvents();
 

@@ -3,6 +3,7 @@
 #include "gui/fMain.h"
 
 #include "CommonConsts.h"
+#include "engine/report/SearchRequest.h"
 #include "gui/MessageBoxes.h"
 #include "gui/PatternErrorText.h"
 #include "gui/PatternModes.h"
@@ -134,30 +135,26 @@ void TMain::CreatePatternModes() {
     });
 }
 
-bool TMain::CompilePatterns(std::shared_ptr<const engine::TNamePattern>& name,
-                            std::shared_ptr<const engine::TTextPattern>& text) {
-    const auto nameMode = static_cast<engine::ENameMode>(fNameMode->Mode());
-    const auto textMode = static_cast<engine::ETextMode>(fTextMode->Mode());
-    QString field;
-    try {
-        // An empty field lists every name, or tests no text, in any mode.
-        if (nameMode != engine::ENameMode::Contains && !eFileName->text().isEmpty()) {
-            field = nameMode == engine::ENameMode::Wildcards
-                        ? tr("The file name is not a valid wildcard pattern")
-                        : tr("The file name is not a valid regular expression");
-            name = std::make_shared<const engine::TNamePattern>(eFileName->text().toStdU16String(),
-                                                                nameMode);
-        }
-        if (textMode != engine::ETextMode::Contains && !eText->text().isEmpty()) {
-            field = textMode == engine::ETextMode::RegularExpression
-                        ? tr("The text to find is not a valid regular expression")
-                        : tr("The text to find is not a valid word");
-            text = std::make_shared<const engine::TTextPattern>(
-                eText->text().toStdU16String(), textMode, cbCaseSensitive->isChecked());
-        }
-    } catch (const engine::EPatternError& error) {
-        ShowMessageBox(this, QMessageBox::Warning, PatternErrorText(field, error));
-        return false;
+bool TMain::TakePatterns(engine::TSearchRequest& request) {
+    request.Name = eFileName->text().toStdU16String();
+    request.NameMode = static_cast<engine::ENameMode>(fNameMode->Mode());
+    request.Text = eText->text().toStdU16String();
+    request.TextMode = static_cast<engine::ETextMode>(fTextMode->Mode());
+    request.CaseSensitive = cbCaseSensitive->isChecked();
+    const std::optional<engine::TPatternFault> fault = engine::CompilePatterns(request);
+    if (!fault) {
+        return true;
     }
-    return true;
+    QString field;
+    if (fault->Field == engine::EPatternField::Name) {
+        field = request.NameMode == engine::ENameMode::Wildcards
+                    ? tr("The file name is not a valid wildcard pattern")
+                    : tr("The file name is not a valid regular expression");
+    } else {
+        field = request.TextMode == engine::ETextMode::RegularExpression
+                    ? tr("The text to find is not a valid regular expression")
+                    : tr("The text to find is not a valid word");
+    }
+    ShowMessageBox(this, QMessageBox::Warning, PatternErrorText(field, fault->Error));
+    return false;
 }

@@ -71,9 +71,8 @@ void TMain::aSearchExecute() {
         ShowMessageBox(this, QMessageBox::Critical, tr("Please select a valid target directory"));
         return;
     }
-    std::shared_ptr<const engine::TNamePattern> namePattern;
-    std::shared_ptr<const engine::TTextPattern> textPattern;
-    if (!CompilePatterns(namePattern, textPattern)) {
+    engine::TSearchRequest request;
+    if (!TakePatterns(request)) {
         return;
     }
     const TFilterChoices filters = ChosenFilters();
@@ -81,27 +80,27 @@ void TMain::aSearchExecute() {
         return;
     }
     aClearSearchExecute();
-    fTextPattern = textPattern;
+    fTextPattern = request.Extras.TextPattern;
     const QString name = eFileName->text();
     const bool holdsWildcard = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
     fNameHint = TNameHint::None;
-    if (!namePattern && (name.contains(u'*') || name.contains(u'?'))) {
+    if (!request.Extras.NamePattern && (name.contains(u'*') || name.contains(u'?'))) {
         fNameHint = TNameHint::MeantAsWildcards;
-    } else if (namePattern && fNameMode->Mode() == static_cast<int>(engine::ENameMode::Wildcards) &&
+    } else if (request.Extras.NamePattern &&
+               fNameMode->Mode() == static_cast<int>(engine::ENameMode::Wildcards) &&
                !holdsWildcard) {
         fNameHint = TNameHint::NoWildcard;
     }
     tNotificationTimer->start();
     ProgressBar->setValue(0);
     EnableSearchControls(false);
-    const QString fileName = eFileName->text().isEmpty()
-                                 ? QString::fromStdU16String(AllFilesFragment)
-                                 : eFileName->text();
     fTextToSearch = eText->text();
-    const std::int32_t sizeLimit =
+    request.Folders.push_back(QFile::encodeName(target).toStdString());
+    request.InDir = cbSub->isChecked();
+    request.SizeLimit =
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));
-    const std::int32_t resultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
-    engine::TSearchExtras extras;
+    request.ResultLimit = ReadInteger(ResultCountLimitValue, DefaultResultCountLimit);
+    engine::TSearchExtras& extras = request.Extras;
     extras.SkipFolders = SkipFolderNames(
         QString::fromStdString(ReadStringIfPresent(SkipFoldersValue).value_or(std::string())));
     // Remembered once the settings the search needs have been read, so that a start that fails
@@ -112,8 +111,6 @@ void TMain::aSearchExecute() {
     extras.Filter = filters.Filter(QDateTime::currentDateTime());
     extras.ReportStatus = StatusColumnShown();
     fStatusReported = extras.ReportStatus;
-    extras.NamePattern = std::move(namePattern);
-    extras.TextPattern = std::move(textPattern);
     fIndexInUse = TIndexDialog::IndexChosen();
     if (fIndexInUse) {
         extras.Index = engine::TIndexSettings{};
@@ -121,10 +118,7 @@ void TMain::aSearchExecute() {
     }
     // The last worker has reported completion and been told to end: release it now.
     StopAndReleaseWorker();
-    fSearchThread = std::make_unique<engine::TSearchThread>(
-        false, fHandle, resultLimit, sizeLimit, QFile::encodeName(target).toStdString(),
-        fileName.toStdU16String(), fTextToSearch.toStdU16String(), cbSub->isChecked(),
-        cbCaseSensitive->isChecked(), std::move(extras));
+    fSearchThread = std::make_unique<engine::TSearchThread>(false, fHandle, std::move(request));
     BindButtonToAction(bSearch, aStopSearch);
     ShowProgress();
     lProgress->show();

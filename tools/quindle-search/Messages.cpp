@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include <string_view>
+
 namespace messages {
 
 namespace {
@@ -54,6 +56,17 @@ const help::TText* PatternProblem(EPatternProblem problem) {
         break;
     }
     return nullptr;
+}
+
+std::string PatternErrorMessage(const std::string& source, const engine::EPatternError& error) {
+    const std::string character = std::to_string(error.Offset() + 1);
+    if (const help::TText* known = PatternProblem(engine::KnownPatternProblem(error.Problem()))) {
+        // In English, PCRE2's own words, should they ever differ from ours.
+        const std::string_view said = known->Shown();
+        return kInvalidPattern.Shown(
+            {source, said == known->English() ? error.Problem() : said, character});
+    }
+    return kInvalidPatternInEnglish.Shown({source, error.Problem(), character});
 }
 
 } // namespace messages

@@ -4,7 +4,10 @@
 
 #include "HelpText.h"
 
+#include "engine/match/Pattern.h"
 #include "engine/match/PatternProblems.h"
+
+#include <string>
 
 namespace messages {
 
@@ -81,5 +84,9 @@ inline constexpr help::TText kPreviewLimit{
 
 // The known fault in the user's language, or null for one that PCRE2 alone can word.
 const help::TText* PatternProblem(engine::EPatternProblem problem);
+
+// What is wrong with the pattern source, at which character: a fault PCRE2 is known to report in
+// the user's language, any other in PCRE2's English, marked as such.
+std::string PatternErrorMessage(const std::string& source, const engine::EPatternError& error);
 
 } // namespace messages

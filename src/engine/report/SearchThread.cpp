@@ -12,6 +12,26 @@
 
 namespace engine {
 
+namespace {
+
+TSearchRequest DesignedRequest(std::int32_t iResultLimit, std::int32_t iSearchTextFileLimit,
+                               std::string sPathName, std::u16string sFileName,
+                               std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive,
+                               TSearchExtras extras) {
+    TSearchRequest request;
+    request.Folders.push_back(std::move(sPathName));
+    request.Name = std::move(sFileName);
+    request.Text = std::move(sTextToSearch);
+    request.InDir = bInDir;
+    request.CaseSensitive = bCaseSensitive;
+    request.ResultLimit = iResultLimit;
+    request.SizeLimit = iSearchTextFileLimit;
+    request.Extras = std::move(extras);
+    return request;
+}
+
+} // namespace
+
 // The nine parameters every caller knows, and the extras bundled in one.
 // NOLINTNEXTLINE(readability-function-size)
 TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
@@ -19,20 +39,23 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
                              std::string sPathName, std::u16string sFileName,
                              std::u16string sTextToSearch, bool bInDir, bool bCaseSensitive,
                              TSearchExtras extras)
-    : TThread(bCreateSuspended),
-      fReporter(iParentHandle, SearchMessages().Result, iResultLimit, extras.OnUnreadable,
-                extras.ReportStatus ? SearchMessages().ResultStatus : 0),
-      fExtras(std::move(extras)) {
+    : TSearchThread(bCreateSuspended, iParentHandle,
+                    DesignedRequest(iResultLimit, iSearchTextFileLimit, std::move(sPathName),
+                                    std::move(sFileName), std::move(sTextToSearch), bInDir,
+                                    bCaseSensitive, std::move(extras))) {}
+
+TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
+                             TSearchRequest request)
+    : TThread(bCreateSuspended), fRequest(std::move(request)), fParentHandle(iParentHandle),
+      fReporter(iParentHandle, SearchMessages().Result, fRequest.ResultLimit,
+                fRequest.Extras.OnUnreadable,
+                fRequest.Extras.ReportStatus ? SearchMessages().ResultStatus : 0) {
     WM_SEARCH_COMPLETED = SearchMessages().Completed;
     WM_SEARCH_ERROR = SearchMessages().Error;
     FreeOnTerminate = false;
-    fParentHandle = iParentHandle;
-    fSearchTextFileLimit = iSearchTextFileLimit;
-    fPathName = std::move(sPathName);
-    fFileName = std::move(sFileName);
-    fTextToSearch = std::move(sTextToSearch);
-    fInDir = bInDir;
-    fCaseSensitive = bCaseSensitive;
+    if (fRequest.Name.empty()) {
+        fRequest.Name = CommonConsts::AllFilesFragment;
+    }
     fSearchCompleted.store(false);
     AfterConstruction();
 }
@@ -61,8 +84,9 @@ void TSearchThread::Execute() {
     platform::RaiseOpenFileLimit();
     bool failed = false;
     try {
-        SearchDirectory(fSearchTextFileLimit, fPathName, fFileName, fTextToSearch, fInDir,
-                        fCaseSensitive);
+        for (const std::string& folder : fRequest.Folders) {
+            SearchDirectory(folder);
+        }
         fStopped = fSearchCompleted.load();
     } catch (...) {
         failed = true;
@@ -78,18 +102,19 @@ void TSearchThread::Execute() {
     WaitForTerminateRequest();
 }
 
-void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std::string& sPathName,
-                                    const std::u16string& sFileName,
-                                    const std::u16string& sTextToSearch, bool bInDir,
-                                    bool bCaseSensitive) {
-    const int readers = fExtras.Readers > 0 ? fExtras.Readers : DefaultReaderCount();
+void TSearchThread::SearchDirectory(const std::string& sPathName) {
+    const std::u16string& sFileName = fRequest.Name;
+    const std::u16string& sTextToSearch = fRequest.Text;
+    const bool bInDir = fRequest.InDir;
+    const TSearchExtras& extras = fRequest.Extras;
+    const int readers = extras.Readers > 0 ? extras.Readers : DefaultReaderCount();
     fIndexStats = {};
     std::unique_ptr<TContentIndex> index;
-    if (fExtras.Index && !sTextToSearch.empty()) {
+    if (extras.Index && !sTextToSearch.empty()) {
         // A text the index cannot narrow is searched as without it.
         if (std::optional<std::vector<std::uint32_t>> query =
-                IndexQuery(sTextToSearch, fExtras.TextPattern.get())) {
-            index = TContentIndex::Open(*fExtras.Index, sPathName, std::move(*query),
+                IndexQuery(sTextToSearch, extras.TextPattern.get())) {
+            index = TContentIndex::Open(*extras.Index, sPathName, std::move(*query),
                                         fIndexStats.Problem);
             if (!index) {
                 // The index could have served, but cannot be kept: the user is told.
@@ -101,15 +126,15 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
     }
     // The size limit is widened with its sign: a negative limit lets no file be read.
     std::unique_ptr<TSink> sink = MakeSink(
-        fReporter, fSearchCompleted, sTextToSearch, bCaseSensitive,
-        static_cast<std::int64_t>(iSearchTextFileLimit), readers, fExtras.TextPattern, index.get());
+        fReporter, fSearchCompleted, sTextToSearch, fRequest.CaseSensitive,
+        static_cast<std::int64_t>(fRequest.SizeLimit), readers, extras.TextPattern, index.get());
     TWalkOptions options;
     options.NameFragment = sFileName;
-    options.NamePattern = fExtras.NamePattern;
+    options.NamePattern = extras.NamePattern;
     options.InDir = bInDir;
-    options.SkipFolders = fExtras.SkipFolders;
-    options.Filter = fExtras.Filter;
-    options.WantStatus = fExtras.ReportStatus;
+    options.SkipFolders = extras.SkipFolders;
+    options.Filter = extras.Filter;
+    options.WantStatus = extras.ReportStatus;
     PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
     options.Progress = &fProgress;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
@@ -118,8 +143,8 @@ void TSearchThread::SearchDirectory(std::int32_t iSearchTextFileLimit, const std
         sink.reset();
         // A stopped search keeps the stop prompt: what it learnt is let go.
         if (!fSearchCompleted.load()) {
-            const bool wholeTree = sFileName == u"*.*" && !fExtras.NamePattern && bInDir &&
-                                   fExtras.SkipFolders.empty() && !fExtras.Filter.Active() &&
+            const bool wholeTree = sFileName == u"*.*" && !extras.NamePattern && bInDir &&
+                                   extras.SkipFolders.empty() && !extras.Filter.Active() &&
                                    fReporter.Wanted();
             index->Save(wholeTree);
         }

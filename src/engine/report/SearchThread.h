@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/index/ContentIndex.h"
-#include "engine/match/Pattern.h"
 #include "engine/report/Reporter.h"
+#include "engine/report/SearchRequest.h"
 #include "engine/walk/WalkProgress.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
@@ -18,34 +18,6 @@
 
 namespace engine {
 
-// What a search may do beyond the designed walk; left empty, the walk is exactly the designed
-// one.
-struct TSearchExtras {
-    // Subfolders whose name (bytes) equals one of these are not entered. The start folder is
-    // always searched: the user named it.
-    std::vector<std::string> SkipFolders;
-    // Called on the worker's thread for each file or folder the walk could not open or read,
-    // with its path and the system's reason, in the order they were met.
-    std::function<void(const TUnreadable&)> OnUnreadable;
-    // How many readers test file contents at once: 1 tests each file on the worker's own
-    // thread, and lists no folder ahead of the walk either, so that nothing runs beside the
-    // worker; 0 or less takes DefaultReaderCount(). What is reported is the same for any count.
-    int Readers = 0;
-    // The name and the text in a mode other than Contains, compiled by the caller so that a bad
-    // pattern is told before the search starts; null for Contains. A name pattern stands for the
-    // name fragment, which is then not "*.*".
-    std::shared_ptr<const TNamePattern> NamePattern;
-    std::shared_ptr<const TTextPattern> TextPattern;
-    // Files left out before any is read: by size, by time, or by a hidden name.
-    TFileFilter Filter;
-    // Whether each hit is preceded by SEARCH_RESULT_STATUS with its size and time.
-    bool ReportStatus = false;
-    // When set, a text search keeps an index of the folder's contents there and passes over the
-    // files it proves cannot hold the text (engine/index/ContentIndex.h); what is reported is the
-    // same.
-    std::optional<TIndexSettings> Index;
-};
-
 // The readers a search uses unless told otherwise.
 int DefaultReaderCount();
 
@@ -57,6 +29,8 @@ public:
                   std::int32_t iSearchTextFileLimit, std::string sPathName,
                   std::u16string sFileName, std::u16string sTextToSearch, bool bInDir,
                   bool bCaseSensitive, TSearchExtras extras = {});
+    // The request's patterns are compiled already (CompilePatterns): its modes are not read here.
+    TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle, TSearchRequest request);
     ~TSearchThread() override;
 
     // Set by the window to stop the walk, and by the worker when its walk has ended.
@@ -81,23 +55,16 @@ protected:
     void Execute() override;
 
 private:
-    void SearchDirectory(std::int32_t iSearchTextFileLimit, const std::string& sPathName,
-                         const std::u16string& sFileName, const std::u16string& sTextToSearch,
-                         bool bInDir, bool bCaseSensitive);
+    void SearchDirectory(const std::string& sPathName);
 
-    std::string fPathName;
-    std::u16string fFileName;
-    std::u16string fTextToSearch;
-    bool fInDir;
-    bool fCaseSensitive;
+    // Written before the worker starts, read by it.
+    TSearchRequest fRequest;
     std::int32_t fParentHandle;
     platform::UINT WM_SEARCH_COMPLETED;
     platform::UINT WM_SEARCH_ERROR;
     std::atomic<bool> fSearchCompleted{false}; // written by the GUI thread (stop) and the worker
-    std::int32_t fSearchTextFileLimit;
     // Filled by the walk, read by the owner after the final message.
     TReporter fReporter;
-    TSearchExtras fExtras;
     TIndexStats fIndexStats;
     TWalkProgress fProgress;
     bool fStopped = false; // written by the worker before its final message

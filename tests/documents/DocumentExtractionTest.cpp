@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -132,7 +135,7 @@ TExtracted Extract(const std::string& path, const TExtractOptions& options,
             out.Lines.push_back(TLine{kind, label, platform::unicode::Utf16ToUtf8(line)});
             return true;
         },
-        stop);
+        [stop] { return stop != nullptr && stop->load(); });
     return out;
 }
 
@@ -293,6 +296,61 @@ TEST(DocumentExtraction, StopEndsTheExtractorAndWhatItStarted) {
     EXPECT_EQ(running.get().Result.Outcome, EOutcome::Ended);
     EXPECT_TRUE(WaitFor([&] { return LiveProcesses(group).empty(); }))
         << "left: " << testing::PrintToString(LiveProcesses(group));
+}
+
+// Lines of a program's standard output, and its standard error in errors.
+std::set<std::string> RunLines(const std::string& command, std::set<std::string>& errors) {
+    TTempDir dir("quindle-run");
+    const std::string errorFile = dir.Path("errors");
+    FILE* pipe = ::popen((command + " 2>" + errorFile).c_str(), "r");
+    std::set<std::string> lines;
+    std::array<char, 4096> buffer{};
+    while (pipe != nullptr && std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        std::string line(buffer.data());
+        lines.insert(line.substr(0, line.find('\n')));
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    std::ifstream in(errorFile);
+    for (std::string line; std::getline(in, line);) {
+        errors.insert(line);
+    }
+    return lines;
+}
+
+TEST(DocumentExtraction, SearchWithDocumentsFindsTheirTextAndTellsTheirReasons) {
+    const TDocuments& documents = Documents();
+    TTempDir dir("quindle-search-documents");
+    std::set<std::string> hits;
+    std::set<std::string> reasons;
+    for (const TRow& row : documents.Rows) {
+        // The slow PDF is left out: the search's own time limit is the default, a few seconds.
+        if (row.Name == "slow.pdf") {
+            continue;
+        }
+        std::filesystem::copy_file(documents.Dir.Path(row.Name), dir.Path(row.Name));
+        if (!row.Reason.empty()) {
+            reasons.insert("quindle-search: " + dir.Path(row.Name) + ": " + row.Reason);
+        }
+        for (const TLine& line : row.Lines) {
+            if (line.Text.find("needle") != std::string::npos) {
+                hits.insert(dir.Path(row.Name));
+            }
+        }
+    }
+    // A plain file is found as without the option, as is one that only looks like an archive.
+    hits.insert(dir.Write("plain.txt", "a plain needle\n"));
+    hits.insert(dir.Write("almost.tar", std::string(257, 'x') + "ustaR needle"));
+    std::set<std::string> errors;
+    const std::string search = std::string(QUINDLE_SEARCH_BIN) + " -t needle ";
+    EXPECT_EQ(RunLines(search + "-z " + dir.Root(), errors), hits);
+    EXPECT_EQ(errors, reasons);
+    std::set<std::string> plainErrors;
+    const std::set<std::string> plain = RunLines(search + dir.Root(), plainErrors);
+    EXPECT_TRUE(plain.contains(dir.Path("plain.txt")));
+    EXPECT_TRUE(plain.contains(dir.Path("almost.tar")));
+    EXPECT_TRUE(plainErrors.empty());
 }
 
 TEST(DocumentExtraction, PlainTextIsNoDocument) {

@@ -5,9 +5,11 @@
 #include "engine/text/LineReader.h"
 #include "engine/text/StreamScan.h"
 #include "engine/text/TextDecoder.h"
+#include "engine/text/documents/Sniff.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -23,12 +25,13 @@ struct TTextMatcher::TState {
     TStreamScanner Scanner;
     std::function<bool()> StopRequested;
     std::vector<char> Rest; // reads for a record past the answer
+    std::optional<documents::TExtractOptions> Documents;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
                            std::shared_ptr<const TTextPattern> pattern)
-    : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive, std::move(pattern)}, TStreamScanner(chunkSize), {}, {}})) {}
+    : fState(std::make_unique<TState>(TState{
+          {text, caseSensitive, std::move(pattern)}, TStreamScanner(chunkSize), {}, {}, {}})) {}
 
 TTextMatcher::~TTextMatcher() = default;
 
@@ -52,8 +55,13 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     if (recorder != nullptr) {
         recorder->Begin(file.Info);
     }
-    std::int64_t total = 0;
     const int fd = file.Fd.Get();
+    if (fState->Documents) {
+        if (const std::optional<bool> found = DocumentContains(fd, label)) {
+            return *found && !(stopRequested && stopRequested());
+        }
+    }
+    std::int64_t total = 0;
     // The scan stops at the size fstat gave; a file that gave 0 but yields bytes (filled since,
     // or made up as it is read by a file system not known as a kernel one) is read no further
     // than the limit it was let through by.
@@ -83,6 +91,47 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
         RecordRest(fd, file.Size, total, *recorder);
     }
     return found && !stopped;
+}
+
+void TTextMatcher::SetDocuments(const documents::TExtractOptions& options) {
+    fState->Documents = options;
+}
+
+// Whether the document's extracted text holds the text; nothing for a file that is no document,
+// which is then read as ever. The text is gathered whole, as UTF-8 lines, and scanned as a file's
+// would be; a zero in a line is shown as U+FFFD rather than ending the text there.
+std::optional<bool> TTextMatcher::DocumentContains(int fd, std::string_view label) {
+    std::string head(documents::kSniffBytes, '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (documents::SniffFormat(head) == documents::EFormat::None) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::u16string safe;
+    const documents::TExtractResult result = documents::ExtractDocument(
+        fd, label, *fState->Documents, [](documents::EPartKind, std::string_view) { return true; },
+        [&](std::u16string_view line) {
+            safe.assign(line);
+            std::replace(safe.begin(), safe.end(), u'\0', u'\uFFFD');
+            text += platform::unicode::Utf16ToUtf8(safe);
+            text += '\n';
+            return true;
+        },
+        fState->StopRequested);
+    if (result.Outcome == documents::TExtractResult::EOutcome::Failed) {
+        throw FileError(label, result.Reason);
+    }
+    std::size_t offset = 0;
+    const TReadFn read = [&](char* buffer, std::size_t size) {
+        const std::size_t take = std::min(size, text.size() - offset);
+        std::copy_n(text.data() + offset, take, buffer);
+        offset += take;
+        return take;
+    };
+    const std::function<bool()>& stopRequested = fState->StopRequested;
+    return fState->Scanner.Contains(fState->Prepared, read, static_cast<std::int64_t>(text.size()),
+                                    stopRequested ? &stopRequested : nullptr);
 }
 
 // The rest of a file whose answer is known, for its record alone: a failure here is no failure

@@ -193,7 +193,7 @@ std::string DefaultHelperPath() {
 
 TExtractResult ExtractDocument(int fd, std::string_view name, const TExtractOptions& options,
                                const TOnPart& onPart, const TOnDocumentLine& onLine,
-                               const std::atomic<bool>* stop) {
+                               const std::function<bool()>& stopRequested) {
     const TScratch scratch;
     const platform::TFd input = OwnDescriptor(fd);
     const platform::TFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -218,7 +218,7 @@ TExtractResult ExtractDocument(int fd, std::string_view name, const TExtractOpti
     std::array<char, 65536> buffer{};
     bool atEnd = false;
     while (parser.State() == TReplyParser::EState::Reading) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+        if (stopRequested && stopRequested()) {
             child.Kill();
             return TExtractResult{EOutcome::Ended, {}};
         }

@@ -5,9 +5,9 @@
 
 #include "engine/text/documents/ReplyParser.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +36,11 @@ struct TExtractResult {
 std::string DefaultHelperPath();
 
 // Extracts the regular file open on fd (its offset is left alone) and hands its parts and lines
-// over in order. name: the file's name, which labels a compressed file's one member. A stop
-// raised meanwhile ends the extractor within a few milliseconds. Never throws for what the
-// extractor does.
+// over in order. name: the file's name, which labels a compressed file's one member.
+// stopRequested, when set, is asked every few milliseconds; once it answers true the extractor is
+// ended at once. Never throws for what the extractor does.
 TExtractResult ExtractDocument(int fd, std::string_view name, const TExtractOptions& options,
                                const TOnPart& onPart, const TOnDocumentLine& onLine,
-                               const std::atomic<bool>* stop);
+                               const std::function<bool()>& stopRequested);
 
 } // namespace engine::documents

@@ -8,11 +8,16 @@ endif()
 if(TARGET quindle-search)
     install(TARGETS quindle-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The document extractor is started by the search, never by the user.
+if(TARGET quindle-extract)
+    install(TARGETS quindle-extract RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quindle)
+endif()
 # A stripped install also drops the compiler's identification, as Debian's dh_strip does.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-        foreach(program quindle quindle-search)
-            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+        foreach(program ${CMAKE_INSTALL_BINDIR}/quindle ${CMAKE_INSTALL_BINDIR}/quindle-search
+                        ${CMAKE_INSTALL_LIBEXECDIR}/quindle/quindle-extract)
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\")
             if(EXISTS \"\${file}\")
                 execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
                                 COMMAND_ERROR_IS_FATAL ANY)
@@ -63,7 +68,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info, qt6-qpa-plugins, qt6-wayland, libqt6svg6")
 # Qt's own translations put the standard dialogs (the folder dialog, the message boxes' buttons)
 # in the window's language; without them those stay English, so they are only recommended.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
+# pdftotext (poppler-utils) gives the text of PDFs when documents are searched; without it a PDF
+# is told as unreadable and everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, poppler-utils")
 # The installed programs carry no debugging symbols; directories are made as Debian expects.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -11,11 +11,14 @@ set -euo pipefail
 # weston, with its headless backend, and Qt's Wayland plugins run the window on Wayland in tests.
 # lupdate and lrelease (qt6-l10n-tools) and their CMake functions (qt6-tools-dev) build the
 # translations; Qt's own (qt6-translations-l10n) translate its standard dialogs.
+# libarchive and libxml2 read archives and office documents, in the document extractor only.
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libglib2.0-dev shared-mime-info
        libgtest-dev libgmock-dev fonts-liberation2 librsvg2-bin help2man libpcre2-dev libxcb1-dev
-       qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
-test=(xvfb xauth x11-utils xdotool wmctrl xclip dbus-daemon fonts-dejavu-core clang libclang-rt-14-dev
-      imagemagick openbox at-spi2-core python3-pyatspi python3-xlib gir1.2-atspi-2.0 python3-gi
+       qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libarchive-dev libxml2-dev)
+# pdftotext (poppler-utils) reads the PDFs the document tests write, qpdf encrypts one of them
+# and zstd compresses one; the program itself only recommends poppler-utils.
+test=(poppler-utils qpdf zstd xvfb xauth x11-utils xdotool wmctrl xclip dbus-daemon
+      fonts-dejavu-core clang libclang-rt-14-dev imagemagick openbox at-spi2-core python3-pyatspi python3-xlib gir1.2-atspi-2.0 python3-gi
       dpkg-dev file lintian desktop-file-utils appstream clang-tidy weston qt6-wayland)
 # RE2 and Hyperscan only for the benchmark that compares them with PCRE2, never the program.
 bench=(libbenchmark-dev ripgrep fd-find hyperfine linux-source-6.1 xz-utils libre2-dev

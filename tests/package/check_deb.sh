@@ -16,16 +16,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 info=$(dpkg-deb --info "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 for want in libqt6widgets6 libqt6dbus6 libglib2.0-0 libc6 shared-mime-info qt6-qpa-plugins \
-    qt6-wayland libqt6svg6; do
+    qt6-wayland libqt6svg6 libarchive13 libxml2; do
     grep -q "$want" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 
 recommends=$(sed -n 's/^ Recommends: //p' <<<"$info")
 grep -q qt6-translations-l10n <<<"$recommends" ||
     fail "Recommends lacks Qt's translations: $recommends"
+grep -q poppler-utils <<<"$recommends" || fail "Recommends lacks pdftotext's package: $recommends"
 
 contents=$(dpkg-deb -c "$deb")
-wanted=(./usr/bin/quindle ./usr/bin/quindle-search ./usr/share/applications/quindle.desktop
+wanted=(./usr/bin/quindle ./usr/bin/quindle-search ./usr/libexec/quindle/quindle-extract
+        ./usr/share/applications/quindle.desktop
         ./usr/share/icons/hicolor/scalable/apps/quindle.svg
         ./usr/share/metainfo/example.tarnwick_technologies.quindle.metainfo.xml
         ./usr/share/man/man1/quindle.1.gz ./usr/share/man/man1/quindle-search.1.gz

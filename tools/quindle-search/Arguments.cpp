@@ -114,6 +114,9 @@ bool CompleteRequest(TCommand& command) {
         index.Budget = command.IndexBudget;
         request.Extras.Index = index;
     }
+    if (command.Documents) {
+        request.Extras.Documents = engine::documents::TExtractOptions{};
+    }
     const std::optional<engine::TPatternFault> fault = engine::CompilePatterns(request);
     if (!fault) {
         return true;

@@ -33,6 +33,7 @@ struct TCommand {
     char Terminator = '\n';
     bool Stats = false;
     bool Index = false;
+    bool Documents = false;
     std::int64_t IndexBudget = engine::kDefaultIndexBudget;
     std::optional<std::int32_t> StopAfter;
     bool Messages = true;

@@ -237,6 +237,24 @@ constexpr TOptionRow kOptionRows[] = {
                  "lister au plus N fichiers (4096 par défaut ; une recherche qui atteint la limite "
                  "le signale sur la sortie d’erreur standard) ; 0 n’en liste aucun"},
      TGroup::Main, [](TCommand& o, const char* a) { return ParseInt(a, o.Request.ResultLimit); }},
+    {"documents", 'z', nullptr, TScope::Search,
+     help::TText{"search inside documents and archives too (PDFs, office documents, e-books, zip "
+                 "and tar archives, compressed files), told by their contents; one that cannot be "
+                 "read is reported with the reason",
+                 "auch in Dokumenten und Archiven suchen (PDF-Dateien, Office-Dokumente, E-Books, "
+                 "zip- und tar-Archive, komprimierte Dateien), erkannt an ihrem Inhalt; eines, das "
+                 "nicht gelesen werden kann, wird mit dem Grund gemeldet",
+                 "buscar también dentro de documentos y archivos comprimidos (PDF, documentos de "
+                 "oficina, libros electrónicos, archivos zip y tar, archivos comprimidos), "
+                 "reconocidos por su contenido; uno que no se puede leer se indica con el motivo",
+                 "chercher aussi dans les documents et les archives (PDF, documents bureautiques, "
+                 "livres numériques, archives zip et tar, fichiers compressés), reconnus à leur "
+                 "contenu ; celui qui ne peut pas être lu est signalé avec la raison"},
+     TGroup::Main,
+     [](TCommand& o, const char*) {
+         o.Documents = true;
+         return true;
+     }},
     {"index", 0, nullptr, TScope::Search,
      help::TText{"keep an index of the folder's contents in $XDG_CACHE_HOME/quindle/index and "
                  "pass over the files it proves cannot hold TEXT; what is listed is the same",

@@ -144,10 +144,14 @@ class TTestSink final : public TSink {
 public:
     TTestSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
               const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit,
-              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index)
+              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index,
+              const documents::TExtractOptions* documents)
         : TSink(reporter), fStopRequested(stopRequested), fSizeLimit(sizeLimit),
           fMatcher(text, caseSensitive, TStreamScanner::kDefaultChunk, pattern) {
         fMatcher.SetStopCheck([this] { return Stopped(); });
+        if (documents != nullptr) {
+            fMatcher.SetDocuments(*documents);
+        }
         if (index != nullptr) {
             fIndex = std::make_unique<TIndexReader>(*index);
         }
@@ -209,7 +213,8 @@ class TPoolSink final : public TSink {
 public:
     TPoolSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
               const std::u16string& text, bool caseSensitive, std::int64_t sizeLimit, int readers,
-              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index)
+              const std::shared_ptr<const TTextPattern>& pattern, TContentIndex* index,
+              const documents::TExtractOptions* documents)
         : TSink(reporter), fSizeLimit(sizeLimit),
           // The walk keeps its own folders within the budget; the readers' duplicates take at
           // most half as many again, which leaves descriptors for the files being read.
@@ -220,6 +225,9 @@ public:
             fMatchers.push_back(std::make_unique<TTextMatcher>(
                 text, caseSensitive, TStreamScanner::kDefaultChunk, pattern));
             fMatchers.back()->SetStopCheck([this] { return fPool->Cancelled(); });
+            if (documents != nullptr) {
+                fMatchers.back()->SetDocuments(*documents);
+            }
             if (index != nullptr) {
                 fIndexReaders.push_back(std::make_unique<TIndexReader>(*index));
             }
@@ -334,19 +342,19 @@ std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& st
                                 const std::u16string& text, bool caseSensitive,
                                 std::int64_t sizeLimit, int readers,
                                 const std::shared_ptr<const TTextPattern>& pattern,
-                                TContentIndex* index) {
+                                TContentIndex* index, const documents::TExtractOptions* documents) {
     if (text.empty()) {
         return std::make_unique<TNameSink>(reporter);
     }
     if (readers > 1) {
         auto pool = std::make_unique<TPoolSink>(reporter, stopRequested, text, caseSensitive,
-                                                sizeLimit, readers, pattern, index);
+                                                sizeLimit, readers, pattern, index, documents);
         if (pool->Started()) {
             return pool;
         }
     }
     return std::make_unique<TTestSink>(reporter, stopRequested, text, caseSensitive, sizeLimit,
-                                       pattern, index);
+                                       pattern, index, documents);
 }
 
 } // namespace engine

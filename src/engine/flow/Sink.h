@@ -5,6 +5,7 @@
 
 #include "engine/match/Pattern.h"
 #include "engine/report/Reporter.h"
+#include "engine/text/documents/Extraction.h"
 #include "engine/walk/FileFilter.h"
 #include "platform/DirEnum.h"
 
@@ -53,11 +54,13 @@ protected:
 // start), else on a pool of readers threads. sizeLimit: larger files are not read.
 // stopRequested: the search's stop flag. pattern: the text compiled in a mode other than
 // Contains, or null. index: when set, consulted before each file is opened, and told of each
-// file read whole; it must outlive the sink.
+// file read whole; it must outlive the sink. documents: when set, documents and archives are
+// searched in the text their extractor gives.
 std::unique_ptr<TSink> MakeSink(TReporter& reporter, const std::atomic<bool>& stopRequested,
                                 const std::u16string& text, bool caseSensitive,
                                 std::int64_t sizeLimit, int readers,
                                 const std::shared_ptr<const TTextPattern>& pattern = nullptr,
-                                TContentIndex* index = nullptr);
+                                TContentIndex* index = nullptr,
+                                const documents::TExtractOptions* documents = nullptr);
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/text/LineReader.h"
 #include "engine/text/StreamScan.h"
 #include "engine/text/TextDecoder.h"
+#include "engine/text/documents/Sniff.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -58,12 +59,13 @@ struct TTextMatcher::TState {
     std::vector<char> Rest; // reads for a record past the answer
     bool AllWords = false;
     std::vector<TWordText> Words;
+    std::optional<documents::TExtractOptions> Documents;
 };
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
                            std::shared_ptr<const TTextPattern> pattern)
     : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive, pattern}, TStreamScanner(chunkSize), {}, {}, false, {}})) {
+          TState{{text, caseSensitive, pattern}, TStreamScanner(chunkSize), {}, {}, false, {}, {}})) {
     fState->AllWords = pattern && pattern->Mode() == ETextMode::AllWords;
     fState->Words = PrepareWords(pattern.get(), caseSensitive);
 }
@@ -91,6 +93,11 @@ bool TTextMatcher::FileContainsAt(int dirFd, const char* name, std::int64_t size
     }
     if (recorder != nullptr) {
         recorder->Begin(file.Info);
+    }
+    if (fState->Documents) {
+        if (const std::optional<bool> found = DocumentContains(file.Fd.Get(), label)) {
+            return *found && !(stopRequested && stopRequested());
+        }
     }
     if (!fState->AllWords) {
         return Holds(fState->Prepared, file, sizeLimit, label, recorder);
@@ -146,6 +153,55 @@ bool TTextMatcher::Holds(const TPreparedText& text, const TFileHandle& file, std
         RecordRest(fd, file.Size, total, *recorder);
     }
     return found && !stopped;
+}
+
+void TTextMatcher::SetDocuments(const documents::TExtractOptions& options) {
+    fState->Documents = options;
+}
+
+// Whether the document's extracted text holds the text (every word not excluded, and none that
+// is); nothing for a file that is no document, which is then read as ever. The text is gathered
+// whole, as UTF-8 lines, and scanned as a file's would be; a zero in a line is shown as U+FFFD
+// rather than ending the text there.
+std::optional<bool> TTextMatcher::DocumentContains(int fd, std::string_view label) {
+    std::string head(documents::kSniffBytes, '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (documents::SniffFormat(head) == documents::EFormat::None) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::u16string safe;
+    const documents::TExtractResult result = documents::ExtractDocument(
+        fd, label, *fState->Documents, [](documents::EPartKind, std::string_view) { return true; },
+        [&](std::u16string_view line) {
+            safe.assign(line);
+            std::replace(safe.begin(), safe.end(), u'\0', u'\uFFFD');
+            text += platform::unicode::Utf16ToUtf8(safe);
+            text += '\n';
+            return true;
+        },
+        fState->StopRequested);
+    if (result.Outcome == documents::TExtractResult::EOutcome::Failed) {
+        throw FileError(label, result.Reason);
+    }
+    const std::function<bool()>& stopRequested = fState->StopRequested;
+    const auto holds = [&](const TPreparedText& prepared) {
+        std::size_t offset = 0;
+        const TReadFn read = [&](char* buffer, std::size_t size) {
+            const std::size_t take = std::min(size, text.size() - offset);
+            std::copy_n(text.data() + offset, take, buffer);
+            offset += take;
+            return take;
+        };
+        return fState->Scanner.Contains(prepared, read, static_cast<std::int64_t>(text.size()),
+                                        stopRequested ? &stopRequested : nullptr);
+    };
+    if (!fState->AllWords) {
+        return holds(fState->Prepared);
+    }
+    return std::all_of(fState->Words.begin(), fState->Words.end(),
+                       [&](const TWordText& word) { return holds(word.Prepared) != word.Excluded; });
 }
 
 // The rest of a file whose answer is known, for its record alone: a failure here is no failure

@@ -1,10 +1,13 @@
 // Reading a file as lines and matching the text in a line; shared by the walk and the preview.
 #pragma once
 
+#include "engine/text/documents/Extraction.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,9 +72,15 @@ public:
     // needs no more results, so leaves even a large file at once.
     void SetStopCheck(std::function<bool()> stopRequested);
 
+    // Documents and archives (told by their first bytes) are then searched in the text the
+    // extractor gives; one it cannot read throws EFileError with the reason. Any other file is
+    // read as ever.
+    void SetDocuments(const documents::TExtractOptions& options);
+
 private:
     bool Holds(const TPreparedText& text, const TFileHandle& file, std::int64_t sizeLimit,
                std::string_view label, TTrigramRecorder* recorder);
+    std::optional<bool> DocumentContains(int fd, std::string_view label);
     void RecordRest(int fd, std::int64_t size, std::int64_t total, TTrigramRecorder& recorder);
 
     struct TState;

@@ -6,6 +6,7 @@
 #include "engine/index/ContentIndex.h"
 #include "engine/match/Pattern.h"
 #include "engine/report/Unreadable.h"
+#include "engine/text/documents/Extraction.h"
 #include "engine/walk/FileFilter.h"
 
 #include <cstdint>
@@ -47,6 +48,11 @@ struct TSearchExtras {
     // files it proves cannot hold the text (engine/index/ContentIndex.h); what is reported is the
     // same.
     std::optional<TIndexSettings> Index;
+    // When set, documents and archives (PDF, office documents, EPUB, zip, tar and compressed
+    // files, told by their first bytes) are searched in the text the extractor gives, each hit
+    // being the document; one that cannot be extracted is unreadable, with the reason. The
+    // content index is then not used: it records a file's bytes, not a document's text.
+    std::optional<documents::TExtractOptions> Documents;
 };
 
 struct TSearchRequest {

@@ -110,7 +110,7 @@ void TSearchThread::SearchDirectory(const std::string& sPathName) {
     const int readers = extras.Readers > 0 ? extras.Readers : DefaultReaderCount();
     fIndexStats = {};
     std::unique_ptr<TContentIndex> index;
-    if (extras.Index && !sTextToSearch.empty()) {
+    if (extras.Index && !sTextToSearch.empty() && !extras.Documents) {
         // A text the index cannot narrow is searched as without it.
         if (std::optional<std::vector<std::uint32_t>> query =
                 IndexQuery(sTextToSearch, extras.TextPattern.get())) {
@@ -125,9 +125,10 @@ void TSearchThread::SearchDirectory(const std::string& sPathName) {
         }
     }
     // The size limit is widened with its sign: a negative limit lets no file be read.
-    std::unique_ptr<TSink> sink = MakeSink(
-        fReporter, fSearchCompleted, sTextToSearch, fRequest.CaseSensitive,
-        static_cast<std::int64_t>(fRequest.SizeLimit), readers, extras.TextPattern, index.get());
+    std::unique_ptr<TSink> sink =
+        MakeSink(fReporter, fSearchCompleted, sTextToSearch, fRequest.CaseSensitive,
+                 static_cast<std::int64_t>(fRequest.SizeLimit), readers, extras.TextPattern,
+                 index.get(), extras.Documents ? &*extras.Documents : nullptr);
     TWalkOptions options;
     options.NameFragment = sFileName;
     options.NamePattern = extras.NamePattern;

@@ -721,6 +721,10 @@
         <source>e.g. kate -l %l %f</source>
         <translation>p. ej. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>Add a Folder...</source>
+        <translation>Añadir una carpeta...</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

@@ -721,6 +721,10 @@
         <source>e.g. kate -l %l %f</source>
         <translation>ex. kate -l %l %f</translation>
     </message>
+    <message>
+        <source>Add a Folder...</source>
+        <translation>Ajouter un dossier...</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

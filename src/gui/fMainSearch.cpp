@@ -9,6 +9,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/PatternModes.h"
 #include "gui/SearchFilters.h"
+#include "gui/TargetFolders.h"
 #include "gui/WindowSettings.h"
 #include "gui/hit/PluralCount.h"
 
@@ -57,6 +58,7 @@ void TMain::EnableResultActions(bool value) {
 void TMain::EnableSearchControls(bool value) {
     aClearSearch->setEnabled(value);
     aSelectTarget->setEnabled(value);
+    aAddTarget->setEnabled(value);
     aRecentFolders->setEnabled(value);
     for (QWidget* control : std::initializer_list<QWidget*>{eFileName, eText, eTargetDirectory,
                                                             cbCaseSensitive, cbSub}) {
@@ -67,7 +69,10 @@ void TMain::EnableSearchControls(bool value) {
 
 void TMain::aSearchExecute() {
     const QString target = eTargetDirectory->text();
-    if (target.isEmpty() || !QFileInfo(target).isDir()) {
+    const QStringList folders = TargetFolders(target);
+    if (folders.isEmpty() ||
+        !std::all_of(folders.begin(), folders.end(),
+                     [](const QString& folder) { return QFileInfo(folder).isDir(); })) {
         ShowMessageBox(this, QMessageBox::Critical, tr("Please select a valid target directory"));
         return;
     }
@@ -95,7 +100,9 @@ void TMain::aSearchExecute() {
     ProgressBar->setValue(0);
     EnableSearchControls(false);
     fTextToSearch = eText->text();
-    request.Folders.push_back(QFile::encodeName(target).toStdString());
+    for (const QString& folder : folders) {
+        request.Folders.push_back(QFile::encodeName(folder).toStdString());
+    }
     request.InDir = cbSub->isChecked();
     request.SizeLimit =
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));

@@ -279,7 +279,8 @@ void TestMainSearch::searchLocksExactlyTheInputs() {
           Widget<QAction>(window, "aCopyToClipboard"),
           Widget<QAction>(window, "aCopyResultsToClipboard"),
           Widget<QAction>(window, "aOpenFileLocation"), Widget<QAction>(window, "aClearSearch"),
-          Widget<QAction>(window, "aSelectTarget"), Widget<QAction>(window, "aApplyOptions")}) {
+          Widget<QAction>(window, "aSelectTarget"), Widget<QAction>(window, "aAddTarget"),
+          Widget<QAction>(window, "aApplyOptions")}) {
         QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
     for (const QWidget* input : inputs) {

@@ -747,6 +747,10 @@
         <source>All of these words</source>
         <translation>Alle diese Wörter</translation>
     </message>
+    <message>
+        <source>Add a Folder...</source>
+        <translation>Ordner hinzufügen...</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

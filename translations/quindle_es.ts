@@ -747,6 +747,10 @@
         <source>All of these words</source>
         <translation>Todas estas palabras</translation>
     </message>
+    <message>
+        <source>Add a Folder...</source>
+        <translation>Añadir una carpeta...</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

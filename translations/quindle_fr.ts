@@ -747,6 +747,10 @@
         <source>All of these words</source>
         <translation>Tous ces mots</translation>
     </message>
+    <message>
+        <source>Add a Folder...</source>
+        <translation>Ajouter un dossier...</translation>
+    </message>
 </context>
 <context>
     <name>TPatternModeButton</name>

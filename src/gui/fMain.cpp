@@ -200,6 +200,9 @@ void TMain::CreateActions() {
     aClearSearch->setIcon(ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
     aSelectTarget = CreateAction(QStringLiteral("aSelectTarget"), tr("Select Target Directory..."),
                                  true, &TMain::aSelectTargetExecute);
+    aAddTarget = CreateAction(QStringLiteral("aAddTarget"), tr("Add a Folder..."), true,
+                              &TMain::aAddTargetExecute);
+    aAddTarget->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     aApplyOptions = CreateAction(QStringLiteral("aApplyOptions"), tr("Apply"), true,
                                  &TMain::aApplyOptionsExecute);
     aOpen = CreateAction(QStringLiteral("aOpen"), tr("Open"), false, &TMain::aOpenExecute);
@@ -226,6 +229,9 @@ void TMain::CreateActions() {
 
 void TMain::CreateMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    // Several folders are searched one after the other; the field joins them with ';'.
+    file->addAction(aAddTarget);
+    file->addSeparator();
     file->addAction(aOpen);
     file->addAction(aProperties);
     file->addAction(aOpenFileLocation);

@@ -76,6 +76,8 @@ public:
     void aStopSearchExecute();
     void aClearSearchExecute();
     void aSelectTargetExecute();
+    // Adds a folder chosen in the dialog to those the field names already.
+    void aAddTargetExecute();
     void aApplyOptionsExecute();
     void aOpenExecute();
     void aOpenWithExecute();
@@ -172,6 +174,7 @@ private:
     QAction* aStopSearch;
     QAction* aClearSearch;
     QAction* aSelectTarget;
+    QAction* aAddTarget;
     QAction* aApplyOptions;
     QAction* aOpen;
     QAction* aOpenWith;

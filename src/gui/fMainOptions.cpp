@@ -6,6 +6,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/SearchFilters.h"
 #include "gui/StyleManager.h"
+#include "gui/TargetFolders.h"
 #include "gui/WindowSettings.h"
 #include "gui/hit/EditorCommand.h"
 
@@ -292,5 +293,12 @@ void TMain::aSelectTargetExecute() {
     const QString folder = BrowseForDirectory();
     if (!folder.isEmpty()) {
         eTargetDirectory->setText(folder);
+    }
+}
+
+void TMain::aAddTargetExecute() {
+    const QString folder = BrowseForDirectory();
+    if (!folder.isEmpty()) {
+        eTargetDirectory->setText(AddTargetFolder(eTargetDirectory->text(), folder));
     }
 }

@@ -9,6 +9,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/PatternModes.h"
 #include "gui/SearchFilters.h"
+#include "gui/TargetFolders.h"
 #include "gui/WindowSettings.h"
 #include "gui/hit/PluralCount.h"
 
@@ -58,6 +59,7 @@ void TMain::EnableResultActions(bool value) {
 void TMain::EnableSearchControls(bool value) {
     aClearSearch->setEnabled(value);
     aSelectTarget->setEnabled(value);
+    aAddTarget->setEnabled(value);
     aRecentFolders->setEnabled(value);
     eTargetDirectory->setEnabled(value);
     // Searching as the user types, the search follows the inputs, which stay open while it runs.
@@ -73,7 +75,10 @@ void TMain::aSearchExecute() {
     // A search asked for now makes a pending one from typing needless.
     fTypingPause->stop();
     const QString target = eTargetDirectory->text();
-    if (target.isEmpty() || !QFileInfo(target).isDir()) {
+    const QStringList folders = TargetFolders(target);
+    if (folders.isEmpty() ||
+        !std::all_of(folders.begin(), folders.end(),
+                     [](const QString& folder) { return QFileInfo(folder).isDir(); })) {
         Tell(QMessageBox::Critical, tr("Please select a valid target directory"));
         return;
     }
@@ -101,7 +106,9 @@ void TMain::aSearchExecute() {
     ProgressBar->setValue(0);
     EnableSearchControls(false);
     fTextToSearch = eText->text();
-    request.Folders.push_back(QFile::encodeName(target).toStdString());
+    for (const QString& folder : folders) {
+        request.Folders.push_back(QFile::encodeName(folder).toStdString());
+    }
     request.InDir = cbSub->isChecked();
     request.SizeLimit =
         TextFileSizeLimitBytes(ReadInteger(TextFileSizeLimitValue, DefaultTextFileSizeLimit));

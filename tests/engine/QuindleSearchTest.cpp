@@ -262,7 +262,7 @@ TEST_F(QuindleSearchTest, HelpGoesToStandardOutput) {
     for (const char* spelling : {"--help", "-h"}) {
         const TResult r = Run({spelling});
         EXPECT_EQ(r.ExitCode, 0);
-        EXPECT_EQ(r.Out.rfind("Usage: quindle-search [OPTION]... [FOLDER]\n", 0), 0u) << r.Out;
+        EXPECT_EQ(r.Out.rfind("Usage: quindle-search [OPTION]... [FOLDER]...\n", 0), 0u) << r.Out;
         for (const char* option :
              {"-n, --name", "-t, --text", "-s, --case-sensitive", "-i, --ignore-case",
               "--no-subfolders", "-0, --null", "--stats", "-V, --version", "0 lists none"}) {
@@ -873,7 +873,6 @@ TEST_F(QuindleSearchTest, BadArgumentsGiveUsage) {
         {"--size-limit", "2G", Tree()},
         {"--size-limit", "10X", Tree()},
         {"--size-limit", "M", Tree()},
-        {Tree(), Tree()},
         {"--name"},
         {"-n"},
         {"--preview", "file"},
@@ -1005,3 +1004,110 @@ TEST_F(QuindleSearchTest, AllWordsPreviewShowsTheLinesOfEveryWord) {
 }
 
 } // namespace
+
+// Several folders against Python's os.walk over the same folders in the same order: each folder
+// (after links) is walked once, by the first named folder that reaches it, and the files come
+// folder by folder. Within a folder the tool lists in the file system's order, so each folder's
+// files are compared as a set, the folders' order as a sequence.
+TEST_F(QuindleSearchTest, SeveralFoldersAreEachSearchedOnceInTheirOrder) {
+    const fs::path root = fRoot / "several";
+    for (const char* folder : {"a/b/c", "a/e", "d"}) {
+        fs::create_directories(root / folder);
+    }
+    for (const char* file : {"a/1", "a/b/2", "a/b/c/3", "a/e/4", "d/5", "d/6"}) {
+        std::ofstream(root / file) << (std::string(file).back() % 2 == 0 ? "a needle\n" : "hay\n");
+    }
+    fs::create_directory_symlink("a/b", root / "link");
+    const std::string walk = R"(
+import os, sys
+subfolders = sys.argv[1] == 'deep'
+text = sys.argv[2].encode()
+seen = set()
+for folder in sys.argv[3:]:
+    print('=')
+    if not os.path.isdir(folder):
+        continue
+    for top, dirs, files in os.walk(folder, followlinks=True):
+        info = os.stat(top)
+        if (info.st_dev, info.st_ino) in seen:
+            dirs[:] = []
+            continue
+        seen.add((info.st_dev, info.st_ino))
+        for name in files:
+            path = os.path.join(top, name)
+            if not text or text in open(path, 'rb').read():
+                print(path)
+        if not subfolders:
+            dirs[:] = []
+)";
+    // The expected paths of each named folder, from Python.
+    const auto expected = [&](const std::vector<std::string>& folders, bool subfolders,
+                              const std::string& text) {
+        std::string command = "cd " + Quote(root.string()) + " && python3 -c " + Quote(walk) +
+                              (subfolders ? " deep " : " flat ") + Quote(text);
+        for (const std::string& folder : folders) {
+            command += " " + Quote(folder);
+        }
+        const fs::path out = fOutputs / "walk.out";
+        EXPECT_EQ(std::system((command + " >" + Quote(out.string())).c_str()), 0);
+        std::vector<std::set<std::string>> groups;
+        std::istringstream in(Slurp(out));
+        for (std::string line; std::getline(in, line);) {
+            if (line == "=") {
+                groups.emplace_back();
+            } else {
+                groups.back().insert(line);
+            }
+        }
+        return groups;
+    };
+    struct TCase {
+        std::vector<std::string> Folders;
+        std::vector<std::string> Options;
+        bool Missing = false;
+    };
+    const std::vector<TCase> cases = {
+        {{"a/b", "a"}, {}},
+        {{"a", "a/b"}, {}},
+        {{"d", "a", "d"}, {}},
+        {{"a/", "a/b/", "d/"}, {}},
+        {{"link", "a"}, {}},
+        {{"a", "link"}, {}},
+        {{"a", "a/b"}, {"--no-subfolders"}},
+        {{"a/b", "d", "a"}, {"--text", "needle"}},
+        {{"a/b", "d", "a"}, {"--text", "needle", "--readers", "1"}},
+        {{"d", "missing", "a/b"}, {}, true},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = c.Options;
+        args.insert(args.end(), c.Folders.begin(), c.Folders.end());
+        const std::string context = ::testing::PrintToString(args);
+        const bool subfolders =
+            std::find(args.begin(), args.end(), "--no-subfolders") == args.end();
+        const auto text = std::find(args.begin(), args.end(), "--text");
+        const std::vector<std::set<std::string>> groups =
+            expected(c.Folders, subfolders, text == args.end() ? "" : *(text + 1));
+        const TResult r = Run(args, root);
+        std::vector<std::string> lines;
+        std::istringstream out(r.Out);
+        for (std::string line; std::getline(out, line);) {
+            lines.push_back(line);
+        }
+        std::size_t at = 0;
+        for (const std::set<std::string>& group : groups) {
+            const std::size_t end = std::min(lines.size(), at + group.size());
+            const std::set<std::string> listed(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                               lines.begin() + static_cast<std::ptrdiff_t>(end));
+            EXPECT_EQ(listed, group) << context << "\n" << r.Out;
+            at = end;
+        }
+        EXPECT_EQ(at, lines.size()) << context << "\n" << r.Out;
+        if (c.Missing) {
+            EXPECT_EQ(r.ExitCode, 2) << context;
+            EXPECT_EQ(r.Err, "quindle-search: missing: No such file or directory\n") << context;
+        } else {
+            EXPECT_EQ(r.ExitCode, lines.empty() ? 1 : 0) << context;
+            EXPECT_EQ(r.Err, "") << context;
+        }
+    }
+}

@@ -164,7 +164,8 @@ void TestMainConveniences::shortcutsAreShownAndDoWhatTheySay() {
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    // Close shows Ctrl+Q in the File menu, the only menu item with a new key.
+    // Close shows Ctrl+Q in the File menu and Add a Folder Ctrl+Shift+D, the only menu items with
+    // new keys.
     QMenu* file = window.menuBar()->actions().first()->menu();
     QStringList keyed;
     for (QAction* item : file->actions()) {
@@ -172,7 +173,8 @@ void TestMainConveniences::shortcutsAreShownAndDoWhatTheySay() {
             keyed << item->text() + u' ' + item->shortcut().toString();
         }
     }
-    QCOMPARE(keyed, QStringList{QStringLiteral("Close Ctrl+Q")});
+    QCOMPARE(keyed, (QStringList{QStringLiteral("Add a Folder... Ctrl+Shift+D"),
+                                 QStringLiteral("Close Ctrl+Q")}));
 
     // Ctrl+L: to the Search page and into the name field, its text selected.
     auto* pages = Child<QTabWidget>(window, "PageControl1");

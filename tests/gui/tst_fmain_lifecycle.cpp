@@ -63,6 +63,7 @@ private slots:
     void designedForm();
     void selectTarget_data();
     void selectTarget();
+    void addFolderJoinsItToTheField();
 };
 
 void TestMainLifecycle::styleCatalogue() {
@@ -467,10 +468,11 @@ void TestMainLifecycle::menusRunTheirActions() {
         fileItems.append(item->text());
     }
     QCOMPARE(fileItems,
-             (QStringList{"Open", "Properties", "Open file location", "Copy results to Clipboard",
-                          "Save Results As…", "Copy preview text to Clipboard", "", "Close"}));
+             (QStringList{"Add a Folder...", "", "Open", "Properties", "Open file location",
+                          "Copy results to Clipboard", "Save Results As…",
+                          "Copy preview text to Clipboard", "", "Close"}));
     // The item with a caption of its own follows its action and runs it.
-    QAction* copyPreview = menus[0]->menu()->actions().at(5);
+    QAction* copyPreview = menus[0]->menu()->actions().at(7);
     QVERIFY(!copyPreview->isEnabled());
     Widget<QAction>(window, "aCopyToClipboard")->setEnabled(true);
     QVERIFY(copyPreview->isEnabled());
@@ -659,6 +661,36 @@ void TestMainLifecycle::selectTarget() {
     }
     QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(),
              chosen.isEmpty() ? startText : resolve(expected));
+}
+
+// File > Add a Folder... (Ctrl+Shift+D) keeps the folders named and adds the chosen one.
+void TestMainLifecycle::addFolderJoinsItToTheField() {
+    TMain window;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("one")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("two")));
+    auto* add = Widget<QAction>(window, "aAddTarget");
+    QCOMPARE(add->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    const QList<QAction*> menus = window.menuBar()->actions();
+    QVERIFY(!menus.isEmpty() && menus.front()->menu()->actions().contains(add));
+    const QString first = dir.path() + QStringLiteral("/one/");
+    Widget<QLineEdit>(window, "eTargetDirectory")->setText(first);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll.stop();
+        const QString target = dir.path() + QStringLiteral("/two");
+        dialog->setDirectory(target);
+        dialog->selectFile(target);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start(5);
+    add->trigger();
+    QCOMPARE(Widget<QLineEdit>(window, "eTargetDirectory")->text(),
+             first + QLatin1Char(';') + dir.path() + QStringLiteral("/two/"));
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainLifecycle)

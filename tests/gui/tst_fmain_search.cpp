@@ -3,6 +3,7 @@
 
 #include "CommonConsts.h"
 #include "engine/report/SearchThread.h"
+#include "gui/TargetFolders.h"
 #include "gui/fMain.h"
 #include "platform/Messages.h"
 #include "support/SearchRecorder.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QTreeView>
+
+#include <set>
 
 using namespace CommonConsts;
 
@@ -93,6 +97,9 @@ private slots:
     void searchErrorEndsProgram();
     void textFileSizeTable_data();
     void textFileSizeTable();
+    void targetFoldersSplit_data();
+    void targetFoldersSplit();
+    void severalFoldersEachOnceInTheirOrder();
 
 private:
     std::unique_ptr<TSettingsHome> fHome;
@@ -272,7 +279,8 @@ void TestMainSearch::searchLocksExactlyTheInputs() {
           Widget<QAction>(window, "aCopyToClipboard"),
           Widget<QAction>(window, "aCopyResultsToClipboard"),
           Widget<QAction>(window, "aOpenFileLocation"), Widget<QAction>(window, "aClearSearch"),
-          Widget<QAction>(window, "aSelectTarget"), Widget<QAction>(window, "aApplyOptions")}) {
+          Widget<QAction>(window, "aSelectTarget"), Widget<QAction>(window, "aAddTarget"),
+          Widget<QAction>(window, "aApplyOptions")}) {
         QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
     for (const QWidget* input : inputs) {
@@ -584,6 +592,80 @@ void TestMainSearch::textFileSizeTable() {
     QFETCH(int, index);
     QFETCH(int, bytes);
     QCOMPARE(TextFileSizeLimitBytes(index), bytes);
+}
+
+// Folders whose names hold the separator: a run of pieces naming an existing folder is one
+// folder, the longest run first; anything else is split at every ';'.
+void TestMainSearch::targetFoldersSplit_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("folders");
+    const auto l = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* name : names) {
+            list << QString::fromUtf8(name);
+        }
+        return list;
+    };
+    QTest::newRow("one") << "x" << l({"x"});
+    QTest::newRow("one holding ;") << "x;y" << l({"x;y"});
+    QTest::newRow("two") << "x;z" << l({"x", "z"});
+    QTest::newRow("holding ; then another") << "x;y;z" << l({"x;y", "z"});
+    QTest::newRow("another then holding ;") << "z;x;y" << l({"z", "x;y"});
+    QTest::newRow("missing kept for refusal") << "x;gone" << l({"x", "gone"});
+    QTest::newRow("empty pieces dropped") << ";x;;z;" << l({"x", "z"});
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void TestMainSearch::targetFoldersSplit() {
+    QFETCH(QString, field);
+    QFETCH(QStringList, folders);
+    QTemporaryDir dir;
+    for (const char* name : {"x", "y", "z", "x;y"}) {
+        QVERIFY(QDir(dir.path()).mkdir(QString::fromUtf8(name)));
+    }
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QStringList split = TargetFolders(field);
+    QVERIFY(QDir::setCurrent(cwd));
+    QCOMPARE(split, folders);
+}
+
+// A subfolder named before its parent comes first and is not listed again with the parent; the
+// expected files come from a plain scan of each folder.
+void TestMainSearch::severalFoldersEachOnceInTheirOrder() {
+    QTemporaryDir dir;
+    MakeTree(dir.path());
+    const QString sub = dir.path() + QStringLiteral("/sub");
+    const auto scan = [](const QString& folder) {
+        std::set<QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files.insert(QFile::encodeName(QDir::cleanPath(it.next())));
+        }
+        return files;
+    };
+    const std::set<QByteArray> first = scan(sub);
+    std::set<QByteArray> second = scan(dir.path());
+    for (const QByteArray& file : first) {
+        second.erase(file);
+    }
+    QVERIFY(!first.empty() && !second.empty());
+
+    TModalAnswerer answerer;
+    TMain window;
+    Widget<QLineEdit>(window, "eTargetDirectory")
+        ->setText(sub + QLatin1Char(';') + dir.path() + QLatin1Char(';') + sub);
+    Widget<QAction>(window, "aSearch")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(window), Deadline);
+    std::vector<QByteArray> rows = RowPaths(window);
+    for (QByteArray& row : rows) {
+        row = QFile::encodeName(QDir::cleanPath(QFile::decodeName(row)));
+    }
+    QCOMPARE(rows.size(), first.size() + second.size());
+    const auto split = rows.begin() + static_cast<std::ptrdiff_t>(first.size());
+    QCOMPARE(std::set<QByteArray>(rows.begin(), split), first);
+    QCOMPARE(std::set<QByteArray>(split, rows.end()), second);
+    QVERIFY(answerer.Texts.isEmpty());
 }
 
 QUINDLE_GUI_TEST_MAIN(TestMainSearch)

@@ -81,13 +81,8 @@ std::variant<TCommand, int> ParseOptions(int argc, char** argv) {
             options.Request.Extras.Filter.Contradiction()) {
         return UsageError(messages::kNoFileCanPass.Shown({*contradiction}));
     }
-    if (argc - optind > 1) {
-        return UsageError(messages::kOneFolder.Shown({argv[optind + 1]}));
-    }
-    if (argc - optind == 1) {
-        options.Folder = argv[optind];
-        options.FolderGiven = true;
-    }
+    options.FolderGiven = optind < argc;
+    options.Request.Folders.assign(argv + optind, argv + argc);
     if (!options.PreviewFile) {
         if (previewOption) {
             return UsageError(messages::kNeedsPreview.Shown({previewOption->Long}));
@@ -106,7 +101,9 @@ std::variant<TCommand, int> ParseOptions(int argc, char** argv) {
 // anything is read.
 bool CompleteRequest(TCommand& command) {
     engine::TSearchRequest& request = command.Request;
-    request.Folders = {command.Folder};
+    if (request.Folders.empty()) {
+        request.Folders = {"."};
+    }
     request.Name = FromUtf8(command.Name);
     request.Text = FromUtf8(command.Text.value_or(""));
     if (command.Index) {

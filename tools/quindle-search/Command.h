@@ -19,7 +19,8 @@ struct TCommand {
     // What the engine searches for; its name, text and folders are filled once every argument
     // has been read, and its patterns are compiled.
     engine::TSearchRequest Request;
-    std::string Folder = ".";
+    // Whether a FOLDER was named: without one, the current folder is searched and paths are
+    // printed relative to it.
     bool FolderGiven = false;
     // The name and text as typed (UTF-8), to be quoted in messages.
     std::string Name = "*.*";

@@ -46,23 +46,41 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width) {
 // The help's texts besides the options'. Each paragraph is wrapped to the width of the terminal
 // help, so that a translation needs no line breaks of its own.
 constexpr help::TText kUsage{
-    "Usage: quindle-search [OPTION]... [FOLDER]\n"
+    "Usage: quindle-search [OPTION]... [FOLDER]...\n"
     "  or:  quindle-search --preview FILE --text TEXT [OPTION]...\n",
-    "Aufruf: quindle-search [OPTION]... [FOLDER]\n"
+    "Aufruf: quindle-search [OPTION]... [FOLDER]...\n"
     "  oder: quindle-search --preview FILE --text TEXT [OPTION]...\n",
-    "Uso: quindle-search [OPCIÓN]... [FOLDER]\n"
+    "Uso: quindle-search [OPCIÓN]... [FOLDER]...\n"
     "  o: quindle-search --preview FILE --text TEXT [OPCIÓN]...\n",
-    "Utilisation : quindle-search [OPTION]... [FOLDER]\n"
+    "Utilisation : quindle-search [OPTION]... [FOLDER]...\n"
     "  ou :        quindle-search --preview FILE --text TEXT [OPTION]...\n"};
 constexpr help::TText kWhat{
-    "List the files under FOLDER (the current folder when omitted) whose name holds FRAGMENT "
-    "and, with --text, whose contents hold TEXT, one path per line.",
-    "Die Dateien unter FOLDER (ohne Angabe im aktuellen Ordner) auflisten, deren Name FRAGMENT "
-    "enthält und, mit --text, deren Inhalt TEXT enthält, ein Pfad je Zeile.",
-    "Listar los archivos dentro de FOLDER (la carpeta actual si se omite) cuyo nombre contiene "
-    "FRAGMENT y, con --text, cuyo contenido contiene TEXT, una ruta por línea.",
-    "Lister les fichiers sous FOLDER (le dossier courant s’il est omis) dont le nom contient "
-    "FRAGMENT et, avec --text, dont le contenu contient TEXT, un chemin par ligne."};
+    "List the files under each FOLDER (the current folder when none is given) whose name holds "
+    "FRAGMENT and, with --text, whose contents hold TEXT, one path per line. A folder named "
+    "twice, or inside another FOLDER, is searched once, where it is first met; the files are "
+    "listed in the order of the FOLDERs.",
+    "Die Dateien unter jedem FOLDER (ohne Angabe im aktuellen Ordner) auflisten, deren Name "
+    "FRAGMENT enthält und, mit --text, deren Inhalt TEXT enthält, ein Pfad je Zeile. Ein doppelt "
+    "genannter Ordner oder einer innerhalb eines anderen FOLDER wird einmal durchsucht, dort, wo "
+    "er zuerst vorkommt; die Dateien erscheinen in der Reihenfolge der FOLDER.",
+    "Listar los archivos dentro de cada FOLDER (la carpeta actual si no se indica ninguna) cuyo "
+    "nombre contiene FRAGMENT y, con --text, cuyo contenido contiene TEXT, una ruta por línea. "
+    "Una carpeta indicada dos veces, o dentro de otra FOLDER, se recorre una sola vez, donde "
+    "aparece primero; los archivos se listan en el orden de las FOLDER.",
+    "Lister les fichiers sous chaque FOLDER (le dossier courant si aucun n’est indiqué) dont le "
+    "nom contient FRAGMENT et, avec --text, dont le contenu contient TEXT, un chemin par ligne. "
+    "Un dossier indiqué deux fois, ou situé dans un autre FOLDER, n’est parcouru qu’une fois, là "
+    "où il apparaît en premier ; les fichiers sont listés dans l’ordre des FOLDER."};
+constexpr help::TText kMissingFolder{
+    "A FOLDER that cannot be searched is named on standard error with the reason; the other "
+    "FOLDERs are searched all the same, and the exit status is 2.",
+    "Ein FOLDER, der nicht durchsucht werden kann, wird mit dem Grund auf der "
+    "Standardfehlerausgabe genannt; die übrigen FOLDER werden trotzdem durchsucht, und der "
+    "Rückgabewert ist 2.",
+    "Una FOLDER en la que no se puede buscar se indica en la salida de error estándar con el "
+    "motivo; en las demás FOLDER se busca igualmente y el estado de salida es 2.",
+    "Un FOLDER qui ne peut pas être parcouru est signalé sur la sortie d’erreur standard avec la "
+    "raison ; les autres FOLDER sont parcourus quand même et le code de retour est 2."};
 constexpr help::TText kLetterCase{
     "Letter case is ignored, for the letters A-Z only, unless --case-sensitive.",
     "Die Groß-/Kleinschreibung wird nur für die Buchstaben A-Z ignoriert, außer mit "
@@ -125,6 +143,7 @@ std::string HelpText() {
     }
     text += std::string("\n") + kExitHeading.Shown() + "\n  0  " + kExitFound.Shown() + "\n  1  " +
             kExitNothing.Shown() + "\n  2  " + kExitError.Shown() + "\n" +
+            Wrap(kMissingFolder.Shown(), 0, kColumns) + "\n" +
             Wrap(kUnreadable.Shown(), 0, kColumns) + "\n";
     return text;
 }

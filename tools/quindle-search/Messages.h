@@ -37,9 +37,6 @@ inline constexpr help::TText kNoFileCanPass{
     "no file can pass: %1", "keine Datei kann alle Bedingungen erfüllen: %1",
     "ningún archivo puede cumplir todas las condiciones: %1",
     "aucun fichier ne peut remplir toutes les conditions : %1"};
-inline constexpr help::TText kOneFolder{
-    "only one folder can be searched: '%1'", "nur ein Ordner kann durchsucht werden: „%1“",
-    "solo se puede buscar en una carpeta: '%1'", "un seul dossier peut être parcouru : « %1 »"};
 inline constexpr help::TText kNeedsPreview{"--%1 needs --preview", "--%1 erfordert --preview",
                                            "--%1 requiere --preview", "--%1 nécessite --preview"};
 inline constexpr help::TText kNotWithPreview{

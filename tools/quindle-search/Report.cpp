@@ -21,8 +21,12 @@ int Conclude(const TCommand& command, const TSearchOutcome& outcome) {
         return WriteError(outcome.WriteErrno);
     }
     if (outcome.Failed) {
+        std::string folders;
+        for (const std::string& folder : request.Folders) {
+            folders += (folders.empty() ? "" : " ") + folder;
+        }
         std::fprintf(stderr, "%s: %s\n", kProgram,
-                     messages::kSearchFailed.Shown({command.Folder}).c_str());
+                     messages::kSearchFailed.Shown({folders}).c_str());
         return 2;
     }
     if (request.ResultLimit > 0 && found >= request.ResultLimit) {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -133,11 +134,18 @@ std::optional<std::string> FolderFault(const std::string& folder) {
 } // namespace
 
 int RunSearch(const TCommand& command) {
-    for (const std::string& folder : command.Request.Folders) {
-        if (const std::optional<std::string> fault = FolderFault(folder)) {
+    engine::TSearchRequest request = command.Request;
+    // As grep does: a folder that cannot be searched is told, the others are searched all the
+    // same, and the exit status says that something was missed.
+    const auto missing = std::erase_if(request.Folders, [](const std::string& folder) {
+        const std::optional<std::string> fault = FolderFault(folder);
+        if (fault) {
             std::fprintf(stderr, "%s: %s: %s\n", kProgram, folder.c_str(), fault->c_str());
-            return 2;
         }
+        return fault.has_value();
+    });
+    if (request.Folders.empty()) {
+        return 2;
     }
     const engine::TSearchMessages& messages = engine::SearchMessages();
     TMessageQueue queue;
@@ -149,7 +157,6 @@ int RunSearch(const TCommand& command) {
     // Without a folder named, paths are printed relative to the current one, as fd and rg do.
     const std::size_t strip = command.FolderGiven ? 0 : std::string_view("./").size();
     const auto start = std::chrono::steady_clock::now();
-    engine::TSearchRequest request = command.Request;
     if (command.Messages) {
         // Called on the worker's thread; one write per line, so lines never mix.
         request.Extras.OnUnreadable = [strip](const engine::TUnreadable& entry) {
@@ -216,7 +223,8 @@ int RunSearch(const TCommand& command) {
     worker.reset();
     platform::UnregisterReceiver(window);
     outcome.Elapsed = std::chrono::steady_clock::now() - start;
-    return Conclude(command, outcome);
+    const int exitStatus = Conclude(command, outcome);
+    return missing > 0 ? 2 : exitStatus;
 }
 
 } // namespace cli

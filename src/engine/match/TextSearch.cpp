@@ -64,8 +64,8 @@ struct TTextMatcher::TState {
 
 TTextMatcher::TTextMatcher(const std::u16string& text, bool caseSensitive, std::size_t chunkSize,
                            std::shared_ptr<const TTextPattern> pattern)
-    : fState(std::make_unique<TState>(
-          TState{{text, caseSensitive, pattern}, TStreamScanner(chunkSize), {}, {}, false, {}, {}})) {
+    : fState(std::make_unique<TState>(TState{
+          {text, caseSensitive, pattern}, TStreamScanner(chunkSize), {}, {}, false, {}, {}})) {
     fState->AllWords = pattern && pattern->Mode() == ETextMode::AllWords;
     fState->Words = PrepareWords(pattern.get(), caseSensitive);
 }
@@ -200,8 +200,9 @@ std::optional<bool> TTextMatcher::DocumentContains(int fd, std::string_view labe
     if (!fState->AllWords) {
         return holds(fState->Prepared);
     }
-    return std::all_of(fState->Words.begin(), fState->Words.end(),
-                       [&](const TWordText& word) { return holds(word.Prepared) != word.Excluded; });
+    return std::all_of(fState->Words.begin(), fState->Words.end(), [&](const TWordText& word) {
+        return holds(word.Prepared) != word.Excluded;
+    });
 }
 
 // The rest of a file whose answer is known, for its record alone: a failure here is no failure

@@ -84,8 +84,14 @@ void TSearchThread::Execute() {
     platform::RaiseOpenFileLimit();
     bool failed = false;
     try {
-        for (const std::string& folder : fRequest.Folders) {
-            SearchDirectory(folder);
+        // Shared by the folders' walks, so that a folder inside another named one (or named
+        // twice) is searched once, where it is first met.
+        platform::TFolderSet entered;
+        fIndexStats = {};
+        // A stop ends the search, not only the folder it came in.
+        for (std::size_t i = 0; i < fRequest.Folders.size() && (i == 0 || !fSearchCompleted.load());
+             ++i) {
+            SearchDirectory(fRequest.Folders[i], entered);
         }
         fStopped = fSearchCompleted.load();
     } catch (...) {
@@ -102,26 +108,43 @@ void TSearchThread::Execute() {
     WaitForTerminateRequest();
 }
 
-void TSearchThread::SearchDirectory(const std::string& sPathName) {
+namespace {
+
+// What the index did across the folders of one search.
+void AddIndexStats(TIndexStats& total, const TIndexStats& folder) {
+    total.Used = total.Used || folder.Used;
+    total.Skipped += folder.Skipped;
+    total.Read += folder.Read;
+    for (auto [sum, part] :
+         {std::pair{&total.Problem, &folder.Problem}, std::pair{&total.Trouble, &folder.Trouble}}) {
+        if (sum->empty()) {
+            *sum = *part;
+        }
+    }
+}
+
+} // namespace
+
+void TSearchThread::SearchDirectory(const std::string& sPathName, platform::TFolderSet& entered) {
     const std::u16string& sFileName = fRequest.Name;
     const std::u16string& sTextToSearch = fRequest.Text;
     const bool bInDir = fRequest.InDir;
     const TSearchExtras& extras = fRequest.Extras;
     const int readers = extras.Readers > 0 ? extras.Readers : DefaultReaderCount();
-    fIndexStats = {};
+    TIndexStats indexStats;
     std::unique_ptr<TContentIndex> index;
     if (extras.Index && !sTextToSearch.empty() && !extras.Documents) {
         // A text the index cannot narrow is searched as without it.
         if (std::optional<std::vector<std::uint32_t>> query =
                 IndexQuery(sTextToSearch, extras.TextPattern.get())) {
             index = TContentIndex::Open(*extras.Index, sPathName, std::move(*query),
-                                        fIndexStats.Problem);
+                                        indexStats.Problem);
             if (!index) {
                 // The index could have served, but cannot be kept: the user is told.
-                fIndexStats.Trouble = fIndexStats.Problem;
+                indexStats.Trouble = indexStats.Problem;
             }
         } else {
-            fIndexStats.Problem = "the text gives no three units that every match holds";
+            indexStats.Problem = "the text gives no three units that every match holds";
         }
     }
     // The size limit is widened with its sign: a negative limit lets no file be read.
@@ -140,21 +163,24 @@ void TSearchThread::SearchDirectory(const std::string& sPathName) {
     options.WantStatus = extras.ReportStatus;
     PlanReadAhead(options, readers, !sTextToSearch.empty(), index != nullptr);
     options.Progress = &fProgress;
+    options.Entered = &entered;
     WalkFolders(sPathName, *sink, options, fSearchCompleted);
     if (index) {
         // The readers are gone before the index is written.
         sink.reset();
         // A stopped search keeps the stop prompt: what it learnt is let go.
         if (!fSearchCompleted.load()) {
-            const bool wholeTree = sFileName == u"*.*" && !extras.NamePattern && bInDir &&
-                                   extras.SkipFolders.empty() && extras.ExcludePatterns.empty() &&
-                                   !extras.IgnoreFiles && !extras.Filter.Active() &&
-                                   fReporter.Wanted();
+            // Another named folder may have taken some of this one's subfolders.
+            const bool wholeTree = fRequest.Folders.size() == 1 && sFileName == u"*.*" &&
+                                   !extras.NamePattern && bInDir && extras.SkipFolders.empty() &&
+                                   extras.ExcludePatterns.empty() && !extras.IgnoreFiles &&
+                                   !extras.Filter.Active() && fReporter.Wanted();
             index->Save(wholeTree);
         }
         // After the saving, whose trouble it tells too.
-        fIndexStats = index->Stats();
+        indexStats = index->Stats();
     }
+    AddIndexStats(fIndexStats, indexStats);
 }
 
 } // namespace engine

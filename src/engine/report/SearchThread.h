@@ -6,6 +6,7 @@
 #include "engine/report/Reporter.h"
 #include "engine/report/SearchRequest.h"
 #include "engine/walk/WalkProgress.h"
+#include "platform/DirEnum.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 
@@ -55,7 +56,7 @@ protected:
     void Execute() override;
 
 private:
-    void SearchDirectory(const std::string& sPathName);
+    void SearchDirectory(const std::string& sPathName, platform::TFolderSet& entered);
 
     // Written before the worker starts, read by it.
     TSearchRequest fRequest;

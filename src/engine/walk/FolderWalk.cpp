@@ -321,7 +321,9 @@ private:
     const bool fTakeStatus = fOptions.WantStatus || fOptions.Filter.NeedsStatus();
     std::string fPath; // the current folder's prefix, and the file being handed over
     std::vector<TFrame> fStack;
-    platform::TFolderSet fEntered; // every folder listed so far
+    platform::TFolderSet fOwnEntered; // when the search keeps no set across its walks
+    // Every folder listed so far.
+    platform::TFolderSet& fEntered = fOptions.Entered != nullptr ? *fOptions.Entered : fOwnEntered;
     const std::size_t fOpenBudget = platform::FolderDescriptorBudget();
     std::size_t fLowestOpen = 1;  // fStack[1] up to here are parked; the start folder never is
     const std::string& fStart;    // as the caller gave it

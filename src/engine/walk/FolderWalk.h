@@ -76,6 +76,9 @@ struct TWalkOptions {
     bool WantStatus = false;
     // Told of each folder as it is entered, when given.
     TWalkProgress* Progress = nullptr;
+    // When given, the folders entered by the earlier walks of the same search, which this walk
+    // adds to: a folder named twice, or inside a folder walked before, is then walked once.
+    platform::TFolderSet* Entered = nullptr;
 };
 
 // Walks start (bytes, with or without a trailing "/") until the walk ends or stopRequested is

@@ -1,6 +1,7 @@
 // A search that keeps an index reports exactly what a search without it reports, whatever
 // happens to the tree between searches, and never trusts an index file it cannot vouch for.
 #include "engine/index/ContentIndex.h"
+#include "engine/index/IndexFormat.h"
 #include "engine/match/Pattern.h"
 #include "engine/report/SearchThread.h"
 
@@ -38,6 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+namespace header = engine::index_format::header;
+namespace entry = engine::index_format::entry;
 
 struct TOutcome {
     std::vector<std::string> Paths;
@@ -472,6 +475,14 @@ std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+// The little-endian 64-bit number at offset at of an index file's bytes.
+std::uint64_t NumberAt(const std::string& bytes, std::uint64_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<unsigned>(i)));
+    }
+    return value;
+}
 void Spit(const std::string& path, const std::string& bytes) {
     // In place, so that the file keeps its owner and mode.
     std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
@@ -533,19 +544,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // Past the header and the folder's path, before the table: if the bits
                     // were believed, every file would be passed over.
                     std::string bytes = Slurp(index);
-                    std::uint64_t pathSize = 0;
-                    std::uint64_t table = 0;
-                    std::memcpy(&pathSize, bytes.data() + 24, 8);
-                    std::memcpy(&table, bytes.data() + 40, 8);
-                    ASSERT_LT(64 + pathSize, table);
-                    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(64 + pathSize),
+                    const std::uint64_t setsStart =
+                        header::kSize + NumberAt(bytes, header::kPathSizeAt);
+                    const std::uint64_t table = NumberAt(bytes, header::kTableAt);
+                    ASSERT_LT(setsStart, table);
+                    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(setsStart),
                               bytes.begin() + static_cast<std::ptrdiff_t>(table), '\0');
                     Spit(index, bytes);
                 }},
         TDamage{"OtherVersion",
                 [](const std::string& index) {
                     std::string bytes = Slurp(index);
-                    bytes[8] = static_cast<char>(bytes[8] + 1);
+                    bytes[header::kVersionAt] = static_cast<char>(bytes[header::kVersionAt] + 1);
                     Spit(index, bytes);
                 }},
         TDamage{"OtherOwner",
@@ -582,24 +592,17 @@ TEST_F(ContentIndexTest, SpoiltBitSetIsNotBelievedForItsFile) {
     const std::string index =
         fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree).string());
     std::string bytes = Slurp(index);
-    std::uint64_t count = 0;
-    std::uint64_t table = 0;
-    std::memcpy(&count, bytes.data() + 32, 8);
-    std::memcpy(&table, bytes.data() + 40, 8);
+    const std::uint64_t count = NumberAt(bytes, header::kEntriesAt);
+    const std::uint64_t table = NumberAt(bytes, header::kTableAt);
     struct stat hit {};
     ASSERT_EQ(::stat((fTree + "/hit").c_str(), &hit), 0);
     bool spoilt = false;
-    constexpr std::uint64_t kEntryBytes = 64;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const char* entry = bytes.data() + table + i * kEntryBytes;
-        std::uint64_t inode = 0;
-        std::uint64_t offset = 0;
-        std::uint64_t last = 0;
-        std::memcpy(&inode, entry + 8, 8);
-        std::memcpy(&offset, entry + 40, 8);
-        std::memcpy(&last, entry + 48, 8);
-        if (inode == hit.st_ino) {
-            const std::size_t size = std::size_t{1} << ((last >> 32) - 3);
+        const std::uint64_t at = table + i * entry::kSize;
+        const std::uint64_t offset = NumberAt(bytes, at + entry::kBitsAt);
+        const std::uint64_t last = NumberAt(bytes, at + entry::kBitsChecksumAt);
+        if (NumberAt(bytes, at + entry::kInodeAt) == hit.st_ino) {
+            const std::size_t size = std::size_t{1} << ((last >> entry::kLog2BitsShift) - 3);
             std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, '\0');
             spoilt = true;
         }
@@ -646,11 +649,8 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
     ASSERT_EQ(SkippedOnceRecorded(absent, kFiles), kFiles);
     const std::string bytes =
         Slurp(fSettings.Folder + "/" + engine::TContentIndex::FileName(fs::canonical(fTree)));
-    std::uint64_t pathSize = 0;
-    std::uint64_t table = 0;
-    std::memcpy(&pathSize, bytes.data() + 24, 8);
-    std::memcpy(&table, bytes.data() + 40, 8);
-    EXPECT_GT(table - 64 - pathSize, std::uint64_t{1} << 20);
+    const std::uint64_t setsStart = header::kSize + NumberAt(bytes, header::kPathSizeAt);
+    EXPECT_GT(NumberAt(bytes, header::kTableAt) - setsStart, std::uint64_t{1} << 20);
     std::ofstream(fTree + "/f7") << "changed\n";
     // The search that rewrites the index, then the first that reads it.
     EXPECT_EQ(Search(absent).Index.Skipped, kFiles - 1);
@@ -942,10 +942,8 @@ TEST_F(ContentIndexTest, NothingOnKernelFileSystemsIsRecorded) {
                                   engine::TContentIndex::FileName(fs::canonical(folder).string());
         if (fs::exists(index)) {
             const std::string bytes = Slurp(index);
-            ASSERT_GE(bytes.size(), 40U);
-            std::uint64_t count = 0;
-            std::memcpy(&count, bytes.data() + 32, 8);
-            EXPECT_EQ(count, 0U) << folder;
+            ASSERT_GE(bytes.size(), header::kSize);
+            EXPECT_EQ(NumberAt(bytes, header::kEntriesAt), 0U) << folder;
         }
     }
 }

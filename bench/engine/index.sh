@@ -97,7 +97,8 @@ bench() {
         awk -v label="$label" -v m="$(median "$tmp/$id.ms")" -v r="$(median "$tmp/$ref.ms")" \
             -v f="$(median "$tmp/floor.ms")" -v k="$(largest "$tmp/$id.kb")" \
             -v n="$(cat "$tmp/$id.lines")" 'BEGIN {
-            printf "%-44s %9.3f %8.2f %8.2f %9.1f %6s\n", label, m / 1000, m / r, m / f, k / 1024, n }'
+            printf "%-44s %9.3f %8.2f %8.2f %9.1f %6s\n", label, m / 1000, m / r, m / f,
+                k / 1024, n }'
     }
     row floor live "quindle-stat-floor"
     row live live "quindle-search --text $word"
@@ -119,14 +120,19 @@ bench() {
     short_stats=$("$qs" --index --stats --text $short --result-limit 100000000 "$tree" 2>&1 \
         >/dev/null || true)
     echo "$short: ${short_stats#*reader(s), }"
-    ratio() { awk -v a="$(median "$tmp/$1.ms")" -v b="$(median "$tmp/$2.ms")" 'BEGIN { printf "%.2f", a / b }'; }
+    ratio() {
+        awk -v a="$(median "$tmp/$1.ms")" -v b="$(median "$tmp/$2.ms")" \
+            'BEGIN { printf "%.2f", a / b }'
+    }
     if [ "$cold" = 0 ]; then
-        printf 'targets: repeat %s x floor (<= 1.3), %s %s x today (<= 0.5), %s %s x today (<= 1.0), first %s x today (<= 2.5)\n' \
-            "$(ratio indexed floor)" "$short" "$(ratio short_indexed short_live)" "$common" \
-            "$(ratio common_indexed common_live)" "$(ratio first live)"
+        printf 'targets: repeat %s x floor (<= 1.3), %s %s x today (<= 0.5), ' \
+            "$(ratio indexed floor)" "$short" "$(ratio short_indexed short_live)"
+        printf '%s %s x today (<= 1.0), first %s x today (<= 2.5)\n' \
+            "$common" "$(ratio common_indexed common_live)" "$(ratio first live)"
     else
-        printf 'targets: repeat %s x today (<= 0.3), %s %s x today (<= 1.0), first %s x today (<= 1.2)\n' \
-            "$(ratio indexed live)" "$common" "$(ratio common_indexed common_live)" "$(ratio first live)"
+        printf 'targets: repeat %s x today (<= 0.3), %s %s x today (<= 1.0), ' \
+            "$(ratio indexed live)" "$common" "$(ratio common_indexed common_live)"
+        printf 'first %s x today (<= 1.2)\n' "$(ratio first live)"
     fi
     local index covered
     index=$(du -cb "$XDG_CACHE_HOME"/quindle/index/*.idx | tail -n 1 | cut -f 1)

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include <random>
 #include <regex>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -635,12 +638,12 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
         std::ofstream(fTree + "/f" + std::to_string(i))
             << std::string(static_cast<std::size_t>(i) * 97, 'x') << " line " << i << "\n";
     }
-    // 1 MiB of random CJK ideographs each: a third of a million different trigrams, whose set
-    // is kept at its largest, 128 KiB.
+    // 512 KiB of random CJK ideographs each: 175 000 different trigrams, as many as the largest
+    // set (128 KiB) holds within its bound, more than the next smaller one would.
     std::mt19937 random(5);
     for (int i = 0; i < 10; ++i) {
         std::string text;
-        while (text.size() < (std::size_t{1} << 20)) {
+        while (text.size() < (std::size_t{1} << 19)) {
             const unsigned point = 0x4E00 + random() % 0x5000;
             text += static_cast<char>(0xE0 | (point >> 12));
             text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
@@ -667,6 +670,85 @@ TEST_F(ContentIndexTest, SetsCarriedOverStillPassFilesOver) {
         TRequest indexed = live;
         indexed.Index = fSettings;
         EXPECT_EQ(Search(indexed), Search(live));
+    }
+}
+
+// The names of the files grep -rlF finds the text in under folder: the answer a search must
+// give, with the index or without it.
+std::set<std::string> GrepNames(const std::string& folder, const std::string& text,
+                                const std::string& scratch) {
+    // The text through a file: it may hold any character the shell would take apart.
+    std::ofstream(scratch, std::ios::binary) << text << "\n";
+    FILE* out = ::popen(("grep -rlF -f '" + scratch + "' '" + folder + "'").c_str(), "r");
+    EXPECT_NE(out, nullptr);
+    std::set<std::string> names;
+    char line[4096];
+    while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+        names.insert(fs::path(std::string(line, std::strcspn(line, "\n"))).filename().string());
+    }
+    if (out != nullptr) {
+        ::pclose(out);
+    }
+    return names;
+}
+
+std::set<std::string> NamesOf(const TOutcome& outcome) {
+    std::set<std::string> names;
+    for (const std::string& path : outcome.Paths) {
+        names.insert(fs::path(path).filename().string());
+    }
+    return names;
+}
+
+// A text of three characters is one trigram, which a file's set holds by chance at most as
+// often as the set is full: files of random characters, nearly every trigram a different one,
+// are passed over for a text none holds within that share, and the texts some hold find exactly
+// the files grep finds.
+TEST_F(ContentIndexTest, ShortTextReadsFilesThatCannotHoldItWithinTheBound) {
+    fs::create_directories(fTree);
+    constexpr int kFiles = 100;
+    std::mt19937 random(7);
+    std::vector<std::string> contents;
+    for (int i = 0; i < kFiles; ++i) {
+        // Characters from ! to `, which no letter case maps onto { | } ~.
+        std::string text(2000 + random() % 7000, ' ');
+        for (char& c : text) {
+            c = static_cast<char>('!' + random() % 64);
+        }
+        std::ofstream(fTree + "/f" + std::to_string(i), std::ios::binary) << text;
+        contents.push_back(std::move(text));
+    }
+    // A hundred trigrams, none in any file: once the files are recorded, none is read, even
+    // were the sets far fuller than they should be.
+    std::u16string many;
+    for (char16_t unit = u'\u0100'; unit < u'\u0166'; ++unit) {
+        many += unit;
+    }
+    TRequest request{fTree, {many, true}, 1 << 20, 1, fSettings};
+    ASSERT_EQ(SkippedOnceRecorded(request, kFiles), kFiles);
+
+    const std::vector<std::string> absent = {"{|}", "~{|", "|~}", "}}{",
+                                             "{{~", "~~|", "|{~", "}|{"};
+    std::int64_t read = 0;
+    for (const std::string& text : absent) {
+        ASSERT_TRUE(std::none_of(contents.begin(), contents.end(), [&](const std::string& c) {
+            return c.find(text) != std::string::npos;
+        }));
+        request.Query.Text.assign(text.begin(), text.end());
+        const TOutcome outcome = Search(request);
+        EXPECT_TRUE(outcome.Paths.empty()) << text;
+        read += outcome.Index.Read;
+    }
+    const double bound = engine::kMostSetFill * static_cast<double>(absent.size() * kFiles);
+    // The chance is per file; three standard deviations of the count leave room for chance.
+    EXPECT_LE(static_cast<double>(read), bound + 3 * std::sqrt(bound))
+        << read << " files read of " << absent.size() * kFiles << " that cannot hold the text";
+
+    for (int i = 0; i < 8; ++i) {
+        const std::string& from = contents[random() % contents.size()];
+        const std::string text = from.substr(random() % (from.size() - 3), 3);
+        request.Query.Text.assign(text.begin(), text.end());
+        EXPECT_EQ(NamesOf(Search(request)), GrepNames(fTree, text, fDir.Path("pattern"))) << text;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <random>
@@ -259,3 +260,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+struct TFillCase {
+    const char* Name;
+    TBytes Body;
+    std::size_t Size;
+};
+
+void PrintTo(const TFillCase& fill, std::ostream* out) {
+    *out << fill.Name;
+}
+
+// Characters that a-z upper-casing leaves alone, so that nearly every trigram of a random text
+// of them differs from the others: 64 of them make 262 144 trigrams.
+const std::vector<std::string> kSixtyFour = [] {
+    std::vector<std::string> chars;
+    for (char c = '!'; c <= '`'; ++c) {
+        chars.emplace_back(1, c);
+    }
+    return chars;
+}();
+
+// CJK ideographs in UTF-8, each a unit of its own.
+const std::vector<std::string> kIdeographs = [] {
+    std::vector<std::string> chars;
+    for (unsigned point = 0x4E00; point < 0x4E00 + 4096; ++point) {
+        chars.push_back({static_cast<char>(0xE0 | (point >> 12)),
+                         static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (point & 0x3F))});
+    }
+    return chars;
+}();
+
+class SetFillTest : public ::testing::TestWithParam<TFillCase> {};
+
+// A record's set is never more than kMostSetFill full, which is what bounds the files a short
+// text sends a search to read; it still holds exactly the trigrams Python decodes. A file with
+// more different trigrams than even the largest set (2^20 bits) holds within the bound gets the
+// smallest set, full, which every search reads past.
+TEST_P(SetFillTest, SetIsNeverFilledPastTheBound) {
+    std::mt19937 random(3);
+    const std::string content = RandomBytes(GetParam().Body, GetParam().Size, random);
+    const TRecord record = Record(content, {});
+    ASSERT_TRUE(record.Whole);
+    const std::set<std::uint32_t> bits = BitsOf(record);
+    const double size = std::ldexp(1.0, record.Log2Bits);
+    if (record.Log2Bits == 6 && bits.size() == 64) {
+        EXPECT_GT(static_cast<double>(ReferenceBits(content, 20).size()),
+                  engine::kMostSetFill * std::ldexp(1.0, 20));
+        return;
+    }
+    EXPECT_LE(static_cast<double>(bits.size()), engine::kMostSetFill * size)
+        << bits.size() << " of " << size << " bits set";
+    EXPECT_EQ(bits, ReferenceBits(content, record.Log2Bits));
+}
+
+// Sizes on either side of a power of two, where the number of bits a set starts from changes.
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SetFillTest,
+    ::testing::Values(TFillCase{"DifferentTrigramsBelowAPowerOfTwo", {"", kSixtyFour, 0}, 8191},
+                      TFillCase{"DifferentTrigramsAboveAPowerOfTwo", {"", kSixtyFour, 0}, 8193},
+                      TFillCase{"DifferentTrigramsLarge", {"", kSixtyFour, 0}, 200000},
+                      TFillCase{"Ideographs", {"", kIdeographs, 0}, 60000},
+                      TFillCase{"FewDifferentTrigrams",
+                                {"", {"int", " main", "(void)", " {", "\n", "return 0;"}, 0},
+                                65535},
+                      TFillCase{"TooManyForTheLargestSet", {"", kIdeographs, 0}, 900000}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -105,6 +105,12 @@ struct TFileState {
     bool operator==(const TFileState&) const = default;
 };
 
+// The most a recorded set is filled: a text of k trigrams passes a file that lacks them with a
+// chance below kMostSetFill^k, so that a text of three characters (one trigram) reads at most a
+// fifth of the files that cannot hold it. A file whose different trigrams would fill even the
+// largest set further is given none, and always read.
+constexpr double kMostSetFill = 0.2;
+
 // Collects the trigrams of one file as its bytes are read, from its first byte. One per reader
 // thread; reused from file to file.
 class TTrigramRecorder {

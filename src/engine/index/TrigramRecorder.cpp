@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <time.h>
 
@@ -20,16 +21,21 @@ using index_format::NanosecondsOf;
 namespace {
 
 // The largest set a file is recorded in: every reader keeps the marks of its sets, a byte a bit,
-// from file to file, and a search may have many readers. A file fills 2^20 bits past kMostFill
-// only with more than half a million different trigrams.
+// from file to file, and a search may have many readers. A file fills 2^20 bits past
+// kMostSetFill only with more than 230 000 different trigrams.
 constexpr int kMostRecordedLog2Bits = 20;
-// Folding stops before more than this share of the bits is set: a text of k trigrams then
-// passes a file that lacks it with a chance below 0.4^k.
-constexpr double kMostFill = 0.4;
 
-// The most bytes a file's set is kept in: an eighth of the file's.
-std::int64_t MostSetBytes(std::int64_t fileSize) {
-    return std::max<std::int64_t>(8, fileSize / 8);
+// The bits a file's set starts with: enough that, were every unit of the file to end a trigram
+// of its own, the set would still be at most kMostSetFill full (k different hashes fill about
+// 1 - e^(-k/bits) of the bits), up to the largest recorded. No smaller start would do: a set can
+// be folded smaller once its file is read, never grown.
+int StartLog2Bits(std::int64_t fileSize) {
+    const double bits = static_cast<double>(fileSize) / -std::log1p(-kMostSetFill);
+    if (bits >= static_cast<double>(std::uint64_t{1} << kMostRecordedLog2Bits)) {
+        return kMostRecordedLog2Bits;
+    }
+    const auto wanted = std::bit_ceil(static_cast<std::uint64_t>(std::ceil(bits)));
+    return std::max(kMinLog2Bits, static_cast<int>(std::bit_width(wanted)) - 1);
 }
 
 // std::popcount without the instruction (not in the baseline) is a call per word.
@@ -175,12 +181,7 @@ void TTrigramRecorder::Begin(const struct stat& info) {
     d.MayHold = false;
     fKey = 0;
     fEnded = false;
-    // The set starts at the largest size Finish keeps (up to kMostRecordedLog2Bits), which holds
-    // exactly the bits a larger set folded down to it would, and is small enough to stay in the
-    // cache while every byte of the file sets one mark in it.
-    const auto mostBytes = static_cast<std::uint64_t>(MostSetBytes(fState.Size));
-    fLog2Bits = std::clamp(static_cast<int>(std::bit_width(mostBytes)) - 1 + 3, kMinLog2Bits,
-                           kMostRecordedLog2Bits);
+    fLog2Bits = StartLog2Bits(fState.Size);
     // Finish only folds the set smaller: its size now bounds the record's.
     if (!TakeRoom(static_cast<std::int64_t>(index_format::entry::kSize +
                                             (std::size_t{1} << (fLog2Bits - 3))))) {
@@ -323,28 +324,35 @@ bool TTrigramRecorder::Finish(std::int64_t total) {
     } else {
         PackMarks(fMarks.data(), fMarks.size(), fBits.data());
     }
-    // Fold while the set stays sparse, and always down to an eighth of the file's bytes. The
-    // bits are counted once; a fold's fill is then estimated as for independent bits, which
-    // only weighs size against misses: any fold keeps every bit that is asked for.
-    const std::int64_t mostBytes = MostSetBytes(fState.Size);
+    // Fold while the folded set stays within kMostSetFill, its bits counted before each fold: an
+    // estimate from the first count would let a set whose halves overlap little past the bound.
+    const auto fits = [](std::int64_t set, std::size_t words) {
+        return static_cast<double>(set) <= kMostSetFill * static_cast<double>(words * 64);
+    };
     std::int64_t set = 0;
     for (const std::uint64_t word : fBits) {
         set += BitsSet(word);
     }
-    double fill = static_cast<double>(set) / static_cast<double>(fBits.size() * 64);
+    if (!fits(set, fBits.size())) {
+        // Too many different trigrams for the largest set: the smallest set, every bit set,
+        // sends every search to read the file.
+        fLog2Bits = kMinLog2Bits;
+        fBits.assign(1, ~std::uint64_t{0});
+    }
     while (fLog2Bits > kMinLog2Bits) {
-        const double folded = 1 - (1 - fill) * (1 - fill);
-        const bool tooLarge = static_cast<std::int64_t>(fBits.size() * 8) > mostBytes;
-        if (!tooLarge && folded > kMostFill) {
+        const std::size_t half = fBits.size() / 2;
+        std::int64_t folded = 0;
+        for (std::size_t i = 0; i < half; ++i) {
+            folded += BitsSet(fBits[i] | fBits[i + half]);
+        }
+        if (!fits(folded, half)) {
             break;
         }
-        const std::size_t half = fBits.size() / 2;
         for (std::size_t i = 0; i < half; ++i) {
             fBits[i] |= fBits[i + half];
         }
         fBits.resize(half);
         --fLog2Bits;
-        fill = folded;
     }
     GiveBackRoom(fReserved -
                  static_cast<std::int64_t>(index_format::entry::kSize + fBits.size() * 8));

@@ -261,14 +261,15 @@ void TestContentIndex::strayLockFolderIsToldAndLeftAlone() {
 // what fits, the rows stay the live ones, and the status bar says how many files were not kept,
 // its tooltip why.
 void TestContentIndex::fullIndexIsToldInTheStatusBar() {
-    // Random printable text without an e: the set of each file is kept at its largest, 128 KiB,
-    // so that nine of them pass 1 MiB, and none holds the text.
+    // Random text of some fifty characters without an e: about 150 000 different trigrams, which
+    // fill the largest set, 128 KiB, within its bound but would overfill a set folded to half of
+    // it, so that nine of them pass 1 MiB; and none holds the text.
     constexpr int LargeFiles = 9;
     std::mt19937 random(3);
     for (int i = 0; i < LargeFiles; ++i) {
         QByteArray text;
         while (text.size() < (1 << 20)) {
-            const char c = static_cast<char>(' ' + random() % 95);
+            const char c = static_cast<char>(' ' + random() % 55);
             text += c == 'e' || c == 'E' ? '\n' : c;
         }
         WriteFile(fTree->path() + QStringLiteral("/large%1.txt").arg(i), text);

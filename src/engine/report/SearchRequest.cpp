@@ -1,5 +1,7 @@
 #include "engine/report/SearchRequest.h"
 
+#include "CommonConsts.h"
+
 #include <utility>
 
 namespace engine {
@@ -22,6 +24,11 @@ std::optional<TPatternFault> CompilePatterns(TSearchRequest& request) {
     }
     request.Extras.NamePattern = std::move(name);
     request.Extras.TextPattern = std::move(text);
+    // An empty name field lists every file; the worker itself keeps the designed rule, under
+    // which an empty fragment matches no name.
+    if (request.Name.empty()) {
+        request.Name = CommonConsts::AllFilesFragment;
+    }
     return std::nullopt;
 }
 

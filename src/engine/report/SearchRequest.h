@@ -88,7 +88,8 @@ struct TPatternFault {
 
 // Compiles the name and the text into Extras.NamePattern and Extras.TextPattern when their mode
 // asks for a pattern; an empty name or text is no pattern in any mode. On a fault nothing is
-// changed and the fault is returned, so that it is told before the search starts.
+// changed and the fault is returned, so that it is told before the search starts;
+// otherwise an empty name becomes the fragment that lists every file.
 std::optional<TPatternFault> CompilePatterns(TSearchRequest& request);
 
 } // namespace engine

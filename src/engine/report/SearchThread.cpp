@@ -53,9 +53,6 @@ TSearchThread::TSearchThread(bool bCreateSuspended, std::int32_t iParentHandle,
     WM_SEARCH_COMPLETED = SearchMessages().Completed;
     WM_SEARCH_ERROR = SearchMessages().Error;
     FreeOnTerminate = false;
-    if (fRequest.Name.empty()) {
-        fRequest.Name = CommonConsts::AllFilesFragment;
-    }
     fSearchCompleted.store(false);
     AfterConstruction();
 }
@@ -115,6 +112,7 @@ void AddIndexStats(TIndexStats& total, const TIndexStats& folder) {
     total.Used = total.Used || folder.Used;
     total.Skipped += folder.Skipped;
     total.Read += folder.Read;
+    total.Unkept += folder.Unkept;
     for (auto [sum, part] :
          {std::pair{&total.Problem, &folder.Problem}, std::pair{&total.Trouble, &folder.Trouble}}) {
         if (sum->empty()) {

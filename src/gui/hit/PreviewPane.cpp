@@ -76,10 +76,10 @@ QColor MarkColour(const QTextEdit* pane) {
 // so that they are quieter than a hit and readable on a light or a dark background alike (the
 // palette's placeholder colour is made for the desktop's light fields, not for a style's own).
 QColor QuietColour(const QTextEdit* pane) {
-    constexpr float kText = 0.65F;
+    static constexpr float kText = 0.65F;
     const QColor text = pane->palette().color(QPalette::Text);
     const QColor base = pane->palette().color(QPalette::Base);
-    const auto mixed = [kText](float from, float to) { return from * kText + to * (1 - kText); };
+    const auto mixed = [](float from, float to) { return from * kText + to * (1 - kText); };
     return QColor::fromRgbF(mixed(text.redF(), base.redF()), mixed(text.greenF(), base.greenF()),
                             mixed(text.blueF(), base.blueF()));
 }

@@ -25,7 +25,10 @@ void TTextSource::Reserve(std::size_t size, std::size_t keepFrom, std::size_t ke
     if (fCapacity < size) {
         const std::size_t capacity = std::max(size, fCapacity + fCapacity / 2);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(grown.get(), fBuffer.get() + keepFrom, keep);
+        // The first buffer has nothing to keep, and no address to copy from.
+        if (keep > 0) {
+            std::memcpy(grown.get(), fBuffer.get() + keepFrom, keep);
+        }
         fBuffer = std::move(grown);
         fCapacity = capacity;
     } else if (keepFrom != 0) {

@@ -219,6 +219,10 @@ int RunSearch(const TCommand& command) {
     outcome.WriteErrno = out.Errno();
     outcome.ReaderGone = out.ReaderGone();
     outcome.StopAnswered = stopper.Answered();
+    // The index's figures are whole only once the worker is done, which a loop left early (the
+    // reader gone) has not waited for.
+    worker->Terminate();
+    worker->WaitFor();
     outcome.Index = worker->IndexStats();
     worker.reset();
     platform::UnregisterReceiver(window);
